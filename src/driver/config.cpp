@@ -1,0 +1,145 @@
+#include "driver/config.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool convert_int_arg(const char* s, int32_t& out)
+{
+    while (std::isspace(static_cast<unsigned char>(*s)))
+        ++s;
+    bool neg = false;
+    if (*s == '+' || *s == '-')
+        neg = *s++ == '-';
+    int64_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > int64_t{INT32_MAX} + 1)
+            return false;
+    }
+    if (neg)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+float convert_decimal_arg(const char* s)
+{
+    const char* p = s;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* d = p + (*p == '+' || *p == '-');
+    // Only decimal notation: of "0x1p3" the decimal part is the leading 0.
+    if (d[0] == '0' && (d[1] == 'x' || d[1] == 'X'))
+        return *p == '-' ? -0.0f : 0.0f;
+    return static_cast<float>(std::strtod(s, nullptr));
+}
+
+std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
+                             int32_t ro)
+{
+    // %f of a float can be over 300 characters long.
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, "%f_%f_%d.txt", static_cast<double>(maf_cutoff),
+                  static_cast<double>(mendel_cutoff), ro);
+    return prefix + buf;
+}
+
+const char* usage_text()
+{
+    return "Usage: orvane [options] PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX\n"
+           "              N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS\n"
+           "\n"
+           "Tests each region for association between rare variants and the offspring\n"
+           "trait in parent-offspring trios, by sign-flip resampling of whole trios.\n"
+           "\n"
+           "Arguments, in this order:\n"
+           "  PEDIGREE       trio genotype file: offspring, first parent, second parent\n"
+           "                 lines per trio (5 or 6 leading columns, then one code per variant)\n"
+           "  PASS           variant pass file: one value per variant, > 0 passes\n"
+           "  REGIONS        region file: name, first and last variant number per line\n"
+           "  WEIGHTS        weight file: one value per line, > 0 eligible; its line count\n"
+           "                 is the number of variants\n"
+           "  RESULT_PREFIX  result file name prefix\n"
+           "  MENDEL_PREFIX  Mendelian error report name prefix\n"
+           "  N_PERM         sign-flip resamples per tested region (0 or more)\n"
+           "  MAF_CUTOFF     largest parental allele frequency of a selected variant\n"
+           "  MENDEL_CUTOFF  largest Mendelian error rate of a selected variant\n"
+           "  RO             statistic: 0 variance component, 1 burden\n"
+           "  MIN_VARIANTS   least number of selected variants for a region to be tested\n"
+           "\n"
+           "Output files are PREFIX + MAF_CUTOFF + \"_\" + MENDEL_CUTOFF + \"_\" + RO + \".txt\",\n"
+           "cut-offs with six decimals. GSL_RNG_TYPE and GSL_RNG_SEED choose the random\n"
+           "number generator (default mt19937, seed 0).\n"
+           "\n"
+           "Options (before the arguments):\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n"
+           "  --plain        use the reference loops instead of the fast paths (same output)\n"
+           "  --             end of options\n";
+}
+
+ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err)
+{
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0) {
+            ++i;
+            break;
+        }
+        if (a[0] != '-' || a[1] == '\0')
+            break;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
+            return ParseResult::help;
+        if (std::strcmp(a, "--version") == 0)
+            return ParseResult::version;
+        if (std::strcmp(a, "--plain") == 0) {
+            cfg.plain = true;
+            continue;
+        }
+        // A negative number is not an option; it can only be a misplaced setting.
+        set_error(err, "", 0, "unknown option '%s' (see --help)", a);
+        return ParseResult::error;
+    }
+    const int given = argc - i;
+    if (given < 11) {
+        set_error(err, "", 0, "expected 11 arguments, got %d (see --help)", given);
+        return ParseResult::error;
+    }
+    char** a = argv + i;
+    cfg.pedigree_path = a[0];
+    cfg.pass_path = a[1];
+    cfg.region_path = a[2];
+    cfg.weight_path = a[3];
+    cfg.result_prefix = a[4];
+    cfg.mendel_prefix = a[5];
+    static const char* const int_names[] = {"N_PERM", "RO", "MIN_VARIANTS"};
+    int32_t* const int_fields[] = {&cfg.n_perm, &cfg.ro, &cfg.min_variants};
+    const int int_pos[] = {6, 9, 10};
+    for (int k = 0; k < 3; ++k) {
+        if (!convert_int_arg(a[int_pos[k]], *int_fields[k])) {
+            set_error(err, "", 0, "argument %d (%s): '%s' does not fit a 32-bit integer",
+                      int_pos[k] + 1, int_names[k], a[int_pos[k]]);
+            return ParseResult::error;
+        }
+    }
+    cfg.maf_cutoff = convert_decimal_arg(a[7]);
+    cfg.mendel_cutoff = convert_decimal_arg(a[8]);
+    return ParseResult::run;
+}
+
+bool check_config(const RunConfig& cfg, Error& err)
+{
+    if (cfg.ro != 0 && cfg.ro != 1)
+        set_error(err, "", 0,
+                  "argument 10 (RO): %d is not a statistic type; use 0 (variance component) or "
+                  "1 (burden)",
+                  cfg.ro);
+    else if (cfg.n_perm < 0)
+        set_error(err, "", 0, "argument 7 (N_PERM): %d resamples is negative", cfg.n_perm);
+    return !err.failed();
+}

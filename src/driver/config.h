@@ -1,0 +1,29 @@
+// The command line: named options first, then the eleven positional
+// arguments converted into RunConfig; all checks of the settings in one place.
+#pragma once
+#include <string>
+
+#include "input/diag.h"
+#include "input/run_config.h"
+
+// Leading integer of s as the C library's atoi reads it (white space, sign,
+// digits; 0 when there are none; trailing text ignored). False when the
+// number does not fit 32 bits.
+bool convert_int_arg(const char* s, int32_t& out);
+
+// Leading decimal number of s, parsed in double precision and narrowed to
+// float; 0 when there is none.
+float convert_decimal_arg(const char* s);
+
+// prefix + "%f" maf + "_" + "%f" mendel + "_" + "%d" ro + ".txt".
+std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
+                             int32_t ro);
+
+enum class ParseResult { run, help, version, error };
+
+ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err);
+
+// Refuses settings that have no meaning: ro other than 0 or 1, n_perm below 0.
+bool check_config(const RunConfig& cfg, Error& err);
+
+const char* usage_text();

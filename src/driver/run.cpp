@@ -1,0 +1,179 @@
+#include "driver/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_rng.h>
+
+#include "driver/banner.h"
+#include "driver/config.h"
+#include "input/line_count.h"
+#include "input/output_file.h"
+#include "input/read_regions.h"
+#include "input/read_values.h"
+#include "input/run_data.h"
+#include "qc/mendel_check.h"
+#include "region/region_tests.h"
+
+namespace {
+
+constexpr int exit_failure = 2;
+
+struct RngDeleter {
+    void operator()(gsl_rng* r) const { gsl_rng_free(r); }
+};
+using RngPtr = std::unique_ptr<gsl_rng, RngDeleter>;
+
+// An unknown GSL_RNG_TYPE would make the library abort with a long list;
+// refuse it here with one line instead.
+bool check_rng_type(Error& err)
+{
+    const char* name = std::getenv("GSL_RNG_TYPE");
+    if (!name)
+        return true;
+    for (const gsl_rng_type** t = gsl_rng_types_setup(); *t; ++t)
+        if (std::strcmp((*t)->name, name) == 0)
+            return true;
+    set_error(err, "", 0, "GSL_RNG_TYPE: '%s' is not a generator type of the GSL", name);
+    return false;
+}
+
+bool line_count(const std::string& path, int32_t& out, Error& err)
+{
+    int64_t lines = 0;
+    if (!count_lines(path, lines, err))
+        return false;
+    if (lines > std::numeric_limits<int32_t>::max()) {
+        set_error(err, path, 0, "%lld lines are more than this program can count",
+                  static_cast<long long>(lines));
+        return false;
+    }
+    out = static_cast<int32_t>(lines);
+    return true;
+}
+
+// Run-wide arrays whose size comes from the counts or settings: refused with
+// the size they need when they do not fit, before any output is written.
+bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
+                  Error& err)
+{
+    const size_t n = static_cast<size_t>(data.n);
+    const size_t nall = static_cast<size_t>(data.nall);
+    if (nall != 0 && n > std::numeric_limits<size_t>::max() / nall) {
+        set_error(err, "", 0, "%d trios at %d variants need more memory than can be addressed",
+                  data.n, data.nall);
+        return false;
+    }
+    const size_t bytes = n * nall;
+    data.trio_state.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!data.trio_state) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for the genotypes of %d trios at %d "
+                  "variants", bytes, data.n, data.nall);
+        return false;
+    }
+    const size_t np = static_cast<size_t>(cfg.n_perm);
+    Qstat_p.reset(new (std::nothrow) float[np ? np : 1]);
+    if (!Qstat_p) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for %d resampled statistics",
+                  np * sizeof(float), cfg.n_perm);
+        return false;
+    }
+    return true;
+}
+
+bool run(const RunConfig& cfg, Error& err)
+{
+    if (!check_rng_type(err))
+        return false;
+    gsl_rng_env_setup();
+    RngPtr rng(gsl_rng_alloc(gsl_rng_default));
+    if (!rng) {
+        set_error(err, "", 0, "cannot set up the random number generator");
+        return false;
+    }
+
+    RunData data;
+    int32_t ped_lines = 0;
+    if (!line_count(cfg.pedigree_path, ped_lines, err) ||
+        !line_count(cfg.weight_path, data.nall, err) ||
+        !line_count(cfg.region_path, data.n_regions, err))
+        return false;
+    data.n = ped_lines / 3;
+    if (!print_banner(cfg, data.nall, data.n_regions, data.n)) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+
+    std::unique_ptr<float[]> Qstat_p;
+    if (!allocate_run(data, cfg, Qstat_p, err))
+        return false;
+    // All four inputs are read before anything is written, so a bad file
+    // leaves no partial output behind.
+    if (!check_mendel(cfg.pedigree_path, data, err) ||
+        !read_pass_file(cfg.pass_path, data.nall, data.pass, err) ||
+        !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
+        !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))
+        return false;
+    const std::string report =
+        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    if (!write_mendel_report(report, data, err))
+        return false;
+
+    OutputFile result;
+    if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err))
+        return false;
+    bool ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+    ok = close_output(result, err) && ok;
+    return ok;
+}
+
+} // namespace
+
+int orvane_main(int argc, char** argv, bool force_plain)
+{
+    // GSL reports through errno-style codes; never let it abort the process.
+    gsl_set_error_handler_off();
+    RunConfig cfg;
+    Error err;
+    switch (parse_command_line(argc, argv, cfg, err)) {
+    case ParseResult::help:
+        std::fputs(usage_text(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+    case ParseResult::version:
+        std::printf("orvane %s\n", ORVANE_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+    case ParseResult::error:
+        print_error(err);
+        std::fputs(usage_text(), stderr);
+        return exit_failure;
+    case ParseResult::run:
+        break;
+    }
+    cfg.plain = cfg.plain || force_plain;
+    if (!check_config(cfg, err)) {
+        print_error(err);
+        return exit_failure;
+    }
+    bool ok = false;
+    try {
+        ok = run(cfg, err);
+    } catch (const std::bad_alloc&) {
+        set_error(err, "", 0, "out of memory");
+    }
+    if (ok && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        set_error(err, "standard output", 0, "write failed");
+        ok = false;
+    }
+    if (!ok) {
+        print_error(err);
+        return exit_failure;
+    }
+    return 0;
+}

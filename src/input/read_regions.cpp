@@ -1,0 +1,65 @@
+#include "input/read_regions.h"
+
+#include "input/token_reader.h"
+
+namespace {
+
+bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const char* which,
+                int32_t& out, Error& err)
+{
+    std::string_view tok;
+    if (!next_token(r, tok, err)) {
+        if (!err.failed())
+            set_error(err, r.path, r.line,
+                      "the file ends in region %d of %d, before its %s variant", j, count, which);
+        return false;
+    }
+    if (!parse_int32(tok, out)) {
+        set_error(err, r.path, r.token_line,
+                  "region %d: '%s' is not an integer %s variant number", j,
+                  shown_token(tok).c_str(), which);
+        return false;
+    }
+    if (out < 1 || out > nall) {
+        set_error(err, r.path, r.token_line,
+                  "region %d: %s variant %d is outside 1 to %d, the number of variants", j,
+                  which, out, nall);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_region_file(const std::string& path, int32_t count, int32_t nall,
+                      std::vector<Region>& regions, Error& err)
+{
+    TokenReader r;
+    if (!open_tokens(r, path, err))
+        return false;
+    regions.assign(static_cast<size_t>(count), Region{});
+    bool ok = true;
+    for (int32_t j = 1; j <= count && ok; ++j) {
+        Region& g = regions[static_cast<size_t>(j - 1)];
+        std::string_view tok;
+        if (!next_token(r, tok, err)) {
+            if (!err.failed())
+                set_error(err, path, r.line, "the file ends after %d of %d regions", j - 1,
+                          count);
+            ok = false;
+            break;
+        }
+        if (tok.size() > max_region_name) {
+            set_error(err, path, r.token_line,
+                      "region %d: the name is %zu characters long, more than %zu", j, tok.size(),
+                      max_region_name);
+            ok = false;
+            break;
+        }
+        g.gene.assign(tok);
+        ok = read_bound(r, j, count, nall, "first", g.start_gene, err) &&
+             read_bound(r, j, count, nall, "last", g.end_gene, err);
+    }
+    close_tokens(r);
+    return ok;
+}

@@ -1,0 +1,16 @@
+// The region file: per region a name token, the first and the last variant
+// number (inclusive), read as a token stream.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/diag.h"
+#include "input/run_data.h"
+
+constexpr size_t max_region_name = 99;
+
+// Both bounds must lie within 1 to nall; a last bound below the first is a
+// valid region that holds no variant.
+bool read_region_file(const std::string& path, int32_t count, int32_t nall,
+                      std::vector<Region>& regions, Error& err);

@@ -1,0 +1,20 @@
+// The converted command line: what the user asked for, checked once by the
+// driver and read by every later phase.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct RunConfig {
+    std::string pedigree_path;
+    std::string pass_path;
+    std::string region_path;
+    std::string weight_path;
+    std::string result_prefix;
+    std::string mendel_prefix;
+    int32_t n_perm = 0;
+    float maf_cutoff = 0.0f;
+    float mendel_cutoff = 0.0f;
+    int32_t ro = 0;            // 0 variance-component, 1 burden
+    int32_t min_variants = 0;
+    bool plain = false;        // use the reference loops instead of the fast paths
+};

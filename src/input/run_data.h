@@ -1,0 +1,39 @@
+// The run-wide data: filled by the readers and quality control, read by the
+// region test. Owned by the driver and passed by reference. Indices are
+// 0-based here; trio and variant numbers shown to the user are 1-based.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Region {
+    std::string gene;       // at most 99 characters
+    int32_t start_gene = 0; // first variant number, 1-based, inclusive
+    int32_t end_gene = 0;   // last variant number, 1-based, inclusive
+};
+
+struct RunData {
+    int32_t n = 0;        // trios
+    int32_t nall = 0;     // variants
+    int32_t n_regions = 0;
+
+    // One byte per trio and variant, trio-major (row t holds variants 0..nall-1).
+    // After quality control every trio is either a valid code triple or
+    // cleared; see qc/trio_state.h for the encoding.
+    std::unique_ptr<uint8_t[]> trio_state;
+
+    std::vector<float> pheno;      // offspring phenotype per trio
+    std::vector<float> pass;       // per variant
+    std::vector<float> weight_ns;  // per variant
+    std::vector<float> mend;       // per variant Mendelian error rate
+    std::vector<int32_t> mend_errors;     // per variant inconsistent complete trios
+    std::vector<int32_t> complete_trios;  // per variant complete trios
+    std::vector<Region> regions;
+
+    const uint8_t* trio_row(int32_t t) const
+    {
+        return trio_state.get() + static_cast<size_t>(t) * static_cast<size_t>(nall);
+    }
+};

@@ -1,0 +1,196 @@
+#include "input/token_reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool open_tokens(TokenReader& r, const std::string& path, Error& err, size_t cap)
+{
+    r = TokenReader{};
+    r.path = path;
+    r.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (r.fd < 0) {
+        set_error(err, path, 0, "cannot open for reading: %s", std::strerror(errno));
+        return false;
+    }
+    r.cap = cap < 16 ? 16 : cap;
+    r.buf.reset(new char[r.cap]);
+    r.pos = r.end = r.buf.get();
+    return true;
+}
+
+void close_tokens(TokenReader& r)
+{
+    if (r.fd >= 0)
+        ::close(r.fd);
+    r.fd = -1;
+}
+
+// Moves the bytes from keep to end to the front of the buffer and reads more
+// after them. Returns false when nothing more could be read (end of file or
+// error, the latter with err set). keep must lie within [buf, end].
+static bool refill(TokenReader& r, char*& keep, Error& err)
+{
+    if (r.eof)
+        return false;
+    size_t kept = static_cast<size_t>(r.end - keep);
+    size_t pos_off = static_cast<size_t>(r.pos - keep);
+    if (kept && keep != r.buf.get())
+        std::memmove(r.buf.get(), keep, kept);
+    keep = r.buf.get();
+    r.pos = keep + pos_off;
+    r.end = keep + kept;
+    if (kept == r.cap)
+        return false;   // the caller reports the over-long token
+    for (;;) {
+        ssize_t got = ::read(r.fd, r.end, r.cap - kept);
+        if (got > 0) {
+            r.end += got;
+            return true;
+        }
+        if (got == 0) {
+            r.eof = true;
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        set_error(err, r.path, r.line, "read failed: %s", std::strerror(errno));
+        r.eof = true;
+        return false;
+    }
+}
+
+// Skips white space; false at the end of the file.
+static bool skip_space(TokenReader& r, Error& err)
+{
+    for (;;) {
+        char* p = r.pos;
+        char* e = r.end;
+        long line = r.line;
+        while (p < e && is_token_space(static_cast<unsigned char>(*p))) {
+            line += *p == '\n';
+            ++p;
+        }
+        r.pos = p;
+        r.line = line;
+        if (p < e)
+            return true;
+        char* keep = r.end;
+        if (!refill(r, keep, err))
+            return false;
+    }
+}
+
+bool next_token(TokenReader& r, std::string_view& tok, Error& err)
+{
+    if (!skip_space(r, err))
+        return false;
+    r.token_line = r.line;
+    char* start = r.pos;
+    char* p = r.pos;
+    for (;;) {
+        while (p < r.end && !is_token_space(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p < r.end || r.eof)
+            break;
+        size_t scanned = static_cast<size_t>(p - start);
+        r.pos = p;
+        bool more = refill(r, start, err);
+        p = start + scanned;
+        if (!more) {
+            if (err.failed())
+                return false;
+            if (static_cast<size_t>(r.end - start) == r.cap) {
+                set_error(err, r.path, r.token_line, "a token is longer than %zu bytes", r.cap);
+                return false;
+            }
+            break;   // the token ends at the end of the file
+        }
+    }
+    tok = std::string_view(start, static_cast<size_t>(p - start));
+    r.pos = p;
+    return true;
+}
+
+bool skip_token(TokenReader& r, Error& err)
+{
+    if (!skip_space(r, err))
+        return false;
+    r.token_line = r.line;
+    for (;;) {
+        char* p = r.pos;
+        while (p < r.end && !is_token_space(static_cast<unsigned char>(*p)))
+            ++p;
+        r.pos = p;
+        if (p < r.end)
+            return true;
+        char* keep = r.end;
+        if (!refill(r, keep, err))
+            return !err.failed();
+    }
+}
+
+bool parse_int32(std::string_view tok, int32_t& out)
+{
+    size_t i = 0;
+    bool neg = false;
+    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) {
+        neg = tok[i] == '-';
+        ++i;
+    }
+    if (i == tok.size())
+        return false;
+    int64_t v = 0;
+    for (; i < tok.size(); ++i) {
+        unsigned d = static_cast<unsigned char>(tok[i]) - unsigned{'0'};
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+        if (v > int64_t{INT32_MAX} + 1)
+            return false;
+    }
+    if (neg)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_float(std::string_view tok, float& out)
+{
+    const char* b = tok.data();
+    const char* e = b + tok.size();
+    // from_chars takes no leading '+'; one is allowed before a digit or point.
+    if (b < e && *b == '+') {
+        ++b;
+        if (b == e || *b == '+' || *b == '-')
+            return false;
+    }
+    auto res = std::from_chars(b, e, out, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Beyond the float range: the text is a valid decimal number, so let
+        // strtof round it to infinity, zero or a subnormal as it should.
+        if (res.ptr != e)
+            return false;
+        std::string copy(b, e);
+        out = std::strtof(copy.c_str(), nullptr);
+        return true;
+    }
+    return res.ec == std::errc() && res.ptr == e;
+}
+
+std::string shown_token(std::string_view tok)
+{
+    std::string s;
+    for (size_t i = 0; i < tok.size() && i < 40; ++i) {
+        unsigned char c = static_cast<unsigned char>(tok[i]);
+        s += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+    }
+    if (tok.size() > 40)
+        s += "...";
+    return s;
+}

@@ -1,0 +1,56 @@
+// A forward-only reader of white-space separated tokens over one large
+// buffer, refilled by read(2). Tokens are handed out as views into the
+// buffer, valid until the next call. Line numbers are counted as the reader
+// passes line ends, so every error can name its line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "input/diag.h"
+
+struct TokenReader {
+    std::string path;
+    int fd = -1;
+    std::unique_ptr<char[]> buf;
+    size_t cap = 0;
+    char* pos = nullptr;   // next unread byte
+    char* end = nullptr;   // one past the last byte read so far
+    bool eof = false;      // read(2) has reported the end of the file
+    long line = 1;         // line of pos
+    long token_line = 1;   // line on which the last token started
+};
+
+// The white space that separates tokens: space, \t, \n, \v, \f, \r.
+inline bool is_token_space(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr size_t default_token_buffer = size_t{1} << 20;
+
+// Opens path for reading. cap bounds the longest token that next_token can
+// return (skip_token has no bound).
+bool open_tokens(TokenReader& r, const std::string& path, Error& err,
+                 size_t cap = default_token_buffer);
+void close_tokens(TokenReader& r);
+
+// Sets tok to the next token and returns true; returns false at the end of
+// the file or on a read error or over-long token (then err is set).
+bool next_token(TokenReader& r, std::string_view& tok, Error& err);
+
+// Passes over the next token without keeping it; false at the end of the file
+// or on a read error.
+bool skip_token(TokenReader& r, Error& err);
+
+// Whole-token number scanners: true only if all of tok is the number.
+// Integers: optional sign and decimal digits, within 32 bits.
+bool parse_int32(std::string_view tok, int32_t& out);
+// Decimal floats, rounded once from the text straight to single precision;
+// "nan" and "inf" are values. Hexadecimal floats are not decimal numbers.
+bool parse_float(std::string_view tok, float& out);
+
+// A token made safe and short for an error message.
+std::string shown_token(std::string_view tok);

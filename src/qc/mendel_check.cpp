@@ -1,0 +1,78 @@
+#include "qc/mendel_check.h"
+
+#include <vector>
+
+#include "input/output_file.h"
+#include "input/read_pedigree.h"
+#include "input/token_reader.h"
+#include "qc/mendel.h"
+
+namespace {
+
+void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, int32_t p1,
+                      int32_t p2, const long rec_line[3], Error& err)
+{
+    int member = (x < 0 || x > 2) ? offspring_record : (p1 < 0 || p1 > 2) ? parent1_record
+                                                                          : parent2_record;
+    set_error(err, r.path, rec_line[member],
+              "trio %d, variant %d: codes %d (offspring), %d and %d (parents) are outside 0 to "
+              "2 in a complete trio; missing genotypes are written as 9",
+              trio, q + 1, x, p1, p2);
+}
+
+} // namespace
+
+bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    data.pheno.assign(static_cast<size_t>(data.n), 0.0f);
+    data.complete_trios.assign(nall, 0);
+    data.mend_errors.assign(nall, 0);
+    if (data.n == 0)
+        return true;   // the file is not read when it holds no whole trio
+    TokenReader r;
+    if (!open_tokens(r, pedigree_path, err))
+        return false;
+    std::vector<int32_t> codes(3 * nall + 1);
+    int32_t* x = codes.data();
+    int32_t* p1 = x + nall;
+    int32_t* p2 = p1 + nall;
+    bool ok = true;
+    for (int32_t t = 0; t < data.n && ok; ++t) {
+        long rec_line[3] = {0, 0, 0};
+        ok = read_trio(r, t + 1, data.nall, x, p1, p2, data.pheno[static_cast<size_t>(t)],
+                       rec_line, err);
+        if (!ok)
+            break;
+        int32_t bad = -1;
+        uint8_t* row = data.trio_state.get() + static_cast<size_t>(t) * nall;
+        if (!classify_trio(x, p1, p2, data.nall, row, data.complete_trios.data(),
+                           data.mend_errors.data(), bad)) {
+            report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
+            ok = false;
+        }
+    }
+    close_tokens(r);
+    return ok;
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    data.mend.assign(nall, 0.0f);
+    OutputFile out;
+    if (!open_output(out, report_path, err))
+        return false;
+    bool ok = true;
+    for (size_t q = 0; q < nall && ok; ++q) {
+        // The count is held as a float, as the rate is derived from it.
+        float count = static_cast<float>(data.mend_errors[q]);
+        int32_t m = data.complete_trios[q];
+        float rate = m > 0 ? static_cast<float>(static_cast<double>(count) / m) : 0.0f;
+        data.mend[q] = rate;
+        ok = write_output(out, err, "For marker %d there are %d (%f) mendel errors\n",
+                          static_cast<int>(q + 1), static_cast<int>(count),
+                          static_cast<double>(rate));
+    }
+    return close_output(out, err) && ok;
+}

@@ -1,0 +1,33 @@
+// One region made ready for testing: parental frequencies, the four
+// per-variant filters, the selected residuals and their Beta(1, 25) weights.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "input/run_config.h"
+#include "input/run_data.h"
+#include "region/transmission.h"
+
+struct RegionWork {
+    int32_t n_selected = 0;
+    std::vector<int32_t> selected;  // 0-based variant index of each selected variant
+    std::vector<float> pf_temp;     // per region position: count, then frequency
+    std::vector<float> pf;          // per selected variant
+    std::vector<float> geno;        // n rows of n_selected residuals, trio-major
+    std::vector<float> weight;      // per selected variant
+};
+
+// Residual x - expected_geno[p1][p2] of each trio state, in single precision.
+struct ResidualTable {
+    float v[27];
+};
+ResidualTable build_residual_table(const ExpectedGeno& e);
+
+// The sum of the phenotypes in trio order; 0.05 when it equals n exactly,
+// else the mean.
+float pheno_centre(const std::vector<float>& pheno, int32_t n);
+
+// Fills w for region j (0-based) and returns whether the region is tested.
+// geno and weight are filled only for a tested region.
+bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTable& resid,
+                     int32_t j, RegionWork& w);

@@ -1,0 +1,23 @@
+// Moments of the resampled statistics and the result line built from them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "input/run_data.h"
+
+struct Moments {
+    float perm_mean = 0.0f;
+    float perm_var = 0.0f;
+    float perm_m4 = 0.0f;
+    float excess_kurtosis = 0.0f;
+    float kurtosis_df = 0.0f;
+};
+
+// Mean, variance and fourth central moment with divisor n_perm, sums in
+// single precision in resample order. Nothing is guarded: n_perm 0 gives NaN.
+Moments compute_moments(const float* Qstat_p, int32_t n_perm);
+
+// "%s %d %d %f %f %f %f\n": name, bounds, the observed statistic and degrees
+// of freedom on the scaled chi-square, the kurtosis-matched statistic and
+// its degrees of freedom.
+std::string format_result_line(const Region& g, float q_obs, const Moments& m);

@@ -1,0 +1,37 @@
+#include "region/region_tests.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "region/assemble.h"
+#include "region/moments.h"
+#include "region/resample.h"
+#include "region/statistic.h"
+#include "region/transmission.h"
+
+bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, float* Qstat_p,
+                      OutputFile& result, Error& err)
+{
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    const float centre = pheno_centre(data.pheno, data.n);
+    RegionWork w;
+    ResampleScratch scratch;
+    for (int32_t j = 0; j < data.n_regions; ++j) {
+        if (!assemble_region(data, cfg, resid, j, w))
+            continue;
+        const float q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
+                                                data.n, w.n_selected, centre, cfg.ro);
+        resample_plain(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, r, scratch, Qstat_p);
+        const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
+        const Region& g = data.regions[static_cast<size_t>(j)];
+        if (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0) {
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+            return false;
+        }
+        const std::string line = format_result_line(g, q_obs, mo);
+        if (!write_output(result, err, "%s", line.c_str()))
+            return false;
+    }
+    return true;
+}
