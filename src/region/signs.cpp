@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <immintrin.h>
+
 #include <gsl/gsl_randist.h>
 
 namespace {
@@ -70,22 +72,98 @@ bool own_generator_matches(const gsl_rng* r, unsigned long seed, Mt19937& g)
     return true;
 }
 
-// One resample's n signs into every lanes-th word of col, from the own
-// generator's blocks.
-void own_column(Mt19937& g, int32_t n, size_t lanes, uint32_t* col)
+// The masks of the next count draws of the own generator, in draw order.
+void own_stream(Mt19937& g, size_t count, uint32_t* dst)
 {
-    int32_t t = 0;
-    while (t < n) {
+    while (count > 0) {
         if (g.next == mt19937_words)
             mt19937_refill(g);
-        const int32_t take = std::min(mt19937_words - g.next, n - t);
+        const size_t take = std::min(static_cast<size_t>(mt19937_words - g.next), count);
         const uint32_t* src = g.out + g.next;
-        uint32_t* dst = col + static_cast<size_t>(t) * lanes;
-        for (int32_t k = 0; k < take; ++k)
-            dst[static_cast<size_t>(k) * lanes] = own_mask(src[k]);
-        g.next += take;
-        t += take;
+        for (size_t k = 0; k < take; ++k)
+            dst[k] = own_mask(src[k]);
+        g.next += static_cast<int32_t>(take);
+        dst += take;
+        count -= take;
     }
+}
+
+// to[t * lanes + l] = from[l * n + t] for the trios t0 <= t < n and all
+// lanes, and for the lanes l0 <= l < lanes and the trios t < t0: the edges
+// that the vector form leaves. Tiles of a few lanes by many trios keep both
+// sides in the first-level cache.
+void trio_major_scalar(const uint32_t* from, size_t n, size_t lanes, size_t t0, size_t l0,
+                       uint32_t* to)
+{
+    constexpr size_t tile_lanes = 8;
+    for (size_t t = t0; t < n; ++t)
+        for (size_t l = 0; l < lanes; ++l)
+            to[t * lanes + l] = from[l * n + t];
+    for (size_t la = l0; la < lanes; la += tile_lanes) {
+        const size_t lb = std::min(lanes, la + tile_lanes);
+        for (size_t t = 0; t < t0; ++t)
+            for (size_t l = la; l < lb; ++l)
+                to[t * lanes + l] = from[l * n + t];
+    }
+}
+
+// Eight lanes of eight trios: row i of the block (lane i) is at from + i * n,
+// row j of the result (trio j) goes to to + j * lanes.
+__attribute__((target("avx2"))) inline void transpose8x8(const uint32_t* from, size_t n,
+                                                         uint32_t* to, size_t lanes)
+{
+    __m256i r[8];
+    for (size_t i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * n));
+    __m256i p[8];
+    for (size_t i = 0; i < 8; i += 2) {
+        p[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        p[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    // q[k], k < 4: trios k and k + 4 of lanes 0-3; q[k + 4]: of lanes 4-7.
+    __m256i q[8];
+    for (size_t h = 0; h < 8; h += 4) {
+        q[h + 0] = _mm256_unpacklo_epi64(p[h + 0], p[h + 2]);
+        q[h + 1] = _mm256_unpackhi_epi64(p[h + 0], p[h + 2]);
+        q[h + 2] = _mm256_unpacklo_epi64(p[h + 1], p[h + 3]);
+        q[h + 3] = _mm256_unpackhi_epi64(p[h + 1], p[h + 3]);
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k * lanes),
+                            _mm256_permute2x128_si256(q[k], q[k + 4], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (k + 4) * lanes),
+                            _mm256_permute2x128_si256(q[k], q[k + 4], 0x31));
+    }
+}
+
+// to[t * lanes + l] = from[l * n + t].
+__attribute__((target("avx2"))) void trio_major_avx2(const uint32_t* from, size_t n,
+                                                     size_t lanes, uint32_t* to)
+{
+    constexpr size_t tile_trios = 256;
+    const size_t n8 = n - n % 8;
+    const size_t lanes8 = lanes - lanes % 8;
+    for (size_t ta = 0; ta < n8; ta += tile_trios) {
+        const size_t tb = std::min(n8, ta + tile_trios);
+        for (size_t l = 0; l < lanes8; l += 8)
+            for (size_t t = ta; t < tb; t += 8)
+                transpose8x8(from + l * n + t, n, to + t * lanes + l, lanes);
+    }
+    trio_major_scalar(from, n, lanes, n8, lanes8, to);
+}
+
+void own_masks(SignSource& s, size_t n, size_t lanes, uint32_t* masks)
+{
+    if (lanes == 1) {
+        own_stream(s.own, n, masks);
+        return;
+    }
+    s.scratch.resize(n * lanes);
+    own_stream(s.own, n * lanes, s.scratch.data());
+    if (s.own.use_avx2)
+        trio_major_avx2(s.scratch.data(), n, lanes, masks);
+    else
+        trio_major_scalar(s.scratch.data(), n, lanes, 0, 0, masks);
 }
 
 template <uint32_t (*draw)(gsl_rng*)>
@@ -118,18 +196,14 @@ bool uses_own_generator(const SignSource& s)
 void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks)
 {
     const size_t stride = static_cast<size_t>(lanes);
+    if (s.path == SignPath::own_mt19937) {
+        own_masks(s, static_cast<size_t>(n), stride, masks);
+        return;
+    }
     for (int32_t l = 0; l < lanes; ++l) {
-        uint32_t* col = masks + l;
-        switch (s.path) {
-        case SignPath::own_mt19937:
-            own_column(s.own, n, stride, col);
-            break;
-        case SignPath::uniform:
-            library_column<uniform_mask>(s.r, n, stride, col);
-            break;
-        case SignPath::binomial:
-            library_column<binomial_mask>(s.r, n, stride, col);
-            break;
-        }
+        if (s.path == SignPath::uniform)
+            library_column<uniform_mask>(s.r, n, stride, masks + l);
+        else
+            library_column<binomial_mask>(s.r, n, stride, masks + l);
     }
 }

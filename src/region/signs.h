@@ -10,6 +10,7 @@
 // check fails, the draws go through the library as the reference does.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <gsl/gsl_rng.h>
 
@@ -24,7 +25,8 @@ enum class SignPath : uint8_t {
 struct SignSource {
     gsl_rng* r = nullptr;
     SignPath path = SignPath::binomial;
-    Mt19937 own; // used on the own path only
+    Mt19937 own;                   // used on the own path only
+    std::vector<uint32_t> scratch; // the own path's draws in draw order
 };
 
 // Prepares drawing from the run's generator r. seed is the seed r was set

@@ -224,6 +224,7 @@ TEST(SignSource, OwnGeneratorMatchesReference)
 }
 
 // Calls that end short of, exactly on and just past the 624-word blocks,
+// numbers of trios and of lanes that are and are not multiples of eight,
 // and empty calls, which must draw nothing.
 TEST(SignSource, OwnGeneratorAcrossBlockEdges)
 {
@@ -231,12 +232,16 @@ TEST(SignSource, OwnGeneratorAcrossBlockEdges)
         {623, 1}, {1, 1},   {1, 1},  {311, 2}, {3, 209}, {625, 1}, {1, 624}, {0, 5},
         {1247, 1}, {5, 0},  {13, 17}, {624, 1}, {624, 2}, {1, 1},  {97, 13}, {1873, 3},
     };
-    RngPtr r = make_rng(gsl_rng_mt19937, 42);
-    RngPtr ref = make_rng(gsl_rng_mt19937, 42);
-    SignSource s;
-    init_sign_source(s, r.get(), 42);
-    ASSERT_TRUE(uses_own_generator(s));
-    expect_same_as_reference(s, ref.get(), calls);
+    for (bool avx2 : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "avx2 " << avx2);
+        RngPtr r = make_rng(gsl_rng_mt19937, 42);
+        RngPtr ref = make_rng(gsl_rng_mt19937, 42);
+        SignSource s;
+        init_sign_source(s, r.get(), 42);
+        ASSERT_TRUE(uses_own_generator(s));
+        s.own.use_avx2 = s.own.use_avx2 && avx2;
+        expect_same_as_reference(s, ref.get(), calls);
+    }
 }
 
 // Other types go through the library and leave r where the reference
