@@ -26,7 +26,7 @@ struct SignSource {
     gsl_rng* r = nullptr;
     SignPath path = SignPath::binomial;
     Mt19937 own;                   // used on the own path only
-    std::vector<uint32_t> scratch; // the own path's draws in draw order
+    std::vector<uint32_t> scratch; // own path, lanes > 1: n * lanes draws in draw order
 };
 
 // Prepares drawing from the run's generator r. seed is the seed r was set
