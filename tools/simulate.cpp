@@ -146,7 +146,8 @@ void print_usage(const Options& d)
         "  --missing-rate F      chance of a missing code (9) per trio and variant [%g]\n"
         "  --fail-rate F         fraction of variants failing the pass file (0) [%g]\n"
         "  --zero-weight-rate F  fraction of variants with weight 0 [%g]\n"
-        "  --signal-regions K    the first K regions carry over-transmission [%llu]\n"
+        "  --signal-regions K    the first K regions (all if fewer) carry\n"
+        "                        over-transmission [%llu]\n"
         "  --bias F              in those regions a heterozygous parent transmits the\n"
         "                        counted allele to an offspring whose trait is above 0\n"
         "                        with chance 0.5 + F, F from 0 to 0.5 [%g]\n"
@@ -293,12 +294,6 @@ Parse parse_args(int argc, char** argv, Options& o)
         print_error("--regions", "%llu regions need at least as many variants, not %llu",
                     static_cast<unsigned long long>(o.regions),
                     static_cast<unsigned long long>(o.variants));
-        return Parse::error;
-    }
-    if (o.signal_regions > o.regions) {
-        print_error("--signal-regions", "%llu signal regions are more than the %llu regions",
-                    static_cast<unsigned long long>(o.signal_regions),
-                    static_cast<unsigned long long>(o.regions));
         return Parse::error;
     }
     return Parse::run;
@@ -469,7 +464,8 @@ std::vector<Region> make_regions(const Options& o)
     uint64_t prev_end = 0;
     for (uint64_t j = 0; j < count; ++j) {
         cum += size[j];
-        // nall <= 1e8 and cum <= 800 * nall keep the product in 64 bits.
+        // nall <= 1e8 and cum <= 800 * regions <= 800 * nall keep the product
+        // below 2^64.
         uint64_t end = nall * cum / total;
         const uint64_t lo = prev_end + 1;
         const uint64_t hi = nall - (count - 1 - j);
@@ -485,6 +481,7 @@ std::vector<Region> make_regions(const Options& o)
     return regions;
 }
 
+// Flags the variants of the first k regions. Precondition: k <= regions.size().
 void mark_signal(Variants& v, const std::vector<Region>& regions, uint64_t k)
 {
     for (uint64_t j = 0; j < k; ++j)
@@ -693,7 +690,7 @@ bool simulate(const Options& o)
         return false;
     Variants v = make_variants(o);
     const std::vector<Region> regions = make_regions(o);
-    mark_signal(v, regions, o.signal_regions);
+    mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
     const std::string dir = o.outdir + "/";
     return write_pedigree(o, v, dir + "pedigree.txt") && write_pass(v, dir + "pass.txt") &&
            write_regions(regions, dir + "regions.txt") &&

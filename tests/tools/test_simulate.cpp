@@ -185,10 +185,11 @@ TEST(Simulate, FilesHaveTheLineStructureOfTheFormats)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.trios) + " trios, " + std::to_string(c.variants) +
                      " variants, " + std::to_string(c.regions) + " regions");
+        // Default options otherwise: two signal regions, also when there are fewer.
         const Sim s = simulate({"--trios", std::to_string(c.trios), "--variants",
                                 std::to_string(c.variants), "--regions",
-                                std::to_string(c.regions), "--signal-regions", "0",
-                                "--error-rate", "0.05", "--missing-rate", "0.05"});
+                                std::to_string(c.regions), "--error-rate", "0.05",
+                                "--missing-rate", "0.05"});
         const Data d = read_data(s, c.trios, c.variants, c.regions);
         for (const std::string& p : d.pass)
             EXPECT_TRUE(p == "0" || p == "1") << p;
@@ -399,7 +400,6 @@ TEST(Simulate, BadOptionsExitTwoWithOneErrorLine)
         {"--frobnicate", "1", "out"},    {"out", "--seed"},
         {},                              {"out", "other"},
         {"--variants", "5", "--regions", "6", "out"},
-        {"--regions", "2", "--signal-regions", "3", "out"},
     };
     for (const auto& args : cases) {
         std::string name;
