@@ -1,1 +1,720 @@
-int main() { return 0; }
+// Seeded simulator of parent-offspring trio data: writes a trio genotype
+// file, a variant pass file, a region file and a weight file that the
+// program reads. Used for the shipped example, the tests and the benchmark
+// inputs, so it is exact (its own generator and integer-only formatting give
+// the same bytes for a seed on every machine) and fast (codes go straight
+// into preformatted line buffers, written in large blocks).
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int exit_failure = 2;
+constexpr const char* prog = "orvane_simulate";
+
+// The program counts trio lines in a 32-bit integer.
+constexpr uint64_t max_trios = 715827882;  // INT32_MAX / 3
+// Keeps one genotype line (2 bytes per code) and the region arithmetic small.
+constexpr uint64_t max_variants = 100000000;
+// Chance of a Mendelian error per trio at an error-prone variant.
+constexpr double bad_variant_error_rate = 0.1;
+// Chance that a region's end reaches into the next region.
+constexpr double overlap_rate = 0.1;
+
+// Prints "orvane_simulate: error: WHAT: TEXT" as one line on stderr.
+__attribute__((format(printf, 2, 3))) void print_error(const std::string& what,
+                                                       const char* fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, "%s: error: %s: %s\n", prog, what.c_str(), text);
+}
+
+// ---------------------------------------------------------------- generator
+
+// xoshiro256**, seeded through splitmix64.
+struct Rng {
+    uint64_t s[4];
+};
+
+uint64_t splitmix64(uint64_t& x)
+{
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Independent streams per part of the data set, so that for example the
+// number of regions does not change the genotypes.
+enum Stream : uint64_t { variant_stream = 1, region_stream = 2, trio_stream = 3 };
+
+Rng make_rng(uint64_t seed, Stream stream)
+{
+    uint64_t x = seed ^ (static_cast<uint64_t>(stream) * 0xD1B54A32D192ED03ull);
+    Rng r;
+    for (uint64_t& w : r.s)
+        w = splitmix64(x);
+    return r;
+}
+
+inline uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+inline uint64_t next_u64(Rng& r)
+{
+    uint64_t* s = r.s;
+    const uint64_t result = rotl(s[1] * 5, 7) * 9;
+    const uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
+    return result;
+}
+
+// Uniform in [0, 1), exact multiples of 2^-53.
+double next_unit(Rng& r) { return static_cast<double>(next_u64(r) >> 11) * 0x1p-53; }
+
+// Uniform integer in [0, bound); precondition: 0 < bound <= 2^32.
+uint64_t next_below(Rng& r, uint64_t bound) { return ((next_u64(r) >> 32) * bound) >> 32; }
+
+// A probability in [0, 1] as a threshold on 32 random bits: an event
+// happens when the bits are below it.
+uint64_t threshold32(double p) { return static_cast<uint64_t>(p * 4294967296.0); }
+
+inline uint64_t low32(uint64_t r) { return r & 0xFFFFFFFFull; }
+inline uint64_t high32(uint64_t r) { return r >> 32; }
+
+// ------------------------------------------------------------------ options
+
+struct Options {
+    uint64_t trios = 100;
+    uint64_t variants = 400;
+    uint64_t regions = 30;
+    uint64_t seed = 1;
+    double maf_max = 0.02;
+    double common_rate = 0.03;
+    double error_rate = 0.001;
+    double bad_rate = 0.01;
+    double missing_rate = 0.001;
+    double fail_rate = 0.05;
+    double zero_weight_rate = 0.02;
+    uint64_t signal_regions = 2;
+    double bias = 0.4;
+    std::string outdir;
+};
+
+void print_usage(const Options& d)
+{
+    std::printf(
+        "Usage: %s [options] OUTDIR\n"
+        "\n"
+        "Writes a simulated trio data set into OUTDIR (created if missing):\n"
+        "pedigree.txt, pass.txt, regions.txt and weights.txt. The same options and\n"
+        "seed give the same bytes on every machine.\n"
+        "\n"
+        "Parents are drawn under Hardy-Weinberg equilibrium, offspring by Mendelian\n"
+        "transmission; the offspring trait is about standard normal (3 decimals),\n"
+        "the parents' phenotype column is -9.\n"
+        "\n"
+        "Options (default in brackets):\n"
+        "  --trios N             parent-offspring trios [%llu]\n"
+        "  --variants N          variants [%llu]\n"
+        "  --regions N           regions: blocks of varying size covering the variants\n"
+        "                        in order, a few reaching into the next; N <= variants [%llu]\n"
+        "  --seed S              seed, 0 to 2^64-1 [%llu]\n"
+        "  --maf-max F           largest allele frequency of a rare variant [%g]\n"
+        "  --common-rate F       fraction of common variants, frequency 0.05 to 0.5 [%g]\n"
+        "  --error-rate F        chance of a Mendelian error per trio and variant [%g]\n"
+        "  --bad-rate F          fraction of variants with errors in 10%% of trios [%g]\n"
+        "  --missing-rate F      chance of a missing code (9) per trio and variant [%g]\n"
+        "  --fail-rate F         fraction of variants failing the pass file (0) [%g]\n"
+        "  --zero-weight-rate F  fraction of variants with weight 0 [%g]\n"
+        "  --signal-regions K    the first K regions (all if fewer) carry\n"
+        "                        over-transmission [%llu]\n"
+        "  --bias F              in those regions a heterozygous parent transmits the\n"
+        "                        counted allele to an offspring whose trait is above 0\n"
+        "                        with chance 0.5 + F, F from 0 to 0.5 [%g]\n"
+        "  --help                show this text\n",
+        prog, static_cast<unsigned long long>(d.trios),
+        static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
+        static_cast<unsigned long long>(d.seed), d.maf_max, d.common_rate, d.error_rate,
+        d.bad_rate, d.missing_rate, d.fail_rate, d.zero_weight_rate,
+        static_cast<unsigned long long>(d.signal_regions), d.bias);
+}
+
+// Whole decimal number, digits only, at most max.
+bool parse_count(const char* s, uint64_t max, uint64_t& out)
+{
+    if (*s < '0' || *s > '9')
+        return false;
+    uint64_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        const uint64_t d = static_cast<uint64_t>(*s - '0');
+        if (v > (UINT64_MAX - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    if (*s != '\0' || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+// Decimal number in [lo, hi]; lo itself excluded when open_lo.
+bool parse_fraction(const char* s, double lo, double hi, bool open_lo, double& out)
+{
+    // Plain decimal notation only: no leading blanks, no "inf" or "nan".
+    if (std::strchr("0123456789.+-", *s) == nullptr || *s == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s, &end);
+    if (*end != '\0' || errno != 0 || !(v >= lo && v <= hi) || (open_lo && v == lo))
+        return false;
+    out = v;
+    return true;
+}
+
+struct CountOption {
+    const char* name;
+    uint64_t Options::*field;
+    uint64_t max;
+};
+
+struct FractionOption {
+    const char* name;
+    double Options::*field;
+    double lo, hi;
+    bool open_lo;
+    const char* range;
+};
+
+const CountOption count_options[] = {
+    {"--trios", &Options::trios, max_trios},
+    {"--variants", &Options::variants, max_variants},
+    {"--regions", &Options::regions, max_variants},
+    {"--seed", &Options::seed, UINT64_MAX},
+    {"--signal-regions", &Options::signal_regions, max_variants},
+};
+
+const FractionOption fraction_options[] = {
+    {"--maf-max", &Options::maf_max, 0.0, 0.5, true, "above 0 and at most 0.5"},
+    {"--common-rate", &Options::common_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--error-rate", &Options::error_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--bad-rate", &Options::bad_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--missing-rate", &Options::missing_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--fail-rate", &Options::fail_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--zero-weight-rate", &Options::zero_weight_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--bias", &Options::bias, 0.0, 0.5, false, "from 0 to 0.5"},
+};
+
+// Sets one option from its value; false (message printed) when the value
+// does not fit.
+bool set_option(Options& o, const std::string& name, const char* value, bool& known)
+{
+    known = true;
+    for (const CountOption& c : count_options) {
+        if (name != c.name)
+            continue;
+        if (parse_count(value, c.max, o.*c.field))
+            return true;
+        print_error(name, "'%s' is not a whole number from 0 to %llu", value,
+                    static_cast<unsigned long long>(c.max));
+        return false;
+    }
+    for (const FractionOption& f : fraction_options) {
+        if (name != f.name)
+            continue;
+        if (parse_fraction(value, f.lo, f.hi, f.open_lo, o.*f.field))
+            return true;
+        print_error(name, "'%s' is not a number %s", value, f.range);
+        return false;
+    }
+    known = false;
+    return false;
+}
+
+enum class Parse { run, help, error };
+
+Parse parse_args(int argc, char** argv, Options& o)
+{
+    bool have_outdir = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h")
+            return Parse::help;
+        if (a.size() > 1 && a[0] == '-') {
+            const size_t eq = a.find('=');
+            const std::string name = a.substr(0, eq);
+            std::string value;
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                print_error(name, "needs a value (see --help)");
+                return Parse::error;
+            }
+            bool known = false;
+            if (set_option(o, name, value.c_str(), known))
+                continue;
+            if (!known)
+                print_error(name, "unknown option (see --help)");
+            return Parse::error;
+        }
+        if (have_outdir) {
+            print_error(a, "only one output directory may be given (see --help)");
+            return Parse::error;
+        }
+        o.outdir = a;
+        have_outdir = true;
+    }
+    if (!have_outdir) {
+        print_error("OUTDIR", "no output directory given (see --help)");
+        return Parse::error;
+    }
+    if (o.regions > o.variants) {
+        print_error("--regions", "%llu regions need at least as many variants, not %llu",
+                    static_cast<unsigned long long>(o.regions),
+                    static_cast<unsigned long long>(o.variants));
+        return Parse::error;
+    }
+    return Parse::run;
+}
+
+// ------------------------------------------------------------------- output
+
+// A file written through one large buffer; every write and the close are
+// checked, and the first failure is reported as "FILE: what".
+struct OutFile {
+    std::string path;
+    int fd = -1;
+    std::vector<char> buf;
+    size_t used = 0;
+};
+
+constexpr size_t out_buffer_bytes = size_t{1} << 22;
+
+bool fail_io(const OutFile& f, const char* what)
+{
+    print_error(f.path, "%s: %s", what, std::strerror(errno));
+    return false;
+}
+
+bool open_out(OutFile& f, const std::string& path)
+{
+    f.path = path;
+    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (f.fd < 0)
+        return fail_io(f, "cannot create");
+    f.buf.resize(out_buffer_bytes);
+    f.used = 0;
+    return true;
+}
+
+bool write_all(OutFile& f, const char* p, size_t len)
+{
+    while (len > 0) {
+        const ssize_t w = ::write(f.fd, p, len);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail_io(f, "write failed");
+        }
+        p += w;
+        len -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool flush_out(OutFile& f)
+{
+    const size_t len = f.used;
+    f.used = 0;
+    return write_all(f, f.buf.data(), len);
+}
+
+bool put(OutFile& f, const char* p, size_t len)
+{
+    if (len > f.buf.size() - f.used && !flush_out(f))
+        return false;
+    if (len >= f.buf.size())
+        return write_all(f, p, len);
+    std::memcpy(f.buf.data() + f.used, p, len);
+    f.used += len;
+    return true;
+}
+
+bool put(OutFile& f, const std::string& s) { return put(f, s.data(), s.size()); }
+
+bool close_out(OutFile& f)
+{
+    bool ok = flush_out(f);
+    if (::close(f.fd) != 0 && ok)
+        ok = fail_io(f, "close failed");
+    f.fd = -1;
+    return ok;
+}
+
+void append_uint(std::string& s, uint64_t v)
+{
+    char digits[20];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (k > 0)
+        s += digits[--k];
+}
+
+// A value in thousandths as a decimal with three digits after the point.
+void append_milli(std::string& s, int64_t milli)
+{
+    if (milli < 0) {
+        s += '-';
+        milli = -milli;
+    }
+    const uint64_t m = static_cast<uint64_t>(milli);
+    append_uint(s, m / 1000);
+    s += '.';
+    s += static_cast<char>('0' + m / 100 % 10);
+    s += static_cast<char>('0' + m / 10 % 10);
+    s += static_cast<char>('0' + m % 10);
+}
+
+// -------------------------------------------------------------------- model
+
+// Per variant: what the genotype loop needs (thresholds on 32 random bits)
+// and what the pass and weight files say.
+struct Variants {
+    std::vector<uint32_t> allele;   // chance of the counted allele
+    std::vector<uint64_t> error;    // chance of a Mendelian error per trio
+    std::vector<uint8_t> signal;    // in a signal region
+    std::vector<uint8_t> pass;
+    std::vector<uint16_t> weight;   // thousandths; 0 = ineligible
+};
+
+struct Region {
+    uint64_t start, end;  // 1-based, inclusive
+};
+
+// Six draws per variant whatever the outcomes, so one rate does not move
+// the draws of another.
+Variants make_variants(const Options& o)
+{
+    Rng rng = make_rng(o.seed, variant_stream);
+    const size_t nall = static_cast<size_t>(o.variants);
+    Variants v;
+    v.allele.resize(nall);
+    v.error.resize(nall);
+    v.signal.assign(nall, 0);
+    v.pass.resize(nall);
+    v.weight.resize(nall);
+    for (size_t q = 0; q < nall; ++q) {
+        const bool common = next_unit(rng) < o.common_rate;
+        const double u = next_unit(rng);
+        // Rare: skewed towards low counts, from maf_max / 50 to maf_max.
+        const double f = common ? 0.05 + 0.45 * u : o.maf_max * (0.02 + 0.98 * (u * u));
+        v.allele[q] = static_cast<uint32_t>(threshold32(f));
+        const bool bad = next_unit(rng) < o.bad_rate;
+        v.error[q] = threshold32(bad ? bad_variant_error_rate : o.error_rate);
+        v.pass[q] = next_unit(rng) >= o.fail_rate;
+        const bool zero = next_unit(rng) < o.zero_weight_rate;
+        const uint16_t score = static_cast<uint16_t>(1 + next_below(rng, 1000));
+        v.weight[q] = zero ? 0 : score;
+    }
+    return v;
+}
+
+// Blocks of relative size 1 to 4 in variant order, each at least one
+// variant, the last ending at the last variant; about one in ten reaches
+// up to a quarter of its size into the next. Precondition: regions <= variants.
+std::vector<Region> make_regions(const Options& o)
+{
+    Rng rng = make_rng(o.seed, region_stream);
+    const uint64_t nall = o.variants;
+    const uint64_t count = o.regions;
+    std::vector<uint64_t> size(count);
+    uint64_t total = 0;
+    for (uint64_t& s : size) {
+        s = 200 + next_below(rng, 601);
+        total += s;
+    }
+    const uint64_t overlap = threshold32(overlap_rate);
+    std::vector<Region> regions(count);
+    uint64_t cum = 0;
+    uint64_t prev_end = 0;
+    for (uint64_t j = 0; j < count; ++j) {
+        cum += size[j];
+        // nall <= 1e8 and cum <= 800 * regions <= 800 * nall keep the product
+        // below 2^64.
+        uint64_t end = nall * cum / total;
+        const uint64_t lo = prev_end + 1;
+        const uint64_t hi = nall - (count - 1 - j);
+        end = end < lo ? lo : end > hi ? hi : end;
+        regions[j] = {lo, end};
+        prev_end = end;
+        const uint64_t r = next_u64(rng);
+        if (low32(r) < overlap) {
+            const uint64_t reach = 1 + high32(r) % (1 + (end - lo + 1) / 4);
+            regions[j].end = end + reach > nall ? nall : end + reach;
+        }
+    }
+    return regions;
+}
+
+// Flags the variants of the first k regions. Precondition: k <= regions.size().
+void mark_signal(Variants& v, const std::vector<Region>& regions, uint64_t k)
+{
+    for (uint64_t j = 0; j < k; ++j)
+        for (uint64_t q = regions[j].start; q <= regions[j].end; ++q)
+            v.signal[q - 1] = 1;
+}
+
+// An offspring code that parents p1 and p2 cannot have, picked by the bits
+// of r; the code itself when every code is possible (two heterozygotes).
+int inconsistent_code(int p1, int p2, int x, uint64_t r)
+{
+    int choices[3];
+    int k = 0;
+    for (int c = 0; c <= 2; ++c) {
+        const bool impossible = (c == 1 && p1 == p2 && p1 != 1) ||
+                                (c == 0 && (p1 == 2 || p2 == 2)) ||
+                                (c == 2 && (p1 == 0 || p2 == 0));
+        if (impossible)
+            choices[k++] = c;
+    }
+    return k == 0 ? x : choices[r % static_cast<uint64_t>(k)];
+}
+
+// The three genotype lines of one trio, " c" per variant and a line end;
+// only the digit positions change from trio to trio.
+struct TrioLines {
+    std::string line[3];  // offspring, first parent, second parent
+};
+
+TrioLines make_lines(uint64_t nall)
+{
+    TrioLines t;
+    for (std::string& s : t.line) {
+        s.assign(2 * nall + 1, ' ');
+        s.back() = '\n';
+    }
+    return t;
+}
+
+struct TrioModel {
+    uint64_t missing;  // threshold: chance of a missing code per trio and variant
+    uint64_t fair;     // threshold: 0.5
+    uint64_t biased;   // threshold: 0.5 + bias
+};
+
+// The allele a parent with code p transmits, given 32 random bits.
+inline int transmit(int p, uint64_t bits, uint64_t thr)
+{
+    return p == 1 ? static_cast<int>(bits < thr) : p >> 1;
+}
+
+// Codes of one trio at every variant. Preconditions: lines from make_lines
+// for v's variant count; high = offspring trait above 0.
+void simulate_codes(Rng& rng, const Variants& v, const TrioModel& m, bool high, TrioLines& out)
+{
+    char* xo = out.line[0].data() + 1;
+    char* xp1 = out.line[1].data() + 1;
+    char* xp2 = out.line[2].data() + 1;
+    const size_t nall = v.allele.size();
+    for (size_t q = 0; q < nall; ++q) {
+        const uint64_t thr = v.allele[q];
+        const uint64_t ra = next_u64(rng);
+        const uint64_t rb = next_u64(rng);
+        const int p1 = static_cast<int>(low32(ra) < thr) + static_cast<int>(high32(ra) < thr);
+        const int p2 = static_cast<int>(low32(rb) < thr) + static_cast<int>(high32(rb) < thr);
+        int x;
+        if (p1 == 1 || p2 == 1) {
+            const uint64_t t = next_u64(rng);
+            const uint64_t tt = high && v.signal[q] ? m.biased : m.fair;
+            x = transmit(p1, low32(t), tt) + transmit(p2, high32(t), tt);
+        } else {
+            x = (p1 >> 1) + (p2 >> 1);
+        }
+        int codes[3] = {x, p1, p2};
+        const uint64_t re = next_u64(rng);
+        if (low32(re) < v.error[q])
+            codes[0] = inconsistent_code(p1, p2, x, next_u64(rng));
+        if (high32(re) < m.missing)
+            codes[next_below(rng, 3)] = 9;
+        xo[2 * q] = static_cast<char>('0' + codes[0]);
+        xp1[2 * q] = static_cast<char>('0' + codes[1]);
+        xp2[2 * q] = static_cast<char>('0' + codes[2]);
+    }
+}
+
+// Trait in thousandths: a sum of twelve uniforms, about standard normal,
+// in integers only so it prints the same everywhere.
+int64_t draw_trait(Rng& rng)
+{
+    int64_t sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += static_cast<int64_t>(next_below(rng, 1001));
+    return sum - 6000;
+}
+
+// Leading columns: family, individual, father, mother, sex, phenotype.
+void trio_prefixes(uint64_t t, int64_t trait, bool male, std::string pre[3])
+{
+    // Individuals FAMt_1 and FAMt_2 are the parents, FAMt_3 the offspring.
+    static const char* const tails[3][2] = {{"_3", nullptr}, {"_1", " 0 0 1 -9"},
+                                            {"_2", " 0 0 2 -9"}};
+    for (int k = 0; k < 3; ++k) {
+        std::string& s = pre[k];
+        s = "FAM";
+        append_uint(s, t);
+        s += " FAM";
+        append_uint(s, t);
+        s += tails[k][0];
+        if (k > 0) {
+            s += tails[k][1];
+            continue;
+        }
+        for (int p = 1; p <= 2; ++p) {
+            s += " FAM";
+            append_uint(s, t);
+            s += p == 1 ? "_1" : "_2";
+        }
+        s += male ? " 1 " : " 2 ";
+        append_milli(s, trait);
+    }
+}
+
+bool write_pedigree(const Options& o, const Variants& v, const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path))
+        return false;
+    Rng rng = make_rng(o.seed, trio_stream);
+    const TrioModel m = {threshold32(o.missing_rate), threshold32(0.5),
+                         threshold32(0.5 + o.bias)};
+    TrioLines lines = make_lines(o.variants);
+    std::string pre[3];
+    for (uint64_t t = 1; t <= o.trios; ++t) {
+        const int64_t trait = draw_trait(rng);
+        const bool male = (next_u64(rng) >> 63) != 0;
+        simulate_codes(rng, v, m, trait > 0, lines);
+        trio_prefixes(t, trait, male, pre);
+        for (int k = 0; k < 3; ++k)
+            if (!put(f, pre[k]) || !put(f, lines.line[k]))
+                return false;
+    }
+    return close_out(f);
+}
+
+bool write_pass(const Variants& v, const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path))
+        return false;
+    for (uint8_t p : v.pass)
+        if (!put(f, p ? "1\n" : "0\n", 2))
+            return false;
+    return close_out(f);
+}
+
+bool write_weights(const Variants& v, const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path))
+        return false;
+    std::string s;
+    for (uint16_t w : v.weight) {
+        s.clear();
+        if (w == 0)
+            s += '0';
+        else
+            append_milli(s, w);
+        s += '\n';
+        if (!put(f, s))
+            return false;
+    }
+    return close_out(f);
+}
+
+bool write_regions(const std::vector<Region>& regions, const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path))
+        return false;
+    std::string s;
+    for (size_t j = 0; j < regions.size(); ++j) {
+        s = "GENE";
+        append_uint(s, j + 1);
+        s += ' ';
+        append_uint(s, regions[j].start);
+        s += ' ';
+        append_uint(s, regions[j].end);
+        s += '\n';
+        if (!put(f, s))
+            return false;
+    }
+    return close_out(f);
+}
+
+bool make_outdir(const std::string& dir)
+{
+    if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST)
+        return true;
+    print_error(dir, "cannot create directory: %s", std::strerror(errno));
+    return false;
+}
+
+bool simulate(const Options& o)
+{
+    if (!make_outdir(o.outdir))
+        return false;
+    Variants v = make_variants(o);
+    const std::vector<Region> regions = make_regions(o);
+    mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
+    const std::string dir = o.outdir + "/";
+    return write_pedigree(o, v, dir + "pedigree.txt") && write_pass(v, dir + "pass.txt") &&
+           write_regions(regions, dir + "regions.txt") &&
+           write_weights(v, dir + "weights.txt");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    switch (parse_args(argc, argv, o)) {
+    case Parse::help:
+        print_usage(Options{});
+        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+    case Parse::error:
+        return exit_failure;
+    case Parse::run:
+        break;
+    }
+    try {
+        return simulate(o) ? 0 : exit_failure;
+    } catch (const std::bad_alloc&) {
+        print_error(o.outdir, "out of memory");
+        return exit_failure;
+    }
+}

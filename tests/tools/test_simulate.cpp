@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "qc/mendel.h"
+#include "support/program_run.h"
+
+namespace {
+
+const char* const data_files[] = {"pedigree.txt", "pass.txt", "regions.txt", "weights.txt"};
+
+struct Sim {
+    ProgramResult run;
+    std::string out;  // the output directory
+};
+
+// Runs the simulator into a fresh directory with args before the directory.
+Sim simulate(const std::vector<std::string>& args)
+{
+    Sim s;
+    const std::string dir = make_temp_dir();
+    s.out = dir + "/out";
+    std::vector<std::string> all = args;
+    all.push_back(s.out);
+    s.run = run_program(ORVANE_SIMULATE_BIN, all, dir);
+    return s;
+}
+
+// The lines of a text that ends with a line end (checked).
+std::vector<std::string> lines_of(const std::string& text)
+{
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "last line has no line end";
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        lines.push_back(text.substr(from, nl - from));
+    return lines;
+}
+
+std::vector<std::string> tokens_of(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;)
+        t.push_back(w);
+    return t;
+}
+
+struct Region {
+    long start, end;
+};
+
+// A simulated data set, read back with its structure checked.
+struct Data {
+    std::vector<double> trait;
+    std::vector<std::array<std::vector<int>, 3>> codes;  // per trio: x, p1, p2
+    std::vector<std::string> pass, weight;
+    std::vector<Region> regions;
+};
+
+void read_pedigree(const std::string& path, size_t nall, Data& d)
+{
+    const std::vector<std::string> lines = lines_of(read_file(path));
+    ASSERT_EQ(lines.size() % 3, 0u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> t = tokens_of(lines[i]);
+        ASSERT_EQ(t.size(), 6 + nall) << "line " << i + 1;
+        const size_t member = i % 3;
+        if (member == 0) {
+            d.codes.emplace_back();
+            char* end = nullptr;
+            d.trait.push_back(std::strtod(t[5].c_str(), &end));
+            EXPECT_EQ(*end, '\0') << "line " << i + 1 << ": trait " << t[5];
+        } else {
+            EXPECT_EQ(t[5], "-9") << "line " << i + 1;
+        }
+        // The three lines of a trio belong to one family.
+        EXPECT_EQ(t[0], "FAM" + std::to_string(i / 3 + 1)) << "line " << i + 1;
+        std::vector<int>& c = d.codes.back()[member];
+        for (size_t q = 0; q < nall; ++q) {
+            const std::string& code = t[6 + q];
+            ASSERT_TRUE(code == "0" || code == "1" || code == "2" || code == "9")
+                << "line " << i + 1 << " code " << code;
+            c.push_back(code[0] - '0');
+        }
+    }
+}
+
+void read_regions(const std::string& path, long nall, Data& d)
+{
+    for (const std::string& line : lines_of(read_file(path))) {
+        const std::vector<std::string> t = tokens_of(line);
+        ASSERT_EQ(t.size(), 3u) << line;
+        EXPECT_EQ(t[0], "GENE" + std::to_string(d.regions.size() + 1));
+        const Region r = {std::stol(t[1]), std::stol(t[2])};
+        EXPECT_LE(1, r.start) << line;
+        EXPECT_LE(r.start, r.end) << line;
+        EXPECT_LE(r.end, nall) << line;
+        // Blocks in order with no gap: each starts after the previous start
+        // and no later than just after its end.
+        if (d.regions.empty()) {
+            EXPECT_EQ(r.start, 1) << line;
+        } else {
+            EXPECT_GT(r.start, d.regions.back().start) << line;
+            EXPECT_LE(r.start, d.regions.back().end + 1) << line;
+        }
+        d.regions.push_back(r);
+    }
+    if (!d.regions.empty()) {
+        EXPECT_EQ(d.regions.back().end, nall);
+    }
+}
+
+// Reads the four files of a successful run with the given counts.
+Data read_data(const Sim& s, size_t trios, size_t nall, size_t regions)
+{
+    Data d;
+    EXPECT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(s.run.err, "");
+    read_pedigree(s.out + "/pedigree.txt", nall, d);
+    EXPECT_EQ(d.codes.size(), trios);
+    d.pass = lines_of(read_file(s.out + "/pass.txt"));
+    d.weight = lines_of(read_file(s.out + "/weights.txt"));
+    EXPECT_EQ(d.pass.size(), nall);
+    EXPECT_EQ(d.weight.size(), nall);
+    read_regions(s.out + "/regions.txt", static_cast<long>(nall), d);
+    EXPECT_EQ(d.regions.size(), regions);
+    return d;
+}
+
+bool same_files(const Sim& a, const Sim& b, const char* name)
+{
+    return read_file(a.out + "/" + name) == read_file(b.out + "/" + name);
+}
+
+} // namespace
+
+TEST(Simulate, SeedFixesEveryByte)
+{
+    const std::vector<std::string> opts = {"--trios", "30", "--variants", "80", "--regions",
+                                           "9", "--error-rate", "0.02", "--missing-rate", "0.02"};
+    auto with_seed = [&](const char* seed) {
+        std::vector<std::string> a = opts;
+        a.insert(a.end(), {"--seed", seed});
+        return simulate(a);
+    };
+    const Sim a = with_seed("77");
+    const Sim b = with_seed("77");
+    const Sim c = with_seed("78");
+    for (const Sim* s : {&a, &b, &c})
+        ASSERT_EQ(s->run.status, 0) << s->run.err;
+    for (const char* f : data_files) {
+        EXPECT_FALSE(read_file(a.out + "/" + f).empty()) << f;
+        EXPECT_TRUE(same_files(a, b, f)) << f;
+    }
+    for (const char* f : {"pedigree.txt", "regions.txt", "weights.txt"})
+        EXPECT_FALSE(same_files(a, c, f)) << f;
+}
+
+TEST(Simulate, RegionCountLeavesGenotypesAloneWithoutSignal)
+{
+    const Sim a = simulate({"--trios", "20", "--variants", "60", "--regions", "5",
+                            "--signal-regions", "0"});
+    const Sim b = simulate({"--trios", "20", "--variants", "60", "--regions", "12",
+                            "--signal-regions", "0"});
+    ASSERT_EQ(a.run.status, 0) << a.run.err;
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    EXPECT_TRUE(same_files(a, b, "pedigree.txt"));
+    EXPECT_FALSE(same_files(a, b, "regions.txt"));
+}
+
+TEST(Simulate, FilesHaveTheLineStructureOfTheFormats)
+{
+    struct Case {
+        size_t trios, variants, regions;
+    };
+    const Case cases[] = {{40, 300, 25}, {3, 7, 7}, {5, 1, 1}, {0, 10, 2}, {4, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trios) + " trios, " + std::to_string(c.variants) +
+                     " variants, " + std::to_string(c.regions) + " regions");
+        // Default options otherwise: two signal regions, also when there are fewer.
+        const Sim s = simulate({"--trios", std::to_string(c.trios), "--variants",
+                                std::to_string(c.variants), "--regions",
+                                std::to_string(c.regions), "--error-rate", "0.05",
+                                "--missing-rate", "0.05"});
+        const Data d = read_data(s, c.trios, c.variants, c.regions);
+        for (const std::string& p : d.pass)
+            EXPECT_TRUE(p == "0" || p == "1") << p;
+        for (const std::string& w : d.weight) {
+            char* end = nullptr;
+            const double v = std::strtod(w.c_str(), &end);
+            EXPECT_TRUE(*end == '\0' && v >= 0 && v <= 1) << w;
+        }
+    }
+}
+
+TEST(Simulate, AsManyRegionsAsVariantsGivesOneRegionPerVariant)
+{
+    for (int seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Sim s = simulate({"--trios", "1", "--variants", "12", "--regions", "12",
+                                "--seed", std::to_string(seed)});
+        const Data d = read_data(s, 1, 12, 12);
+        for (size_t j = 0; j < d.regions.size(); ++j)
+            EXPECT_EQ(d.regions[j].start, static_cast<long>(j + 1));
+    }
+}
+
+TEST(Simulate, RatesAtTheirEnds)
+{
+    auto count = [](const Data& d, const std::function<bool(int, int, int)>& pred) {
+        size_t k = 0;
+        for (const auto& c : d.codes)
+            for (size_t q = 0; q < c[0].size(); ++q)
+                k += pred(c[0][q], c[1][q], c[2][q]);
+        return k;
+    };
+    auto lines_equal = [](const std::vector<std::string>& lines, const char* v) {
+        size_t k = 0;
+        for (const std::string& l : lines)
+            k += l == v;
+        return k;
+    };
+    const size_t trios = 30, nall = 120, cells = trios * nall;
+    struct Case {
+        std::vector<std::string> opts;
+        std::function<void(const Data&)> check;
+    };
+    const Case cases[] = {
+        {{"--error-rate", "0", "--bad-rate", "0", "--missing-rate", "0"},
+         [&](const Data& d) {
+             EXPECT_EQ(count(d, [](int x, int p1, int p2) { return mendel_error(p1, p2, x) != 0; }), 0u);
+             EXPECT_EQ(count(d, [](int x, int p1, int p2) { return x + p1 + p2 > 8; }), 0u);
+         }},
+        {{"--error-rate", "1", "--missing-rate", "0"},
+         // Every trio is made inconsistent unless both parents are heterozygous.
+         [&](const Data& d) {
+             EXPECT_EQ(count(d, [](int x, int p1, int p2) {
+                           return mendel_error(p1, p2, x) == (p1 == 1 && p2 == 1);
+                       }),
+                       0u);
+         }},
+        {{"--missing-rate", "1", "--error-rate", "0", "--bad-rate", "0"},
+         [&](const Data& d) {
+             EXPECT_EQ(count(d, [](int x, int p1, int p2) {
+                           return (x == 9) + (p1 == 9) + (p2 == 9) == 1;
+                       }),
+                       cells);
+         }},
+        {{"--bad-rate", "1", "--error-rate", "0", "--missing-rate", "0"},
+         // One in ten trios inconsistent at every variant (minus 1-1 matings).
+         [&](const Data& d) {
+             const size_t e = count(d, [](int x, int p1, int p2) { return mendel_error(p1, p2, x) != 0; });
+             EXPECT_GT(e, cells / 20);
+             EXPECT_LT(e, cells / 6);
+         }},
+        {{"--fail-rate", "1", "--zero-weight-rate", "1"},
+         [&](const Data& d) {
+             EXPECT_EQ(lines_equal(d.pass, "0"), nall);
+             EXPECT_EQ(lines_equal(d.weight, "0"), nall);
+         }},
+        {{"--fail-rate", "0", "--zero-weight-rate", "0"},
+         [&](const Data& d) {
+             EXPECT_EQ(lines_equal(d.pass, "1"), nall);
+             EXPECT_EQ(lines_equal(d.weight, "0"), 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& o : c.opts)
+            name += o + " ";
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"--trios", std::to_string(trios), "--variants",
+                                         std::to_string(nall), "--regions", "10"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        c.check(read_data(simulate(args), trios, nall, 10));
+    }
+}
+
+// Parental allele counts, heterozygote counts and transmissions of a data
+// set without errors or missing codes.
+struct Tally {
+    double alleles = 0, parents = 0, hets = 0, expected_hets = 0;
+    double het_by_hom = 0, het_by_hom_transmitted = 0;
+};
+
+Tally tally(const Data& d, long first, long last)
+{
+    Tally t;
+    for (long q = first - 1; q < last; ++q) {
+        double a = 0, h = 0;
+        for (const auto& c : d.codes) {
+            a += c[1][q] + c[2][q];
+            h += (c[1][q] == 1) + (c[2][q] == 1);
+            // First parent heterozygous, second homozygous for the other allele.
+            if (c[1][q] == 1 && c[2][q] == 0) {
+                t.het_by_hom += 1;
+                t.het_by_hom_transmitted += c[0][q];
+            }
+        }
+        const double n = 2.0 * static_cast<double>(d.codes.size());
+        const double f = a / (2 * n);
+        t.alleles += a;
+        t.parents += n;
+        t.hets += h;
+        t.expected_hets += 2 * f * (1 - f) * n;
+    }
+    return t;
+}
+
+TEST(Simulate, ParentsFollowHardyWeinbergAndOffspringMendel)
+{
+    const std::vector<std::string> clean = {"--error-rate", "0", "--bad-rate", "0",
+                                            "--missing-rate", "0", "--signal-regions", "0"};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), clean.begin(), clean.end());
+        return read_data(simulate(args), 200, 60, 6);
+    };
+    const std::vector<std::string> size = {"--trios", "200", "--variants", "60", "--regions",
+                                           "6"};
+    std::vector<std::string> common = size, rare = size;
+    common.insert(common.end(), {"--common-rate", "1"});
+    rare.insert(rare.end(), {"--common-rate", "0", "--maf-max", "0.02"});
+
+    const Tally c = tally(run(common), 1, 60);
+    // Common frequencies are uniform on 0.05 to 0.5: mean 0.275.
+    EXPECT_NEAR(c.alleles / (2 * c.parents), 0.275, 0.05);
+    EXPECT_NEAR(c.hets / c.expected_hets, 1.0, 0.05);
+    EXPECT_NEAR(c.het_by_hom_transmitted / c.het_by_hom, 0.5, 0.05);
+
+    // Rare frequencies have mean 0.02 * (0.02 + 0.98 / 3), about 0.0069.
+    const Tally r = tally(run(rare), 1, 60);
+    EXPECT_GT(r.alleles / (2 * r.parents), 0.003);
+    EXPECT_LT(r.alleles / (2 * r.parents), 0.012);
+}
+
+TEST(Simulate, FullBiasTransmitsToEveryHighTraitOffspringInSignalRegions)
+{
+    const Sim s = simulate({"--trios", "60", "--variants", "40", "--regions", "4",
+                            "--signal-regions", "1", "--bias", "0.5", "--common-rate", "1",
+                            "--error-rate", "0", "--bad-rate", "0", "--missing-rate", "0"});
+    const Data d = read_data(s, 60, 40, 4);
+    ASSERT_EQ(d.regions.size(), 4u);
+    const Region sig = d.regions[0];
+    size_t checked = 0, untransmitted_elsewhere = 0;
+    for (size_t t = 0; t < d.codes.size(); ++t) {
+        const auto& c = d.codes[t];
+        for (long q = 1; q <= 40; ++q) {
+            const int x = c[0][q - 1], p1 = c[1][q - 1], p2 = c[2][q - 1];
+            const int all_counted = (p1 + 1) / 2 + (p2 + 1) / 2;
+            const bool het = p1 == 1 || p2 == 1;
+            if (q >= sig.start && q <= sig.end && d.trait[t] > 0) {
+                EXPECT_EQ(x, all_counted) << "trio " << t + 1 << " variant " << q;
+                checked += het;
+            } else if (q > sig.end && d.trait[t] > 0) {
+                untransmitted_elsewhere += het && x < all_counted;
+            }
+        }
+    }
+    EXPECT_GT(checked, 20u);
+    EXPECT_GT(untransmitted_elsewhere, 20u);
+}
+
+TEST(Simulate, ProgramRunsOnTheOutput)
+{
+    const Sim s = simulate({"--trios", "50", "--variants", "150", "--regions", "12"});
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    const std::string p = s.out + "/";
+    const ProgramResult r =
+        run_program(ORVANE_BIN,
+                    {p + "pedigree.txt", p + "pass.txt", p + "regions.txt", p + "weights.txt",
+                     p + "res_", p + "mendel_", "50", "0.05", "0.05", "0", "1"},
+                    s.out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Number of Trios = 50\n"), std::string::npos);
+    EXPECT_EQ(lines_of(read_file(p + "mendel_0.050000_0.050000_0.txt")).size(), 150u);
+    const std::vector<std::string> results = lines_of(read_file(p + "res_0.050000_0.050000_0.txt"));
+    EXPECT_GE(results.size(), 6u);
+    for (const std::string& l : results)
+        EXPECT_EQ(tokens_of(l).size(), 7u) << l;
+}
+
+TEST(Simulate, BadOptionsExitTwoWithOneErrorLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--trios", "abc", "out"},       {"--trios", "-1", "out"},
+        {"--trios", "", "out"},          {"--trios=", "out"},
+        {"--variants", "1e3", "out"},    {"--trios", "715827883", "out"},
+        {"--seed", "18446744073709551616", "out"},
+        {"--maf-max", "0", "out"},       {"--maf-max", "0.6", "out"},
+        {"--bias", "0.51", "out"},       {"--error-rate", "nan", "out"},
+        {"--fail-rate", "1.5", "out"},   {"--missing-rate", " 0.1", "out"},
+        {"--frobnicate", "1", "out"},    {"out", "--seed"},
+        {},                              {"out", "other"},
+        {"--variants", "5", "--regions", "6", "out"},
+    };
+    for (const auto& args : cases) {
+        std::string name;
+        for (const std::string& a : args)
+            name += "[" + a + "] ";
+        SCOPED_TRACE(name);
+        const std::string dir = make_temp_dir();
+        const ProgramResult r = run_program(ORVANE_SIMULATE_BIN, args, dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("orvane_simulate: error: ", 0), 0u) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_FALSE(file_exists(dir + "/out")) << "output written despite the error";
+    }
+}
+
+TEST(Simulate, FileErrorsExitTwoNamingTheFile)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/plain", "not a directory\n");
+    ProgramResult r = run_program(ORVANE_SIMULATE_BIN, {"plain/out"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("orvane_simulate: error: plain/out: ", 0), 0u) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+
+    // A full device fails at a write or at the close, never silently.
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(::mkdir((dir + "/full").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("/dev/full", (dir + "/full/pedigree.txt").c_str()), 0);
+    r = run_program(ORVANE_SIMULATE_BIN, {"full"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("orvane_simulate: error: full/pedigree.txt: write failed: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+}
+
+TEST(Simulate, HelpNamesEveryOption)
+{
+    const ProgramResult r = run_program(ORVANE_SIMULATE_BIN, {"--help"}, make_temp_dir());
+    EXPECT_EQ(r.status, 0);
+    for (const char* o : {"--trios", "--variants", "--regions", "--seed", "--maf-max",
+                          "--common-rate", "--error-rate", "--bad-rate", "--missing-rate",
+                          "--fail-rate", "--zero-weight-rate", "--signal-regions", "--bias"})
+        EXPECT_NE(r.out.find(o), std::string::npos) << o;
+}
