@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -14,6 +15,34 @@
 
 extern char** environ;
 
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+// Every directory handed out is removed when the test program ends, unless
+// ORVANE_KEEP_TEST_DIRS is set (to look at a failing test's files).
+struct TempDirs {
+    std::vector<std::string> dirs;
+    ~TempDirs()
+    {
+        if (std::getenv("ORVANE_KEEP_TEST_DIRS"))
+            return;
+        for (const std::string& d : dirs)
+            ::nftw(d.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+TempDirs& temp_dirs()
+{
+    static TempDirs dirs;
+    return dirs;
+}
+
+} // namespace
+
 std::string make_temp_dir()
 {
     const char* base = std::getenv("TMPDIR");
@@ -22,6 +51,7 @@ std::string make_temp_dir()
     buf.push_back('\0');
     if (!mkdtemp(buf.data()))
         throw std::runtime_error("mkdtemp failed");
+    temp_dirs().dirs.emplace_back(buf.data());
     return std::string(buf.data());
 }
 
