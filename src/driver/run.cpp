@@ -134,6 +134,24 @@ bool run(const RunConfig& cfg, Error& err)
     return ok;
 }
 
+// Everything written to standard output must have arrived.
+bool finish_stdout(Error& err)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (errno)
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+    else
+        set_error(err, "standard output", 0, "write failed");
+    return false;
+}
+
+bool argument_count_error(const Error& err)
+{
+    return err.text.rfind("expected 11 arguments", 0) == 0;
+}
+
 } // namespace
 
 int orvane_main(int argc, char** argv, bool force_plain)
@@ -142,16 +160,22 @@ int orvane_main(int argc, char** argv, bool force_plain)
     gsl_set_error_handler_off();
     RunConfig cfg;
     Error err;
-    switch (parse_command_line(argc, argv, cfg, err)) {
+    const ParseResult parse = parse_command_line(argc, argv, cfg, err);
+    switch (parse) {
     case ParseResult::help:
-        std::fputs(usage_text(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : exit_failure;
     case ParseResult::version:
-        std::printf("orvane %s\n", ORVANE_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+        if (parse == ParseResult::help)
+            std::fputs(usage_text(), stdout);
+        else
+            std::printf("orvane %s\n", ORVANE_VERSION);
+        if (finish_stdout(err))
+            return 0;
+        print_error(err);
+        return exit_failure;
     case ParseResult::error:
         print_error(err);
-        std::fputs(usage_text(), stderr);
+        if (argument_count_error(err))
+            std::fputs(usage_text(), stderr);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -167,10 +191,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     } catch (const std::bad_alloc&) {
         set_error(err, "", 0, "out of memory");
     }
-    if (ok && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-        set_error(err, "standard output", 0, "write failed");
-        ok = false;
-    }
+    ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);
         return exit_failure;

@@ -7,6 +7,8 @@
 #include "region/assemble.h"
 #include "region/moments.h"
 #include "region/resample.h"
+#include "region/resample_fast.h"
+#include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
 
@@ -17,12 +19,20 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, flo
     const float centre = pheno_centre(data.pheno, data.n);
     RegionWork w;
     ResampleScratch scratch;
+    FastScratch fast;
+    // Nothing has drawn from r yet, so the sign source can take over its stream.
+    SignSource signs;
+    if (!cfg.plain)
+        init_sign_source(signs, r, gsl_rng_default_seed);
     for (int32_t j = 0; j < data.n_regions; ++j) {
         if (!assemble_region(data, cfg, resid, j, w))
             continue;
         const float q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
                                                 data.n, w.n_selected, centre, cfg.ro);
-        resample_plain(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, r, scratch, Qstat_p);
+        if (cfg.plain)
+            resample_plain(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, r, scratch, Qstat_p);
+        else
+            resample_fast(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, signs, fast, Qstat_p);
         const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
         const Region& g = data.regions[static_cast<size_t>(j)];
         if (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0) {

@@ -94,12 +94,6 @@ void PrintTo(const BadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const char* const usage_after_bad_value =
-    "bug: a setting that does not fit 32 bits is followed by the usage text, so stderr has "
-    "more than one line";
-const char* const usage_after_unknown_option =
-    "bug: an unknown option is followed by the usage text although all eleven arguments are "
-    "given";
 
 const BadCase bad_cases[] = {
     // Command line.
@@ -114,7 +108,7 @@ const BadCase bad_cases[] = {
      },
      "", 0, "expected 11 arguments, got 10 (see --help)", true},
     {"UnknownOption", [](Fixture& f) { f.args.insert(f.args.begin(), "--bogus"); }, "", 0,
-     "unknown option '--bogus' (see --help)", false, {}, usage_after_unknown_option},
+     "unknown option '--bogus' (see --help)", false, {}},
     {"NegativeResampleCount", [](Fixture& f) { f.args[6] = "-1"; }, "", 0,
      "argument 7 (N_PERM): -1 resamples is negative"},
     {"StatisticTypeTwo", [](Fixture& f) { f.args[9] = "2"; }, "", 0,
@@ -122,14 +116,11 @@ const BadCase bad_cases[] = {
     {"StatisticTypeMinusOne", [](Fixture& f) { f.args[9] = "-1"; }, "", 0,
      "argument 10 (RO): -1 is not a statistic type"},
     {"ResampleCountOverflows", [](Fixture& f) { f.args[6] = "2147483648"; }, "", 0,
-     "argument 7 (N_PERM): '2147483648' does not fit a 32-bit integer", false, {},
-     usage_after_bad_value},
+     "argument 7 (N_PERM): '2147483648' does not fit a 32-bit integer", false, {}},
     {"StatisticTypeWouldWrapToZero", [](Fixture& f) { f.args[9] = "4294967296"; }, "", 0,
-     "argument 10 (RO): '4294967296' does not fit a 32-bit integer", false, {},
-     usage_after_bad_value},
+     "argument 10 (RO): '4294967296' does not fit a 32-bit integer", false, {}},
     {"MinimumOverflows", [](Fixture& f) { f.args[10] = "-2147483649"; }, "", 0,
-     "argument 11 (MIN_VARIANTS): '-2147483649' does not fit a 32-bit integer", false, {},
-     usage_after_bad_value},
+     "argument 11 (MIN_VARIANTS): '-2147483649' does not fit a 32-bit integer", false, {}},
     {"UnknownGeneratorType", [](Fixture& f) { f.env[0].second = "no_such_rng"; }, "", 0,
      "GSL_RNG_TYPE: 'no_such_rng' is not a generator type of the GSL"},
 
@@ -336,14 +327,12 @@ TEST(FullStandardOutput, BannerThatCannotBeWrittenStopsTheRun)
 
 TEST(FullStandardOutput, HelpAndVersionThatCannotBeWrittenSaySo)
 {
-    GTEST_SKIP() << "bug: --help and --version exit with status 2 but print no message when "
-                    "standard output cannot be written";
     Fixture f;
     for (const char* opt : {"--help", "--version"}) {
         const ProgramResult r = run_into_full_stdout(f, {opt});
         EXPECT_EQ(r.status, 2) << opt;
-        EXPECT_EQ(r.err.compare(0, 45, "orvane: error: standard output: write failed"), 0)
-            << opt << ": " << r.err;
+        EXPECT_EQ(r.err, "orvane: error: standard output: write failed: No space left on device\n")
+            << opt;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << opt;
     }
 }
