@@ -224,8 +224,10 @@ float burden_reversed(const KernelData& d, const std::vector<uint32_t>& masks, i
 
 TEST(StatKernels, EveryKernelMatchesReferenceBitForBit)
 {
-    const int32_t ns[] = {1, 3, 999};
-    const int32_t ms[] = {0, 1, 17, 64};
+    // 256 and 999 cover whole and partial tiles of trios, 33 and 64 more than
+    // one tile of columns.
+    const int32_t ns[] = {1, 3, 256, 999};
+    const int32_t ms[] = {0, 1, 17, 33, 64};
     uint32_t seed = 1;
     for (int32_t n : ns)
         for (int32_t m : ms)
