@@ -197,6 +197,9 @@ void kernel_args(benchmark::internal::Benchmark* b)
             b->Args({k, ro, 2000, 16, 64});
     for (int64_t k : {1, 2})
         for (int64_t ro : {0, 1})
+            b->Args({k, ro, 5000, 64, 64});
+    for (int64_t k : {1, 2})
+        for (int64_t ro : {0, 1})
             for (int64_t lanes : {8, 16, 32})
                 b->Args({k, ro, 2000, 16, lanes});
 }
