@@ -7,9 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "input/run_data.h"
 #include "input/simd_level.h"
+#include "qc/mendel_check.h"
 #include "qc/mendel.h"
 #include "qc/trio_state.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -107,6 +110,70 @@ TEST(ClassifyFast, RandomRowsAgree)
         SCOPED_TRACE("round " + std::to_string(round));
         expect_levels_agree(rows[0], rows[1], rows[2]);
     }
+}
+
+struct CheckOutcome {
+    std::vector<uint8_t> state;
+    std::vector<float> pheno;
+    std::vector<int32_t> complete, errors;
+    std::string error;
+    bool operator==(const CheckOutcome&) const = default;
+};
+
+CheckOutcome run_check(SimdLevel level, const std::string& path, int32_t n, int32_t nall)
+{
+    SimdLevel saved = simd_level();
+    set_simd_level(level);
+    RunData data;
+    data.n = n;
+    data.nall = nall;
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(nall);
+    data.trio_state.reset(new uint8_t[cells]());
+    Error err;
+    check_mendel(path, data, err);
+    set_simd_level(saved);
+    return {std::vector<uint8_t>(data.trio_state.get(), data.trio_state.get() + cells),
+            data.pheno, data.complete_trios, data.mend_errors, err.text};
+}
+
+// The whole pass over a file: reading and classifying together give the
+// same data and the same first error at every level.
+TEST(ClassifyFast, CheckMendelAgreesAcrossLevels)
+{
+    const std::string dir = make_temp_dir();
+    std::mt19937 rng(3);
+    int failed_rounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int32_t n = 1 + static_cast<int32_t>(rng() % 6);
+        const int32_t nall = 1 + static_cast<int32_t>(rng() % 150);
+        const bool with_bad_code = round % 4 == 3;
+        std::string text;
+        for (int32_t t = 0; t < n; ++t)
+            for (int m = 0; m < 3; ++m) {
+                text += m == 0 ? "f o a b 1 0.5" : "f p 0 0 2 -9";
+                for (int32_t q = 0; q < nall; ++q) {
+                    unsigned r = rng() % 100;
+                    const char* code = r < 3 ? "9" : r < 70 ? "0" : r < 90 ? "1" : "2";
+                    if (with_bad_code && rng() % 200 == 0)
+                        code = rng() % 2 ? "4" : "-9";
+                    text += (rng() % 10 == 0) ? "\t" : " ";
+                    text += code;
+                }
+                text += "\n";
+            }
+        const std::string path = dir + "/ped" + std::to_string(round);
+        write_file(path, text);
+        SCOPED_TRACE("round " + std::to_string(round));
+        CheckOutcome plain = run_check(SimdLevel::none, path, n, nall);
+        failed_rounds += !plain.error.empty();
+        if (!with_bad_code) {
+            EXPECT_EQ(plain.error, "");
+        }
+        for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2})
+            EXPECT_EQ(run_check(level, path, n, nall), plain) << plain.error;
+    }
+    // Some files stop at a code outside 0 to 2, so the error path is compared too.
+    EXPECT_GT(failed_rounds, 2);
 }
 
 } // namespace
