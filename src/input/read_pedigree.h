@@ -16,3 +16,8 @@ const char* member_name(int member);
 // record m started.
 bool read_trio(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
                int32_t* p2, float& pheno, long rec_line[3], Error& err);
+
+// The same, one token at a time through next_token: the reference that the
+// fast lanes of read_trio are checked against. Same values, lines and errors.
+bool read_trio_plain(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
+                     int32_t* p2, float& pheno, long rec_line[3], Error& err);
