@@ -17,6 +17,7 @@
 #include "input/read_regions.h"
 #include "input/read_values.h"
 #include "input/run_data.h"
+#include "input/simd_level.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
 
@@ -88,6 +89,9 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
 
 bool run(const RunConfig& cfg, Error& err)
 {
+    // The reference build runs no vector lane anywhere.
+    if (cfg.plain)
+        set_simd_level(SimdLevel::none);
     if (!check_rng_type(err))
         return false;
     gsl_rng_env_setup();
@@ -114,7 +118,7 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     // All four inputs are read before anything is written, so a bad file
     // leaves no partial output behind.
-    if (!check_mendel(cfg.pedigree_path, data, err) ||
+    if (!check_mendel(cfg.pedigree_path, data, err, cfg.plain) ||
         !read_pass_file(cfg.pass_path, data.nall, data.pass, err) ||
         !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
         !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))

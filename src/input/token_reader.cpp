@@ -17,7 +17,8 @@ bool open_tokens(TokenReader& r, const std::string& path, Error& err, size_t cap
         return false;
     }
     r.cap = cap < 16 ? 16 : cap;
-    r.buf.reset(new char[r.cap]);
+    // One byte more than the longest token, to see the white space after it.
+    r.buf.reset(new char[r.cap + 1]);
     r.pos = r.end = r.buf.get();
     return true;
 }
@@ -43,10 +44,10 @@ static bool refill(TokenReader& r, char*& keep, Error& err)
     keep = r.buf.get();
     r.pos = keep + pos_off;
     r.end = keep + kept;
-    if (kept == r.cap)
+    if (kept > r.cap)
         return false;   // the caller reports the over-long token
     for (;;) {
-        ssize_t got = ::read(r.fd, r.end, r.cap - kept);
+        ssize_t got = ::read(r.fd, r.end, r.cap + 1 - kept);
         if (got > 0) {
             r.end += got;
             return true;
@@ -103,7 +104,7 @@ bool next_token(TokenReader& r, std::string_view& tok, Error& err)
         if (!more) {
             if (err.failed())
                 return false;
-            if (static_cast<size_t>(r.end - start) == r.cap) {
+            if (static_cast<size_t>(r.end - start) > r.cap) {
                 set_error(err, r.path, r.token_line, "a token is longer than %zu bytes", r.cap);
                 return false;
             }

@@ -22,7 +22,7 @@ void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, 
 
 } // namespace
 
-bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err)
+bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, bool plain)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     data.pheno.assign(static_cast<size_t>(data.n), 0.0f);
@@ -40,8 +40,9 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err)
     bool ok = true;
     for (int32_t t = 0; t < data.n && ok; ++t) {
         long rec_line[3] = {0, 0, 0};
-        ok = read_trio(r, t + 1, data.nall, x, p1, p2, data.pheno[static_cast<size_t>(t)],
-                       rec_line, err);
+        float& pheno = data.pheno[static_cast<size_t>(t)];
+        ok = plain ? read_trio_plain(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err)
+                   : read_trio(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err);
         if (!ok)
             break;
         int32_t bad = -1;

@@ -148,8 +148,6 @@ TEST(TokenReader, TokenLongerThanBufferIsAnError)
 
 TEST(TokenReader, TokenOfExactlyBufferSizeIsReturned)
 {
-    GTEST_SKIP() << "bug: next_token refuses a token of exactly cap bytes, saying it is "
-                    "longer than cap";
     ScratchDir dir;
     const std::string p = dir.file("exact", "ab " + std::string(16, 'z') + " c\n");
     TokenReader r;
