@@ -8,16 +8,6 @@
 
 namespace {
 
-struct ScratchDir {
-    std::string path = make_temp_dir();
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name, const std::string& content) const
-    {
-        const std::string p = path + "/" + name;
-        write_file(p, content);
-        return p;
-    }
-};
 
 } // namespace
 

@@ -12,16 +12,6 @@
 
 namespace {
 
-struct ScratchDir {
-    std::string path = make_temp_dir();
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name, const std::string& content) const
-    {
-        const std::string p = path + "/" + name;
-        write_file(p, content);
-        return p;
-    }
-};
 
 RunData sized_run(int32_t n, int32_t nall)
 {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <ftw.h>
 #include <fstream>
 #include <spawn.h>
@@ -53,6 +54,19 @@ std::string make_temp_dir()
         throw std::runtime_error("mkdtemp failed");
     temp_dirs().dirs.emplace_back(buf.data());
     return std::string(buf.data());
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string ScratchDir::file(const std::string& name, const std::string& content) const
+{
+    const std::string p = path + "/" + name;
+    write_file(p, content);
+    return p;
 }
 
 std::string read_file(const std::string& path)

@@ -21,6 +21,14 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
 // A fresh empty directory under the system temporary directory.
 std::string make_temp_dir();
 
+// A temporary directory removed with its contents when the object goes.
+struct ScratchDir {
+    std::string path = make_temp_dir();
+    ~ScratchDir();
+    // Writes content to path/name and returns that path.
+    std::string file(const std::string& name, const std::string& content) const;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
