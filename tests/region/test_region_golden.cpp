@@ -665,4 +665,37 @@ TEST(RegionGolden, FastAndPlainAgreeWithTheReferenceOnRandomData)
     }
 }
 
+TEST(RegionGolden, FastAndPlainAgreeOnOddSizesAndNonFinitePhenotypes)
+{
+    // Odd trio counts leave partial vector blocks; an infinite phenotype makes
+    // the products non-finite, where the fast path must fall back exactly.
+    const std::vector<RegionLine> regions = {
+        {"ONE", 7, 7}, {"WIDE", 1, 60}, {"EMPTY", 9, 8}, {"MID", 20, 41},
+    };
+    for (int n : {1, 37}) {
+        for (const char* odd_pheno : {"", "inf", "-inf", "nan"}) {
+            Dataset d = random_dataset(7 + static_cast<unsigned>(n), n, 60, regions);
+            if (*odd_pheno)
+                d.pheno[0] = odd_pheno;
+            for (int ro : {0, 1}) {
+                Settings s;
+                s.n_perm = 77;
+                s.ro = ro;
+                s.rng_type = n == 1 ? "mt19937" : "gfsr4";
+                s.seed = "4242";
+                s.maf = "0.5";
+                s.min_variants = 0;
+                SCOPED_TRACE("n " + std::to_string(n) + " pheno '" + odd_pheno + "' ro " +
+                             std::to_string(ro));
+                const Outcome fast = run_binary(ORVANE_BIN, d, s);
+                const Outcome plain = run_binary(ORVANE_PLAIN_BIN, d, s);
+                ASSERT_EQ(plain.status, 0);
+                expect_same(fast, plain);
+                if (!*odd_pheno)
+                    expect_same(plain, reference(d, s));
+            }
+        }
+    }
+}
+
 } // namespace
