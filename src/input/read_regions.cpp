@@ -10,7 +10,7 @@ bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const ch
     std::string_view tok;
     if (!next_token(r, tok, err)) {
         if (!err.failed())
-            set_error(err, r.path, r.line,
+            set_error(err, r.path, end_line(r),
                       "the file ends in region %d of %d, before its %s variant", j, count, which);
         return false;
     }
@@ -44,7 +44,7 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
         std::string_view tok;
         if (!next_token(r, tok, err)) {
             if (!err.failed())
-                set_error(err, path, r.line, "the file ends after %d of %d regions", j - 1,
+                set_error(err, path, end_line(r), "the file ends after %d of %d regions", j - 1,
                           count);
             ok = false;
             break;

@@ -52,6 +52,7 @@ static bool refill(TokenReader& r, char*& keep, Error& err)
         ssize_t got = ::read(r.fd, r.end, r.cap - kept);
         if (got > 0) {
             r.end += got;
+            r.last_byte = static_cast<unsigned char>(r.end[-1]);
             return true;
         }
         if (got == 0) {
