@@ -56,6 +56,14 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
             ok = false;
             break;
         }
+        // Names are printed as C strings: a NUL byte would silently cut them.
+        if (const size_t nul = tok.find('\0'); nul != std::string_view::npos) {
+            set_error(err, path, r.token_line,
+                      "region %d: the name '%s' holds a NUL byte at character %zu", j,
+                      shown_token(tok).c_str(), nul + 1);
+            ok = false;
+            break;
+        }
         g.gene.assign(tok);
         ok = read_bound(r, j, count, nall, "first", g.start_gene, err) &&
              read_bound(r, j, count, nall, "last", g.end_gene, err);
