@@ -37,10 +37,13 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
     TokenReader r;
     if (!open_tokens(r, path, err))
         return false;
-    regions.assign(static_cast<size_t>(count), Region{});
+    // Grown as regions are read: a file of blank lines has a large count but
+    // holds nothing, and must fail on its first line, not on memory.
+    regions.clear();
+    regions.reserve(static_cast<size_t>(count < 4096 ? count : 4096));
     bool ok = true;
     for (int32_t j = 1; j <= count && ok; ++j) {
-        Region& g = regions[static_cast<size_t>(j - 1)];
+        Region& g = regions.emplace_back();
         std::string_view tok;
         if (!next_token(r, tok, err)) {
             if (!err.failed())
