@@ -134,6 +134,17 @@ bool run(const RunConfig& cfg, Error& err)
     return ok;
 }
 
+// Ends --help and --version: their text is all the output there is.
+int finish_stdout_only(Error& err)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        print_error(err);
+        return exit_failure;
+    }
+    return 0;
+}
+
 } // namespace
 
 int orvane_main(int argc, char** argv, bool force_plain)
@@ -145,13 +156,13 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse_command_line(argc, argv, cfg, err)) {
     case ParseResult::help:
         std::fputs(usage_text(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+        return finish_stdout_only(err);
     case ParseResult::version:
         std::printf("orvane %s\n", ORVANE_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+        return finish_stdout_only(err);
     case ParseResult::error:
+        // One line only: the message itself points to --help.
         print_error(err);
-        std::fputs(usage_text(), stderr);
         return exit_failure;
     case ParseResult::run:
         break;
