@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -151,6 +152,10 @@ int orvane_main(int argc, char** argv, bool force_plain)
 {
     // GSL reports through errno-style codes; never let it abort the process.
     gsl_set_error_handler_off();
+    // A reader that goes away (orvane ... | head) must not kill the run with
+    // a signal halfway through a result file: the write fails with EPIPE and
+    // the run ends with a message instead.
+    std::signal(SIGPIPE, SIG_IGN);
     RunConfig cfg;
     Error err;
     switch (parse_command_line(argc, argv, cfg, err)) {
