@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
@@ -58,6 +61,21 @@ bool line_count(const std::string& path, int32_t& out, Error& err)
     return true;
 }
 
+// Reserves a per-trio or per-variant vector in full, so that the readers
+// that fill it later never allocate.
+template <typename T>
+bool reserve_values(std::vector<T>& v, size_t count)
+{
+    try {
+        v.reserve(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
 // Run-wide arrays whose size comes from the counts or settings: refused with
 // the size they need when they do not fit, before any output is written.
 bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
@@ -77,11 +95,21 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
                   "variants", bytes, data.n, data.nall);
         return false;
     }
+    // Five 4-byte values per variant and one per trio; nall and n are below
+    // 2^31, so these sizes cannot wrap.
+    const size_t value_bytes = 5 * 4 * nall + 4 * n;
+    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
+        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
+        !reserve_values(data.complete_trios, nall) || !reserve_values(data.pheno, n)) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
+                  "trios", value_bytes, data.nall, data.n);
+        return false;
+    }
     const size_t np = static_cast<size_t>(cfg.n_perm);
     Qstat_p.reset(new (std::nothrow) float[np ? np : 1]);
     if (!Qstat_p) {
-        set_error(err, "", 0, "cannot allocate %zu bytes for %d resampled statistics",
-                  np * sizeof(float), cfg.n_perm);
+        set_error(err, "", 0, "argument 7 (N_PERM): cannot allocate %zu bytes for %d resampled "
+                  "statistics", np * sizeof(float), cfg.n_perm);
         return false;
     }
     return true;
@@ -130,7 +158,14 @@ bool run(const RunConfig& cfg, Error& err)
                                               cfg.mendel_cutoff, cfg.ro),
                      err))
         return false;
-    bool ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+    bool ok = false;
+    try {
+        ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+    } catch (const std::bad_alloc&) {
+        // The work arrays of a region hold 8 bytes per trio and selected variant.
+        set_error(err, result.path, 0,
+                  "out of memory while testing the regions; the file is incomplete");
+    }
     ok = close_output(result, err) && ok;
     return ok;
 }
@@ -182,6 +217,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
         ok = run(cfg, err);
     } catch (const std::bad_alloc&) {
         set_error(err, "", 0, "out of memory");
+    } catch (const std::exception& e) {
+        set_error(err, "", 0, "internal error: %s", e.what());
     }
     if (ok && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         set_error(err, "standard output", 0, "write failed");
