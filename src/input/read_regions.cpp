@@ -32,10 +32,10 @@ bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const ch
 } // namespace
 
 bool read_region_file(const std::string& path, int32_t count, int32_t nall,
-                      std::vector<Region>& regions, Error& err)
+                      std::vector<Region>& regions, Error& err, size_t cap)
 {
     TokenReader r;
-    if (!open_tokens(r, path, err))
+    if (!open_tokens(r, path, err, cap))
         return false;
     // Grown as regions are read: a file of blank lines has a large count but
     // holds nothing, and must fail on its first line, not on memory.

@@ -3,10 +3,10 @@
 #include "input/token_reader.h"
 
 bool read_float_values(const std::string& path, int32_t count, std::vector<float>& out,
-                       Error& err)
+                       Error& err, size_t cap)
 {
     TokenReader r;
-    if (!open_tokens(r, path, err))
+    if (!open_tokens(r, path, err, cap))
         return false;
     out.assign(static_cast<size_t>(count), 0.0f);
     bool ok = true;
