@@ -187,10 +187,12 @@ int orvane_main(int argc, char** argv, bool force_plain)
 {
     // GSL reports through errno-style codes; never let it abort the process.
     gsl_set_error_handler_off();
-    // A reader that goes away (orvane ... | head) must not kill the run with
-    // a signal halfway through a result file: the write fails with EPIPE and
-    // the run ends with a message instead.
+    // A reader that goes away (orvane ... | head) or a file size limit of the
+    // batch system must not kill the run with a signal halfway through a
+    // result file: the write fails (EPIPE, EFBIG) and the run ends with a
+    // message instead.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     RunConfig cfg;
     Error err;
     switch (parse_command_line(argc, argv, cfg, err)) {

@@ -577,6 +577,24 @@ TEST(HostileInput, WriteFailures)
          error_at("standard output", -1, "No space left on device")},
         {"standard output closed", [](RunSetup& r) { r.shell = "exec \"$0\" \"$@\" >&-"; },
          error_at("standard output", -1)},
+        {"report beyond the file size limit",
+         [](RunSetup& r) {
+             // 512-byte blocks: the banner and the message fit, the report of
+             // 20 lines does not. Past the limit a write raises SIGXFSZ.
+             r.shell = "ulimit -f 1 && exec \"$0\" \"$@\"";
+             std::string zeros;
+             for (int q = 0; q < 20; ++q)
+                 zeros += " 0";
+             r.files["ped.txt"] = "a b c d e 1" + zeros + "\nf 0 0 0 0 0" + zeros +
+                                  "\nf 0 0 0 0 0" + zeros + "\n";
+             std::string ones;
+             for (int q = 0; q < 20; ++q)
+                 ones += "1\n";
+             r.files["pass.txt"] = ones;
+             r.files["weights.txt"] = ones;
+             r.files["regions.txt"] = "G1 1 20\n";
+         },
+         error_at(report_name, -1, "File too large")},
         {"--help on a full device",
          [](RunSetup& r) {
              r.shell = "exec \"$0\" --help >/dev/full";
