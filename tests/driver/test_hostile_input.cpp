@@ -653,6 +653,12 @@ TEST(HostileInput, CommandLineErrorsAreOneLine)
          error_at("", -1, "expected 11 arguments, got 3")},
         {"unknown option", [](RunSetup& r) { r.args.insert(r.args.begin(), "--frobnicate"); },
          error_at("", -1, "unknown option")},
+        {"a missing input whose name holds a line end",
+         [](RunSetup& r) {
+             r.files.erase("ped.txt");
+             r.args[0] = "bad\nname";
+         },
+         error_at("bad\\nname", -1, "cannot open")},
         {"unknown generator type",
          [](RunSetup& r) { r.env = {{"GSL_RNG_TYPE", "no_such_generator"}}; },
          error_at("", -1, "GSL_RNG_TYPE")},
