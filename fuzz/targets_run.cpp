@@ -215,13 +215,30 @@ int fuzz_run(const uint8_t* data, size_t size)
     s.args[8] = mendel_texts[h3 % 8];
     s.args[9] = std::to_string(s.ro);
     s.args[10] = std::to_string(min_variants);
+    std::string_view rest = in.rest();
+    if (h5 & 0x10) {
+        // The two cut-offs, the statistic type and the least variant count
+        // as free text: the first line, split at blanks.
+        const size_t eol = rest.find('\n');
+        std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        for (int a = 7; a <= 10 && !line.empty(); ++a) {
+            const size_t blank = line.find(' ');
+            s.args[a] = std::string(line.substr(0, blank));
+            line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        }
+        // NUL cannot pass through an argument vector.
+        for (int a = 7; a <= 10; ++a)
+            s.args[a] = s.args[a].c_str();
+        if (!convert_int_arg(s.args[9].c_str(), s.ro))
+            s.ro = -1;   // refused: not a 32-bit integer
+    }
     const float maf = convert_decimal_arg(s.args[7].c_str());
     const float mendel = convert_decimal_arg(s.args[8].c_str());
     s.result_name = make_output_name(s.args[4], maf, mendel, s.ro);
     s.report_name = make_output_name(s.args[5], maf, mendel, s.ro);
 
     // The four files, separated by lines "~~~".
-    std::string_view rest = in.rest();
     for (int i = 0; i < 3; ++i) {
         const size_t sep = rest.find("~~~\n");
         s.files[i] = std::string(rest.substr(0, sep));
