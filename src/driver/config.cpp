@@ -107,7 +107,11 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
     }
     const int given = argc - i;
     if (given < 11) {
-        set_error(err, "", 0, "expected 11 arguments, got %d (see --help)", given);
+        // One line that still lists the arguments in order.
+        set_error(err, "", 0,
+                  "expected 11 arguments, got %d: PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX "
+                  "MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)",
+                  given);
         return ParseResult::error;
     }
     char** a = argv + i;

@@ -1,11 +1,15 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
@@ -58,6 +62,21 @@ bool line_count(const std::string& path, int32_t& out, Error& err)
     return true;
 }
 
+// Reserves a per-trio or per-variant vector in full, so that the readers
+// that fill it later never allocate.
+template <typename T>
+bool reserve_values(std::vector<T>& v, size_t count)
+{
+    try {
+        v.reserve(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
 // Run-wide arrays whose size comes from the counts or settings: refused with
 // the size they need when they do not fit, before any output is written.
 bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
@@ -77,11 +96,21 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
                   "variants", bytes, data.n, data.nall);
         return false;
     }
+    // Five 4-byte values per variant and one per trio; nall and n are below
+    // 2^31, so these sizes cannot wrap.
+    const size_t value_bytes = 5 * 4 * nall + 4 * n;
+    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
+        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
+        !reserve_values(data.complete_trios, nall) || !reserve_values(data.pheno, n)) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
+                  "trios", value_bytes, data.nall, data.n);
+        return false;
+    }
     const size_t np = static_cast<size_t>(cfg.n_perm);
     Qstat_p.reset(new (std::nothrow) float[np ? np : 1]);
     if (!Qstat_p) {
-        set_error(err, "", 0, "cannot allocate %zu bytes for %d resampled statistics",
-                  np * sizeof(float), cfg.n_perm);
+        set_error(err, "", 0, "argument 7 (N_PERM): cannot allocate %zu bytes for %d resampled "
+                  "statistics", np * sizeof(float), cfg.n_perm);
         return false;
     }
     return true;
@@ -133,7 +162,14 @@ bool run(const RunConfig& cfg, Error& err)
                                               cfg.mendel_cutoff, cfg.ro),
                      err))
         return false;
-    bool ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+    bool ok = false;
+    try {
+        ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+    } catch (const std::bad_alloc&) {
+        // The work arrays of a region hold 8 bytes per trio and selected variant.
+        set_error(err, result.path, 0,
+                  "out of memory while testing the regions; the file is incomplete");
+    }
     ok = close_output(result, err) && ok;
     return ok;
 }
@@ -151,17 +187,18 @@ bool finish_stdout(Error& err)
     return false;
 }
 
-bool argument_count_error(const Error& err)
-{
-    return err.text.rfind("expected 11 arguments", 0) == 0;
-}
-
 } // namespace
 
 int orvane_main(int argc, char** argv, bool force_plain)
 {
     // GSL reports through errno-style codes; never let it abort the process.
     gsl_set_error_handler_off();
+    // A reader that goes away (orvane ... | head) or a file size limit of the
+    // batch system must not kill the run with a signal halfway through a
+    // result file: the write fails (EPIPE, EFBIG) and the run ends with a
+    // message instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     RunConfig cfg;
     Error err;
     const ParseResult parse = parse_command_line(argc, argv, cfg, err);
@@ -177,9 +214,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
         print_error(err);
         return exit_failure;
     case ParseResult::error:
+        // One line only: the message itself points to --help.
         print_error(err);
-        if (argument_count_error(err))
-            std::fputs(usage_text(), stderr);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -194,6 +230,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
         ok = run(cfg, err);
     } catch (const std::bad_alloc&) {
         set_error(err, "", 0, "out of memory");
+    } catch (const std::exception& e) {
+        set_error(err, "", 0, "internal error: %s", e.what());
     }
     ok = ok && finish_stdout(err);
     if (!ok) {

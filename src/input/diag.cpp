@@ -25,6 +25,19 @@ void set_error(Error& err, const std::string& file, long line, const char* fmt, 
 
 void print_error(const Error& err)
 {
-    std::fprintf(stderr, "orvane: error: %s\n", err.text.c_str());
+    // One line whatever the text holds: a file name may contain a line end.
+    std::string line;
+    for (char ch : err.text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c < 0x20 || c == 0x7f)
+            line += '?';
+        else
+            line += ch;
+    }
+    std::fprintf(stderr, "orvane: error: %s\n", line.c_str());
     std::fflush(stderr);
 }

@@ -11,6 +11,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#include "input/open_input.h"
 
 namespace {
 
@@ -94,14 +95,13 @@ size_t count_newlines(const unsigned char* p, size_t len)
     return count_newlines_scalar(p, len);
 }
 
-// 1 on success, 0 when the file cannot be opened, -1 on a read error.
-int count_fd_lines(const char* path, int64_t& lines, int& saved_errno)
+// 1 on success, 0 when the file cannot be opened, -1 on a read error; why
+// says what went wrong.
+int count_fd_lines(const char* path, int64_t& lines, std::string& why)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        saved_errno = errno;
+    int fd = open_input_file(path, why);
+    if (fd < 0)
         return 0;
-    }
     constexpr size_t block = size_t{1} << 20;
     std::unique_ptr<unsigned char[]> buf(new unsigned char[block]);
     int64_t count = 0;
@@ -111,7 +111,7 @@ int count_fd_lines(const char* path, int64_t& lines, int& saved_errno)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            saved_errno = errno;
+            why = std::strerror(errno);
             ::close(fd);
             return -1;
         }
@@ -132,19 +132,19 @@ int32_t number_of_lines(const char* path)
     if (!path)
         return -1;
     int64_t lines = 0;
-    int e = 0;
-    if (count_fd_lines(path, lines, e) != 1)
+    std::string why;
+    if (count_fd_lines(path, lines, why) != 1)
         return 0;
     return lines > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lines);
 }
 
 bool count_lines(const std::string& path, int64_t& lines, Error& err)
 {
-    int e = 0;
-    int rc = count_fd_lines(path.c_str(), lines, e);
+    std::string why;
+    int rc = count_fd_lines(path.c_str(), lines, why);
     if (rc == 0)
-        set_error(err, path, 0, "cannot open for reading: %s", std::strerror(e));
+        set_error(err, path, 0, "cannot open for reading: %s", why.c_str());
     else if (rc < 0)
-        set_error(err, path, 0, "read failed: %s", std::strerror(e));
+        set_error(err, path, 0, "read failed: %s", why.c_str());
     return rc == 1;
 }

@@ -21,7 +21,7 @@ bool skip_columns(TokenReader& r, int count, int32_t trio, int member, long& sta
     for (int i = 0; i < count; ++i) {
         if (!skip_token(r, err)) {
             if (!err.failed())
-                set_error(err, r.path, r.line,
+                set_error(err, r.path, end_line(r),
                           "the file ends in trio %d, %s record, before column %d", trio,
                           member_name(member), i + 1);
             return false;
@@ -39,7 +39,7 @@ bool read_one_code(TokenReader& r, int32_t nall, int32_t* out, int32_t q, int32_
     std::string_view tok;
     if (!next_token(r, tok, err)) {
         if (!err.failed())
-            set_error(err, r.path, r.line,
+            set_error(err, r.path, end_line(r),
                       "the file ends in trio %d, %s record, after %d of %d genotype codes",
                       trio, member_name(member), q, nall);
         return false;
@@ -127,7 +127,7 @@ bool read_trio_with(CodeReader read_record_codes, TokenReader& r, int32_t trio, 
     std::string_view tok;
     if (!next_token(r, tok, err)) {
         if (!err.failed())
-            set_error(err, r.path, r.line,
+            set_error(err, r.path, end_line(r),
                       "the file ends in trio %d, offspring record, before the phenotype", trio);
         return false;
     }

@@ -7,10 +7,13 @@
 
 #include "input/diag.h"
 #include "input/run_data.h"
+#include "input/token_reader.h"
 
 constexpr size_t max_region_name = 99;
 
 // Both bounds must lie within 1 to nall; a last bound below the first is a
-// valid region that holds no variant.
+// valid region that holds no variant. cap bounds the longest token (see
+// open_tokens).
 bool read_region_file(const std::string& path, int32_t count, int32_t nall,
-                      std::vector<Region>& regions, Error& err);
+                      std::vector<Region>& regions, Error& err,
+                      size_t cap = default_token_buffer);

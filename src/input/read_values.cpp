@@ -3,10 +3,10 @@
 #include "input/token_reader.h"
 
 bool read_float_values(const std::string& path, int32_t count, std::vector<float>& out,
-                       Error& err)
+                       Error& err, size_t cap)
 {
     TokenReader r;
-    if (!open_tokens(r, path, err))
+    if (!open_tokens(r, path, err, cap))
         return false;
     out.assign(static_cast<size_t>(count), 0.0f);
     bool ok = true;
@@ -14,7 +14,7 @@ bool read_float_values(const std::string& path, int32_t count, std::vector<float
         std::string_view tok;
         if (!next_token(r, tok, err)) {
             if (!err.failed())
-                set_error(err, path, r.line, "the file ends after %d of %d values", i, count);
+                set_error(err, path, end_line(r), "the file ends after %d of %d values", i, count);
             ok = false;
         } else if (!parse_float(tok, out[static_cast<size_t>(i)])) {
             set_error(err, path, r.token_line, "value %d: '%s' is not a decimal number", i + 1,

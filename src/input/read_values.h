@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "input/diag.h"
+#include "input/token_reader.h"
 
+// cap bounds the longest token (see open_tokens).
 bool read_float_values(const std::string& path, int32_t count, std::vector<float>& out,
-                       Error& err);
+                       Error& err, size_t cap = default_token_buffer);
 
 inline bool read_pass_file(const std::string& path, int32_t nall, std::vector<float>& pass,
                            Error& err)

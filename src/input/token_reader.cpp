@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "input/open_input.h"
+
 bool open_tokens(TokenReader& r, const std::string& path, Error& err, size_t cap)
 {
     r = TokenReader{};
     r.path = path;
-    r.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    r.fd = open_input_file(path.c_str(), why);
     if (r.fd < 0) {
-        set_error(err, path, 0, "cannot open for reading: %s", std::strerror(errno));
+        set_error(err, path, 0, "cannot open for reading: %s", why.c_str());
         return false;
     }
     r.cap = cap < 16 ? 16 : cap;
@@ -50,6 +53,7 @@ static bool refill(TokenReader& r, char*& keep, Error& err)
         ssize_t got = ::read(r.fd, r.end, r.cap + 1 - kept);
         if (got > 0) {
             r.end += got;
+            r.last_byte = static_cast<unsigned char>(r.end[-1]);
             return true;
         }
         if (got == 0) {

@@ -21,7 +21,16 @@ struct TokenReader {
     bool eof = false;      // read(2) has reported the end of the file
     long line = 1;         // line of pos
     long token_line = 1;   // line on which the last token started
+    unsigned char last_byte = '\n';   // last byte read so far ('\n' before any)
 };
+
+// Once the end of the file is reached: the number of its last line, as the
+// line counter counts them (0 for an empty file). A message about a file that
+// ends too early points there, not at the line after a final line end.
+inline long end_line(const TokenReader& r)
+{
+    return r.line - (r.last_byte == '\n' ? 1 : 0);
+}
 
 // The white space that separates tokens: space, \t, \n, \v, \f, \r.
 inline bool is_token_space(unsigned char c)

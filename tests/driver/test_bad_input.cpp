@@ -98,15 +98,18 @@ void PrintTo(const BadCase& c, std::ostream* os)
 const BadCase bad_cases[] = {
     // Command line.
     {"NoArguments", [](Fixture& f) { f.args.clear(); }, "", 0,
-     "expected 11 arguments, got 0 (see --help)", true},
+     "expected 11 arguments, got 0: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
     {"TenArguments", [](Fixture& f) { f.args.pop_back(); }, "", 0,
-     "expected 11 arguments, got 10 (see --help)", true},
+     "expected 11 arguments, got 10: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
     {"TenArgumentsAfterDoubleDash",
      [](Fixture& f) {
          f.args.pop_back();
          f.args.insert(f.args.begin(), "--");
      },
-     "", 0, "expected 11 arguments, got 10 (see --help)", true},
+     "", 0, "expected 11 arguments, got 10: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
     {"UnknownOption", [](Fixture& f) { f.args.insert(f.args.begin(), "--bogus"); }, "", 0,
      "unknown option '--bogus' (see --help)", false, {}},
     {"NegativeResampleCount", [](Fixture& f) { f.args[6] = "-1"; }, "", 0,
@@ -134,13 +137,13 @@ const BadCase bad_cases[] = {
     {"MissingWeightFile", [](Fixture& f) { f.args[3] = "nope.txt"; }, "nope.txt", 0,
      "cannot open for reading: No such file or directory"},
     {"PedigreeIsADirectory", [](Fixture& f) { f.make_dir("ped.txt"); }, "ped.txt", 0,
-     "Is a directory"},
-    {"PassFileIsADirectory", [](Fixture& f) { f.make_dir("pass.txt"); }, "pass.txt", -1,
-     "Is a directory"},
+     "cannot open for reading: a directory, not a regular file"},
+    {"PassFileIsADirectory", [](Fixture& f) { f.make_dir("pass.txt"); }, "pass.txt", 0,
+     "cannot open for reading: a directory, not a regular file"},
     {"RegionFileIsADirectory", [](Fixture& f) { f.make_dir("reg.txt"); }, "reg.txt", 0,
-     "Is a directory"},
+     "cannot open for reading: a directory, not a regular file"},
     {"WeightFileIsADirectory", [](Fixture& f) { f.make_dir("w.txt"); }, "w.txt", 0,
-     "Is a directory"},
+     "cannot open for reading: a directory, not a regular file"},
     {"PassFileIsADirectoryWithoutVariants",
      [](Fixture& f) {
          f.put("ped.txt", "f k a b 1 2.5\nf a 0 0 1 -9\nf b 0 0 2 -9\n");
@@ -148,9 +151,7 @@ const BadCase bad_cases[] = {
          f.put("w.txt", "");
          f.make_dir("pass.txt");
      },
-     "pass.txt", -1, "Is a directory", false, {},
-     "bug: with no variants the pass file is opened but never read, so a directory is "
-     "accepted"},
+     "pass.txt", 0, "cannot open for reading: a directory, not a regular file", false, {}},
 
     // Outputs that cannot be created or written.
     {"ResultFolderMissing", [](Fixture& f) { f.args[4] = "nodir/res_"; },

@@ -39,12 +39,16 @@ TEST(ParseCommandLine, OptionsComeBeforeThePositionals)
     };
     const std::vector<std::string> ten(eleven.begin(), eleven.end() - 1);
     const Case cases[] = {
-        {"no arguments", {}, ParseResult::error, "expected 11 arguments, got 0 (see --help)"},
-        {"ten arguments", ten, ParseResult::error, "expected 11 arguments, got 10 (see --help)"},
+        {"no arguments", {}, ParseResult::error, "expected 11 arguments, got 0: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
+        {"ten arguments", ten, ParseResult::error, "expected 11 arguments, got 10: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
         {"ten after --", cat({"--"}, ten), ParseResult::error,
-         "expected 11 arguments, got 10 (see --help)"},
+         "expected 11 arguments, got 10: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
         {"ten after --plain", cat({"--plain"}, ten), ParseResult::error,
-         "expected 11 arguments, got 10 (see --help)"},
+         "expected 11 arguments, got 10: "
+         "PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS (see --help)"},
         {"--help", {"--help"}, ParseResult::help, ""},
         {"-h", {"-h"}, ParseResult::help, ""},
         {"--help with the arguments", cat({"--help"}, eleven), ParseResult::help, ""},

@@ -68,7 +68,7 @@ TEST(CountLines, RefusesMissingFileAndDirectory)
         int64_t lines = 0;
         Error err;
         EXPECT_FALSE(count_lines(dir.path, lines, err));
-        EXPECT_EQ(err.text, dir.path + ": read failed: Is a directory");
+        EXPECT_EQ(err.text, dir.path + ": cannot open for reading: a directory, not a regular file");
     }
 }
 

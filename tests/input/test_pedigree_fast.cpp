@@ -147,7 +147,7 @@ std::vector<LayoutCase> layout_cases()
         {"no final line end", "f o a b 1 2.5 0 1 2\nf i 0 0 1 -9 1 1 9\nf i 0 0 1 -9 0 2 1", 1,
          3, {0, 1, 2, 1, 1, 9, 0, 2, 1}, ""},
         {"ends mid-record", "f o a b 1 2.5 0 1 2\nf i 0 0 1 -9 1 1 9\nf i 0 0 1 -9 0 2\n", 1, 3,
-         {}, "line 4: the file ends in trio 1, second parent record, after 2 of 3 genotype codes"},
+         {}, "line 3: the file ends in trio 1, second parent record, after 2 of 3 genotype codes"},
         {"ends in the columns", "f o a b 1 2.5 0 1 2\nf i 0 0 1 -9 1 1 9\nf i 0\n", 1, 3, {},
          "the file ends in trio 1, second parent record, before column 4"},
         {"letter code", trio_text("0 1 2", "1 x 9", "0 2 1"), 1, 3, {},

@@ -60,7 +60,7 @@ TEST(ReadFloatValues, RefusesShortFilesAndNonNumbers)
     };
     const Case cases[] = {
         {"1\n2", 3, " line 2: the file ends after 2 of 3 values"},
-        {"", 1, " line 1: the file ends after 0 of 1 values"},
+        {"", 1, ": the file ends after 0 of 1 values"},
         {"1\n\n\n ", 2, " line 4: the file ends after 1 of 2 values"},
         {"1\nx\n3", 3, " line 2: value 2: 'x' is not a decimal number"},
         {"1 0x1p3", 2, " line 1: value 2: '0x1p3' is not a decimal number"},
@@ -272,7 +272,7 @@ TEST(ReadTrio, NamesTrioRecordAndColumnOfABadValue)
         {"a b c d e 1.5 0 1\na b c", 2,
          " line 2: the file ends in trio 1, first parent record, before column 4"},
         {"a b c d e", 2, " line 1: the file ends in trio 1, offspring record, before the phenotype"},
-        {"", 2, " line 1: the file ends in trio 1, offspring record, before column 1"},
+        {"", 2, ": the file ends in trio 1, offspring record, before column 1"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

@@ -193,14 +193,11 @@ TEST(TokenReader, OpenAndReadFailures)
         EXPECT_EQ(err.text, p + ": cannot open for reading: No such file or directory");
     }
     {
-        // A directory opens but cannot be read.
+        // Only regular files are read: each input is read twice.
         TokenReader r;
         Error err;
-        ASSERT_TRUE(open_tokens(r, dir.path, err));
-        std::string_view tok;
-        EXPECT_FALSE(next_token(r, tok, err));
-        EXPECT_NE(err.text.find("read failed: Is a directory"), std::string::npos) << err.text;
-        close_tokens(r);
+        EXPECT_FALSE(open_tokens(r, dir.path, err));
+        EXPECT_EQ(err.text, dir.path + ": cannot open for reading: a directory, not a regular file");
     }
 }
 

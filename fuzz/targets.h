@@ -1,0 +1,21 @@
+// The fuzz entry functions, one per target file targets_<name>.cpp. Each
+// takes one input, returns 0, and reports a broken property through
+// fuzz_fail(); the libFuzzer drivers and the regression test call them alike.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The line counter, against the LF rule, with inputs pushed across its
+// read-block boundary and inputs that are not regular files.
+int fuzz_line_count(const uint8_t* data, size_t size);
+// The trio genotype reader and the Mendelian classification (check_mendel),
+// against an independent reading of the same bytes, with n and nall from the
+// first two bytes; and the record reader over a tiny buffer, which must agree.
+int fuzz_pedigree(const uint8_t* data, size_t size);
+// The pass and weight file reader against an independent one.
+int fuzz_values(const uint8_t* data, size_t size);
+// The region file reader against an independent one.
+int fuzz_regions(const uint8_t* data, size_t size);
+// A whole run over four small files and settings from the first bytes: exit
+// status, one message line on failure, output files consistent on success.
+int fuzz_run(const uint8_t* data, size_t size);
