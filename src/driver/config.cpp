@@ -5,25 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/token_reader.h"
+
 bool convert_int_arg(const char* s, int32_t& out)
 {
     while (std::isspace(static_cast<unsigned char>(*s)))
         ++s;
-    bool neg = false;
-    if (*s == '+' || *s == '-')
-        neg = *s++ == '-';
-    int64_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > int64_t{INT32_MAX} + 1)
-            return false;
+    const char* digits = s + (*s == '+' || *s == '-');
+    const char* e = digits;
+    while (*e >= '0' && *e <= '9')
+        ++e;
+    if (e == digits) {
+        out = 0;   // no number: 0, as atoi gives
+        return true;
     }
-    if (neg)
-        v = -v;
-    if (v > INT32_MAX || v < INT32_MIN)
-        return false;
-    out = static_cast<int32_t>(v);
-    return true;
+    return parse_int32(std::string_view(s, static_cast<size_t>(e - s)), out);
 }
 
 float convert_decimal_arg(const char* s)
