@@ -9,11 +9,16 @@
 
 #include "region/assemble.h"
 
-
 struct ResampleScratch {
     std::vector<float> geno_p;
     std::vector<int32_t> flip_sign;
 };
+
+// The statistic of one resample, the reference way: geno_p = flip_sign[t]
+// (as a float) times geno, then the statistic on geno_p. scratch.flip_sign
+// holds the n signs.
+float flipped_statistic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                        float centre, int32_t ro, ResampleScratch& scratch);
 
 // Fills Qstat_p[0..n_perm-1]; draws exactly n values per resample, in trio
 // order, from r.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "region/stat_kernels.h"
-#include "region/statistic.h"
 
 namespace {
 
@@ -15,18 +14,13 @@ void resample_nonfinite(const RegionWork& w, const std::vector<float>& pheno, in
                         FastScratch& scratch, float* Qstat_p)
 {
     const size_t sn = static_cast<size_t>(n);
-    const size_t m = static_cast<size_t>(w.n_selected);
     scratch.masks.resize(sn);
-    scratch.geno_p.resize(sn * m);
+    scratch.plain.flip_sign.resize(sn);
     for (int32_t k = 0; k < n_perm; ++k) {
         draw_sign_masks(signs, n, 1, scratch.masks.data());
-        for (size_t t = 0; t < sn; ++t) {
-            const float s = scratch.masks[t] ? -1.0f : 1.0f;
-            for (size_t c = 0; c < m; ++c)
-                scratch.geno_p[t * m + c] = s * w.geno[t * m + c];
-        }
-        Qstat_p[k] = get_kelvo_stat_fast(scratch.geno_p.data(), pheno.data(), w.weight.data(), n,
-                                         w.n_selected, centre, ro);
+        for (size_t t = 0; t < sn; ++t)
+            scratch.plain.flip_sign[t] = scratch.masks[t] ? -1 : 1;
+        Qstat_p[k] = flipped_statistic(w, pheno, n, centre, ro, scratch.plain);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "region/assemble.h"
+#include "region/resample.h"
 #include "region/signs.h"
 
 struct FastScratch {
@@ -13,7 +14,7 @@ struct FastScratch {
     std::vector<uint32_t> masks;   // sign masks of one batch of resamples
     std::vector<uint32_t> packed;  // the last, partial batch padded to full width
     std::vector<float> out;        // statistics of one batch
-    std::vector<float> geno_p;     // the flipped matrix, for non-finite data only
+    ResampleScratch plain;         // the reference loop, for non-finite data only
 };
 
 // Resamples a batch this wide at a time.
