@@ -24,6 +24,7 @@
 #include "input/simd_level.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
+#include "schedule/region_plan.h"
 
 namespace {
 
@@ -96,12 +97,13 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
                   "variants", bytes, data.n, data.nall);
         return false;
     }
-    // Five 4-byte values per variant and one per trio; nall and n are below
+    // Six 4-byte values per variant and one per trio; nall and n are below
     // 2^31, so these sizes cannot wrap.
-    const size_t value_bytes = 5 * 4 * nall + 4 * n;
+    const size_t value_bytes = 6 * 4 * nall + 4 * n;
     if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
         !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
-        !reserve_values(data.complete_trios, nall) || !reserve_values(data.pheno, n)) {
+        !reserve_values(data.complete_trios, nall) ||
+        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
                   "trios", value_bytes, data.nall, data.n);
         return false;
@@ -157,6 +159,11 @@ bool run(const RunConfig& cfg, Error& err)
     if (!write_mendel_report(report, data, err))
         return false;
 
+    // Which regions are tested, and where each one's signs start.
+    RegionPlan plan;
+    if (!plan_regions(data, cfg, plan, err))
+        return false;
+
     OutputFile result;
     if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
                                               cfg.mendel_cutoff, cfg.ro),
@@ -164,7 +171,7 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     bool ok = false;
     try {
-        ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+        ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         set_error(err, result.path, 0,

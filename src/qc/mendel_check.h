@@ -8,7 +8,7 @@
 #include "input/run_data.h"
 
 // Preconditions: data.n, data.nall set; data.trio_state holds n * nall bytes.
-// Fills trio_state, pheno, complete_trios and mend_errors. plain reads with
+// Fills trio_state, pheno, complete_trios, mend_errors and parent_alleles. plain reads with
 // the per-token reference loop instead of the vector lanes (same result).
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err,
                   bool plain = false);

@@ -12,7 +12,8 @@
 #include "region/statistic.h"
 #include "region/transmission.h"
 
-bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, float* Qstat_p,
+bool run_region_tests(const RunData& data, const RunConfig& cfg,
+                      std::span<const PlannedRegion> regions, gsl_rng* r, float* Qstat_p,
                       OutputFile& result, Error& err)
 {
     const ResidualTable resid = build_residual_table(build_expected_geno());
@@ -24,9 +25,15 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, flo
     SignSource signs;
     if (!cfg.plain)
         init_sign_source(signs, r, gsl_rng_default_seed);
-    for (int32_t j = 0; j < data.n_regions; ++j) {
-        if (!assemble_region(data, cfg, resid, j, w))
-            continue;
+    const uint64_t start = regions.empty() ? 0 : regions.front().first_draw;
+    if (cfg.plain)
+        advance_plain(r, start);
+    else
+        advance_signs(signs, start);
+    for (const PlannedRegion& planned : regions) {
+        const int32_t j = planned.region;
+        // The plan made the same selection, so the region is tested.
+        assemble_region(data, cfg, resid, j, w);
         const float q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
                                                 data.n, w.n_selected, centre, cfg.ro);
         if (cfg.plain)
