@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "input/token_reader.h"
+#include "shard/shard_spec.h"
 
 bool convert_int_arg(const char* s, int32_t& out)
 {
@@ -75,6 +76,9 @@ const char* usage_text()
            "  --help         show this text\n"
            "  --version      show the version\n"
            "  --plain        use the reference loops instead of the fast paths (same output)\n"
+           "  --shard K/N    test part K of N of the regions (cut by estimated work) into\n"
+           "                 RESULT_NAME.part-K-of-N.txt; the parts joined in order are the\n"
+           "                 whole result file; only part 1 writes the Mendelian report\n"
            "  --             end of options\n";
 }
 
@@ -95,6 +99,20 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             return ParseResult::version;
         if (std::strcmp(a, "--plain") == 0) {
             cfg.plain = true;
+            continue;
+        }
+        if (std::strncmp(a, "--shard=", 8) == 0) {
+            if (!parse_shard(a + 8, cfg.shard, err))
+                return ParseResult::error;
+            continue;
+        }
+        if (std::strcmp(a, "--shard") == 0) {
+            if (i + 1 >= argc) {
+                set_error(err, "", 0, "--shard: expects K/N (part K of N, 1 <= K <= N)");
+                return ParseResult::error;
+            }
+            if (!parse_shard(argv[++i], cfg.shard, err))
+                return ParseResult::error;
             continue;
         }
         // A negative number is not an option; it can only be a misplaced setting.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
 #include "schedule/region_plan.h"
+#include "shard/part_name.h"
+#include "shard/partition.h"
 
 namespace {
 
@@ -80,23 +83,32 @@ bool reserve_values(std::vector<T>& v, size_t count)
 
 // Run-wide arrays whose size comes from the counts or settings: refused with
 // the size they need when they do not fit, before any output is written.
-bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
-                  Error& err)
+// The genotypes: one byte per trio and kept column.
+bool allocate_genotypes(RunData& data, Error& err)
 {
     const size_t n = static_cast<size_t>(data.n);
-    const size_t nall = static_cast<size_t>(data.nall);
-    if (nall != 0 && n > std::numeric_limits<size_t>::max() / nall) {
+    const size_t cols = static_cast<size_t>(data.n_cols());
+    if (cols != 0 && n > std::numeric_limits<size_t>::max() / cols) {
         set_error(err, "", 0, "%d trios at %d variants need more memory than can be addressed",
-                  data.n, data.nall);
+                  data.n, data.n_cols());
         return false;
     }
-    const size_t bytes = n * nall;
+    const size_t bytes = n * cols;
     data.trio_state.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
     if (!data.trio_state) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the genotypes of %d trios at %d "
-                  "variants", bytes, data.n, data.nall);
+                  "variants", bytes, data.n, data.n_cols());
         return false;
     }
+    return true;
+}
+
+// The per-variant and per-trio values and the resampled statistics.
+bool allocate_values(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
+                     Error& err)
+{
+    const size_t n = static_cast<size_t>(data.n);
+    const size_t nall = static_cast<size_t>(data.nall);
     // Six 4-byte values per variant and one per trio; nall and n are below
     // 2^31, so these sizes cannot wrap.
     const size_t value_bytes = 6 * 4 * nall + 4 * n;
@@ -116,6 +128,14 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
         return false;
     }
     return true;
+}
+
+// The pass, region and weight files, in that order.
+bool read_small_inputs(const RunConfig& cfg, RunData& data, Error& err)
+{
+    return read_pass_file(cfg.pass_path, data.nall, data.pass, err) &&
+           read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) &&
+           read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err);
 }
 
 bool run(const RunConfig& cfg, Error& err)
@@ -144,34 +164,61 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     }
 
-    std::unique_ptr<float[]> Qstat_p;
-    if (!allocate_run(data, cfg, Qstat_p, err))
-        return false;
     // All four inputs are read before anything is written, so a bad file
     // leaves no partial output behind.
-    if (!check_mendel(cfg.pedigree_path, data, err, cfg.plain) ||
-        !read_pass_file(cfg.pass_path, data.nall, data.pass, err) ||
-        !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
-        !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))
+    const bool sharded = cfg.shard.given;
+    std::unique_ptr<float[]> Qstat_p;
+    if ((!sharded && !allocate_genotypes(data, err)) || !allocate_values(data, cfg, Qstat_p, err))
         return false;
-    const std::string report =
-        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    if (!write_mendel_report(report, data, err))
+    // A shard keeps only the genotype columns of its regions, and which those
+    // are follows from the three small inputs: it reads them first. Their
+    // error, if any, waits until the pedigree has been read, so that every
+    // shard reports the same first error as a whole run.
+    Error small_err;
+    ShardRange range;
+    if (sharded) {
+        if (read_small_inputs(cfg, data, small_err))
+            range = shard_range(data, cfg, cfg.shard);
+        data.col_lo = range.col_lo;
+        data.col_hi = range.col_hi;
+        if (!allocate_genotypes(data, err))
+            return false;
+    }
+    if (!check_mendel(cfg.pedigree_path, data, err, cfg.plain))
         return false;
+    if (small_err.failed()) {
+        err = small_err;
+        return false;
+    }
+    if (!sharded && !read_small_inputs(cfg, data, err))
+        return false;
+    // The report is whole in shard 1 and absent from the others; the rates
+    // are needed by every shard to select its regions.
+    if (sharded && cfg.shard.k != 1) {
+        set_mendel_rates(data);
+    } else {
+        const std::string report =
+            make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+        if (!write_mendel_report(report, data, err))
+            return false;
+    }
 
-    // Which regions are tested, and where each one's signs start.
+    // Which regions are tested, and where each one's signs start. A shard
+    // plans them all, for the offsets, and tests its own.
     RegionPlan plan;
     if (!plan_regions(data, cfg, plan, err))
         return false;
+    const std::span<const PlannedRegion> regions =
+        sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
 
+    const std::string result_name =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     OutputFile result;
-    if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
-                                              cfg.mendel_cutoff, cfg.ro),
-                     err))
+    if (!open_output(result, sharded ? part_name(result_name, cfg.shard) : result_name, err))
         return false;
     bool ok = false;
     try {
-        ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err);
+        ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         set_error(err, result.path, 0,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shard/shard_spec.h"
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -17,4 +19,5 @@ struct RunConfig {
     int32_t ro = 0;            // 0 variance-component, 1 burden
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
+    ShardSpec shard;           // --shard K/N: test part K of N of the regions
 };

@@ -2,8 +2,10 @@
 // region test. Owned by the driver and passed by reference. Indices are
 // 0-based here; trio and variant numbers shown to the user are 1-based.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +21,15 @@ struct RunData {
     int32_t nall = 0;     // variants
     int32_t n_regions = 0;
 
-    // One byte per trio and variant, trio-major (row t holds variants 0..nall-1).
-    // After quality control every trio is either a valid code triple or
-    // cleared; see qc/trio_state.h for the encoding.
+    // One byte per trio and kept variant, trio-major (row t holds variants
+    // col_lo..col_hi-1). After quality control every trio is either a valid
+    // code triple or cleared; see qc/trio_state.h for the encoding.
     std::unique_ptr<uint8_t[]> trio_state;
+    // The variants whose genotypes are kept: [col_lo, col_hi), col_hi
+    // clamped to nall. A whole run keeps all; a shard only those its
+    // regions read. Every per-variant count covers all variants regardless.
+    int32_t col_lo = 0;
+    int32_t col_hi = std::numeric_limits<int32_t>::max();
 
     std::vector<float> pheno;      // offspring phenotype per trio
     std::vector<float> pass;       // per variant
@@ -37,8 +44,11 @@ struct RunData {
     std::vector<int32_t> parent_alleles;
     std::vector<Region> regions;
 
+    int32_t n_cols() const { return std::min(col_hi, nall) - col_lo; }
+
+    // Trio t's kept genotypes: element q - col_lo is variant q.
     const uint8_t* trio_row(int32_t t) const
     {
-        return trio_state.get() + static_cast<size_t>(t) * static_cast<size_t>(nall);
+        return trio_state.get() + static_cast<size_t>(t) * static_cast<size_t>(n_cols());
     }
 };

@@ -1,5 +1,6 @@
 #include "qc/mendel_check.h"
 
+#include <cstring>
 #include <vector>
 
 #include "input/output_file.h"
@@ -56,6 +57,12 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     int32_t* x = codes.data();
     int32_t* p1 = x + nall;
     int32_t* p2 = p1 + nall;
+    // A shard keeps only some columns: each trio is classified in full into
+    // a scratch row (every count covers every variant), then its kept
+    // columns are copied.
+    const size_t kept = static_cast<size_t>(data.n_cols());
+    const bool whole = data.col_lo == 0 && kept == nall;
+    std::vector<uint8_t> scratch(whole ? 0 : nall);
     bool ok = true;
     for (int32_t t = 0; t < data.n && ok; ++t) {
         long rec_line[3] = {0, 0, 0};
@@ -65,7 +72,8 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
         if (!ok)
             break;
         int32_t bad = -1;
-        uint8_t* row = data.trio_state.get() + static_cast<size_t>(t) * nall;
+        uint8_t* const stored = data.trio_state.get() + static_cast<size_t>(t) * kept;
+        uint8_t* const row = whole ? stored : scratch.data();
         if (!classify_trio(x, p1, p2, data.nall, row, data.complete_trios.data(),
                            data.mend_errors.data(), bad)) {
             report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
@@ -73,28 +81,37 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
             break;
         }
         add_parent_alleles(row, nall, data.parent_alleles.data());
+        if (!whole && kept > 0)
+            std::memcpy(stored, row + data.col_lo, kept);
     }
     close_tokens(r);
     return ok;
 }
 
-bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+void set_mendel_rates(RunData& data)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     data.mend.assign(nall, 0.0f);
+    for (size_t q = 0; q < nall; ++q) {
+        // The count is held as a float, as the rate is derived from it.
+        const float count = static_cast<float>(data.mend_errors[q]);
+        const int32_t m = data.complete_trios[q];
+        data.mend[q] = m > 0 ? static_cast<float>(static_cast<double>(count) / m) : 0.0f;
+    }
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    set_mendel_rates(data);
     OutputFile out;
     if (!open_output(out, report_path, err))
         return false;
     bool ok = true;
-    for (size_t q = 0; q < nall && ok; ++q) {
-        // The count is held as a float, as the rate is derived from it.
-        float count = static_cast<float>(data.mend_errors[q]);
-        int32_t m = data.complete_trios[q];
-        float rate = m > 0 ? static_cast<float>(static_cast<double>(count) / m) : 0.0f;
-        data.mend[q] = rate;
+    for (size_t q = 0; q < nall && ok; ++q)
         ok = write_output(out, err, "For marker %d there are %d (%f) mendel errors\n",
-                          static_cast<int>(q + 1), static_cast<int>(count),
-                          static_cast<double>(rate));
-    }
+                          static_cast<int>(q + 1),
+                          static_cast<int>(static_cast<float>(data.mend_errors[q])),
+                          static_cast<double>(data.mend[q]));
     return close_output(out, err) && ok;
 }

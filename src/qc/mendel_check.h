@@ -7,12 +7,14 @@
 #include "input/diag.h"
 #include "input/run_data.h"
 
-// Preconditions: data.n, data.nall set; data.trio_state holds n * nall bytes.
-// Fills trio_state, pheno, complete_trios, mend_errors and parent_alleles. plain reads with
+// Preconditions: data.n, data.nall, col_lo, col_hi set; data.trio_state holds
+// n * n_cols() bytes. Fills trio_state (the kept columns), pheno, complete_trios, mend_errors and parent_alleles. plain reads with
 // the per-token reference loop instead of the vector lanes (same result).
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err,
                   bool plain = false);
 
-// Sets mend[q] to the error rate of each variant and writes one report line
-// per variant.
+// Sets mend[q] to the error rate of each variant.
+void set_mendel_rates(RunData& data);
+
+// set_mendel_rates, then one report line per variant.
 bool write_mendel_report(const std::string& report_path, RunData& data, Error& err);

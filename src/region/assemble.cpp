@@ -51,11 +51,14 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
     const size_t len = region_len > 0 ? static_cast<size_t>(region_len) : 0;
     const size_t first = static_cast<size_t>(g.start_gene - 1);
     const size_t n = static_cast<size_t>(data.n);
+    // Only the kept columns are stored; a region that reads any lies within them.
+    const size_t lo = static_cast<size_t>(data.col_lo);
+    const size_t off = len > 0 ? first - lo : 0;
 
     w.pf_temp.assign(len, 0.0f);
     float* pf_temp = w.pf_temp.data();
     for (size_t t = 0; t < n; ++t) {
-        const uint8_t* row = data.trio_row(static_cast<int32_t>(t)) + first;
+        const uint8_t* row = data.trio_row(static_cast<int32_t>(t)) + off;
         for (size_t k = 0; k < len; ++k)
             pf_temp[k] = (pf_temp[k] + parent_codes.p1[row[k]]) + parent_codes.p2[row[k]];
     }
@@ -82,7 +85,7 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
         const uint8_t* row = data.trio_row(static_cast<int32_t>(t));
         float* out = w.geno.data() + t * m;
         for (size_t c = 0; c < m; ++c)
-            out[c] = resid.v[row[w.selected[c]]];
+            out[c] = resid.v[row[static_cast<size_t>(w.selected[c]) - lo]];
     }
     w.weight.resize(m);
     for (size_t c = 0; c < m; ++c)
