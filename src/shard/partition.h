@@ -23,8 +23,9 @@
 // Boundary k (0..n_parts) between parts k and k + 1, as an index 0..C into
 // the C items whose prefix sums of work are prefix (C + 1 entries, prefix[0]
 // = 0). Part k (1-based) holds items [cut(k - 1), cut(k)). The boundary is
-// the index i whose share prefix[i] / total is nearest k / n_parts (exact
-// integer arithmetic; a tie goes to the larger i); cut(0) = 0, cut(n) = C.
+// the first index i whose share prefix[i] / total reaches k / n_parts, or
+// i - 1 when its share is strictly nearer (exact integer arithmetic); so it
+// is always a nearest boundary. cut(0) = 0, cut(n) = C.
 // Preconditions: prefix non-decreasing, total > 0, 0 <= k <= n_parts.
 size_t part_cut(std::span<const uint64_t> prefix, int32_t n_parts, int32_t k);
 
