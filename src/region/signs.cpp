@@ -226,10 +226,22 @@ void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks)
     }
 }
 
+void use_jumps(SignSource& s, const Mt19937Jumper& j)
+{
+    s.jumper = &j;
+}
+
 void advance_signs(SignSource& s, uint64_t draws)
 {
+    // About where stepping whole blocks starts to cost more than a jump
+    // (a millisecond or two).
+    constexpr uint64_t jump_from = uint64_t{1} << 22;
     switch (s.path) {
     case SignPath::own_mt19937:
+        if (s.jumper && draws >= jump_from) {
+            mt19937_jump(*s.jumper, s.own, draws);
+            return;
+        }
         while (draws > 0) {
             if (s.own.next == mt19937_words)
                 mt19937_refill(s.own);

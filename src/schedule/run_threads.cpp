@@ -14,6 +14,7 @@
 #include "region/moments.h"
 #include "region/region_tests.h"
 #include "region/resample_fast.h"
+#include "region/mt19937_jump.h"
 #include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
@@ -304,6 +305,11 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     // Nothing has drawn from r yet, so the sign source can take over its stream.
     init_sign_source(run.base, r, gsl_rng_default_seed);
     run.own = uses_own_generator(run.base);
+    Mt19937Jumper jumper;
+    if (run.own) {
+        mt19937_jumper_init(jumper);
+        use_jumps(run.base, jumper);
+    }
     const int32_t threads = cfg.threads;
     CutSettings cut;
     cut.n = data.n;
