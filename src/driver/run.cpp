@@ -25,9 +25,11 @@
 #include "input/simd_level.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
+#include "schedule/progress_line.h"
 #include "schedule/region_plan.h"
 #include "shard/part_name.h"
 #include "shard/partition.h"
+#include "schedule/run_threads.h"
 
 namespace {
 
@@ -217,13 +219,22 @@ bool run(const RunConfig& cfg, Error& err)
     if (!open_output(result, sharded ? part_name(result_name, cfg.shard) : result_name, err))
         return false;
     bool ok = false;
+    ProgressLine progress;
+    progress_begin(progress, static_cast<int32_t>(regions.size()));
     try {
-        ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err);
+        // --plain is the single-threaded reference; one thread is the serial loop itself.
+        if (cfg.plain || cfg.threads <= 1)
+            ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err,
+                                  &progress);
+        else
+            ok = run_region_tests_threaded(data, cfg, regions, rng.get(), result, err,
+                                           &progress);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         set_error(err, result.path, 0,
                   "out of memory while testing the regions; the file is incomplete");
     }
+    progress_end(progress);
     ok = close_output(result, err) && ok;
     return ok;
 }
@@ -260,7 +271,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     case ParseResult::help:
     case ParseResult::version:
         if (parse == ParseResult::help)
-            std::fputs(usage_text(), stdout);
+            std::fputs(usage_text().c_str(), stdout);
         else
             std::printf("orvane %s\n", ORVANE_VERSION);
         if (finish_stdout(err))

@@ -1,0 +1,45 @@
+// Moving our Mersenne Twister forward by any number of outputs at a small
+// fixed cost, so that pieces of the resampling can start at known offsets
+// of the one stream.
+//
+// The generator is linear over GF(2): one output step is a matrix A on the
+// 624 state words, and its characteristic polynomial P has degree 19937.
+// Stepping k times is A^k = g(A) with g = t^k mod P, a polynomial of degree
+// below 19937, computed by squaring modulo P; g(A) is then applied to the
+// state by Horner's rule, one step and one state addition per coefficient.
+// P is recovered once per run from the generator's own output by
+// Berlekamp-Massey, so no table has to be trusted.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "region/gf2_poly.h"
+#include "region/mt19937.h"
+
+inline constexpr int32_t mt19937_degree = 19937;
+
+// Built once per run; read-only afterwards, so threads may share one.
+struct Mt19937Jumper {
+    Gf2Modulus charpoly; // P, with what squaring modulo P needs
+};
+
+// Recovers P and checks its degree; a few milliseconds.
+void mt19937_jumper_init(Mt19937Jumper& j);
+
+// Afterwards g gives what it would have given after `count` more calls of
+// mt19937_get: wherever g is in its block, seeded but not yet drawn from
+// included. g stays a valid generator (same use_avx2).
+void mt19937_jump(const Mt19937Jumper& j, Mt19937& g, uint64_t count);
+
+// A jump by one fixed count, prepared once so that repeating it costs only
+// the application to the state (for pieces of equal length).
+struct Mt19937Stride {
+    uint64_t count = 0;
+    uint64_t blocks = 0;         // whole blocks of 624 outputs in count
+    std::vector<uint64_t> poly;  // t^(624 blocks) mod P; empty when blocks are stepped
+};
+
+void mt19937_stride_init(const Mt19937Jumper& j, Mt19937Stride& s, uint64_t count);
+
+// Same as mt19937_jump(j, g, s.count).
+void mt19937_jump(const Mt19937Stride& s, Mt19937& g);
