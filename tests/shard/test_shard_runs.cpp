@@ -15,7 +15,7 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-const std::string examples = ORVANE_EXAMPLES_DIR;
+const std::string examples = ORVANE_SOURCE_DIR "/examples";
 
 // Variants of the example data whose Mendelian error rate is above 0.05.
 const int bad_variants[] = {8, 56, 287, 345, 374};
@@ -46,6 +46,7 @@ struct Settings {
     const char* bin;
     std::string ro, n_perm;
     Env env;
+    std::string shard_threads = "1";   // the whole run is always serial
 };
 
 const Env default_rng = {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}};
@@ -111,9 +112,13 @@ TEST(ShardRuns, JoinedPartsAreTheWholeRunAndOnlyPartOneWritesTheReport)
     const std::string regions = edged_regions();
     const Settings settings[] = {
         {"variance component", ORVANE_BIN, "0", "150", {}},
+        {"variance component, 3 threads a shard", ORVANE_BIN, "0", "150", {}, "3"},
         {"burden", ORVANE_BIN, "1", "150", {}},
+        {"burden, 4 threads a shard", ORVANE_BIN, "1", "150", {}, "4"},
         {"a generic generator type", ORVANE_BIN, "0", "100",
          {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}},
+        {"a generic generator type, 3 threads a shard", ORVANE_BIN, "1", "100",
+         {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}, "3"},
         {"no resamples", ORVANE_BIN, "1", "0", {}},
         {"reference loops", ORVANE_PLAIN_BIN, "0", "40", {}},
     };
@@ -121,7 +126,7 @@ TEST(ShardRuns, JoinedPartsAreTheWholeRunAndOnlyPartOneWritesTheReport)
         SCOPED_TRACE(s.name);
         Dir whole;
         put_inputs(whole, regions);
-        const ProgramResult w = run_in(whole, s, {});
+        const ProgramResult w = run_in(whole, s, {"--threads", "1"});
         ASSERT_EQ(w.status, 0) << w.err;
         const std::string result = read_file(whole.at(result_name(s)));
         const std::string report = read_file(whole.at(report_name(s)));
@@ -136,7 +141,8 @@ TEST(ShardRuns, JoinedPartsAreTheWholeRunAndOnlyPartOneWritesTheReport)
             std::set<std::string> want = inputs;
             int empty_parts = 0;
             for (int k = n; k >= 1; --k) {
-                const ProgramResult r = run_in(d, s, {"--shard", std::to_string(k) + "/" + std::to_string(n)});
+                const ProgramResult r = run_in(
+                    d, s, {"--threads", s.shard_threads, "--shard", std::to_string(k) + "/" + std::to_string(n)});
                 ASSERT_EQ(r.status, 0) << "shard " << k << ": " << r.err;
                 EXPECT_EQ(r.err, w.err);   // GSL names a generator chosen by the environment
                 const auto [b, p] = split_output(r.out);

@@ -1,0 +1,217 @@
+// The Snakemake workflow run for real (snakemake from tools/setup) on the
+// example data: its two files against a single run of the program, a bad
+// config stopped before any job, a failing shard failing the workflow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string source = ORVANE_SOURCE_DIR;
+const std::string examples = source + "/examples";
+
+// The config keys of a run on the example data (YAML, one key a line).
+std::vector<std::pair<std::string, std::string>> base_config()
+{
+    return {{"orvane", ORVANE_BIN},
+            {"pedigree", examples + "/pedigree.txt"},
+            {"pass", examples + "/pass.txt"},
+            {"regions", examples + "/regions.txt"},
+            {"weights", examples + "/weights.txt"},
+            {"result_prefix", "res_"},
+            {"mendel_prefix", "men_"},
+            {"n_perm", "300"},
+            {"maf_cutoff", "0.05"},
+            {"mendel_cutoff", "0.05"},
+            {"ro", "0"},
+            {"min_variants", "1"},
+            {"shards", "3"},
+            {"threads", "2"}};
+}
+
+using Config = std::vector<std::pair<std::string, std::string>>;
+
+void set(Config& c, const std::string& key, const std::string& value)
+{
+    for (auto& kv : c)
+        if (kv.first == key) {
+            kv.second = value;
+            return;
+        }
+    c.emplace_back(key, value);
+}
+
+void drop(Config& c, const std::string& key)
+{
+    std::erase_if(c, [&](const auto& kv) { return kv.first == key; });
+}
+
+std::string yaml(const Config& c)
+{
+    std::string s;
+    for (const auto& [k, v] : c)
+        s += k + ": " + v + "\n";
+    return s;
+}
+
+const std::vector<std::pair<std::string, std::string>> clean_env = {
+    {"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+
+ProgramResult snakemake(const std::string& dir, const Config& c)
+{
+    write_file(dir + "/cfg.yaml", yaml(c));
+    return run_program("/usr/bin/env",
+                       {"snakemake", "--snakefile", source + "/workflow/Snakefile", "--configfile",
+                        "cfg.yaml", "--cores", "2", "--quiet"},
+                       dir, clean_env);
+}
+
+std::set<std::string> listing(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).string();
+        if (rel.rfind(".snakemake", 0) != 0 && !e.is_directory())
+            names.insert(rel);
+    }
+    return names;
+}
+
+// Checks snakemake is there once, with a message that says what to do.
+bool have_snakemake()
+{
+    const ProgramResult r = run_program("/usr/bin/env", {"snakemake", "--version"},
+                                        make_temp_dir(), clean_env);
+    return r.status == 0;
+}
+
+TEST(Workflow, LeavesTheTwoFilesOfASingleRun)
+{
+    ASSERT_TRUE(have_snakemake()) << "snakemake is missing: run tools/setup";
+    struct Case {
+        const char* name;
+        Config config;
+        std::vector<std::string> single_opts;
+        std::vector<std::pair<std::string, std::string>> single_env;
+        std::string result, report;
+    };
+    Config defaults = base_config();
+    Config other = base_config();
+    set(other, "ro", "1");
+    set(other, "shards", "5");
+    set(other, "threads", "1");
+    set(other, "maf_cutoff", "0.01");
+    set(other, "rng_type", "taus2");
+    set(other, "rng_seed", "11");
+    set(other, "result_prefix", "out/r_");
+    set(other, "mendel_prefix", "out/m_");
+    const Case cases[] = {
+        {"three shards, defaults", defaults, {}, {}, "res_0.050000_0.050000_0.txt",
+         "men_0.050000_0.050000_0.txt"},
+        {"five shards, burden, another generator, a sub folder", other, {},
+         {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "11"}}, "out/r_0.010000_0.050000_1.txt",
+         "out/m_0.010000_0.050000_1.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        const ProgramResult wf = snakemake(dir, c.config);
+        ASSERT_EQ(wf.status, 0) << wf.err;
+
+        const std::string single = make_temp_dir();
+        fs::create_directories(single + "/out");
+        std::vector<std::string> args;
+        for (const char* key : {"pedigree", "pass", "regions", "weights", "result_prefix",
+                                "mendel_prefix", "n_perm", "maf_cutoff", "mendel_cutoff", "ro",
+                                "min_variants"})
+            for (const auto& [k, v] : c.config)
+                if (k == key)
+                    args.push_back(v);
+        auto env = c.single_env;
+        if (env.empty())
+            env = {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}};
+        const ProgramResult one = run_program(ORVANE_BIN, args, single, env);
+        ASSERT_EQ(one.status, 0) << one.err;
+        const std::string result = read_file(single + "/" + c.result);
+        ASSERT_NE(result, "");
+        EXPECT_EQ(read_file(dir + "/" + c.result), result);
+        EXPECT_EQ(read_file(dir + "/" + c.report), read_file(single + "/" + c.report));
+
+        // The two files where a single run puts them; the rest in the sub folder.
+        std::set<std::string> want = {"cfg.yaml", c.result, c.report};
+        int shards = 0;
+        for (const auto& [k, v] : c.config)
+            if (k == "shards")
+                shards = std::stoi(v);
+        const std::string base = fs::path(c.result).filename().string();
+        for (int k = 1; k <= shards; ++k) {
+            const std::string of = std::to_string(k) + "-of-" + std::to_string(shards);
+            want.insert("orvane-shards/" + base.substr(0, base.size() - 4) + ".part-" + of + ".txt");
+            want.insert("orvane-shards/shard-" + of + ".log");
+        }
+        want.insert("orvane-shards/" + fs::path(c.report).filename().string());
+        EXPECT_EQ(listing(dir), want);
+    }
+}
+
+TEST(Workflow, ABadConfigStopsBeforeAnyJobNamingTheKey)
+{
+    struct Case {
+        const char* key;
+        std::function<void(Config&)> edit;
+    };
+    const Case cases[] = {
+        {"shards", [](Config& c) { drop(c, "shards"); }},
+        {"n_perm", [](Config& c) { set(c, "n_perm", "many"); }},
+        {"maf_cutoff", [](Config& c) { set(c, "maf_cutoff", "'0.05'"); }},
+        {"shards", [](Config& c) { set(c, "shards", "true"); }},
+        {"pvalues", [](Config& c) { set(c, "pvalues", "1"); }},
+        {"shard", [](Config& c) { set(c, "shard", "3"); }},
+    };
+    for (const Case& c : cases) {
+        Config cfg = base_config();
+        c.edit(cfg);
+        const std::string dir = make_temp_dir();
+        const ProgramResult r = snakemake(dir, cfg);
+        EXPECT_NE(r.status, 0) << c.key;
+        EXPECT_NE(r.err.find("key '" + std::string(c.key) + "'"), std::string::npos)
+            << c.key << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.key << ": " << r.err;
+        EXPECT_EQ(listing(dir), std::set<std::string>{"cfg.yaml"}) << c.key;
+    }
+}
+
+TEST(Workflow, AFailingShardFailsTheWorkflow)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/pass.txt", "x\n");
+    Config cfg = base_config();
+    set(cfg, "pass", "pass.txt");
+    const ProgramResult r = snakemake(dir, cfg);
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(file_exists(dir + "/res_0.050000_0.050000_0.txt"));
+    EXPECT_FALSE(file_exists(dir + "/men_0.050000_0.050000_0.txt"));
+    // Snakemake stops starting shards after the first failure: at least one ran.
+    int logs = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string log = dir + "/orvane-shards/shard-" + std::to_string(k) + "-of-3.log";
+        if (!file_exists(log))
+            continue;
+        ++logs;
+        EXPECT_NE(read_file(log).find("orvane: error: pass.txt line 1: "), std::string::npos)
+            << read_file(log);
+    }
+    EXPECT_GE(logs, 1);
+}
+
+} // namespace
