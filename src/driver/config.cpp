@@ -87,7 +87,8 @@ std::string usage_text()
            "                 one thread)\n"
            "  --shard K/N    test part K of N of the regions (cut by estimated work) into\n"
            "                 RESULT_NAME.part-K-of-N.txt; the parts joined in order are the\n"
-           "                 whole result file; only part 1 writes the Mendelian report\n") +
+           "                 whole result file; only part 1 writes the Mendelian report\n"
+           "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n") +
            threads + "  --             end of options\n";
 }
 
@@ -153,6 +154,10 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             }
             if (!parse_threads(argv[++i], cfg.threads, err))
                 return ParseResult::error;
+            continue;
+        }
+        if (std::strcmp(a, "--pvalues") == 0) {
+            cfg.pvalues = true;
             continue;
         }
         // A negative number is not an option; it can only be a misplaced setting.

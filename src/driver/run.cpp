@@ -194,16 +194,27 @@ bool run(const RunConfig& cfg, Error& err)
     }
     if (!sharded && !read_small_inputs(cfg, data, err))
         return false;
-    // The report is whole in shard 1 and absent from the others; the rates
-    // are needed by every shard to select its regions.
-    if (sharded && cfg.shard.k != 1) {
+
+    // Both outputs are created (under temporary names) before either is
+    // written, so a result name that cannot be created stops the run before
+    // any work; they get their names only at the end of a complete run. The
+    // report is whole in shard 1 and absent from the other shards, which
+    // still need the rates to select their regions.
+    const bool writes_report = !sharded || cfg.shard.k == 1;
+    const std::string result_name =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    OutputFile report;
+    OutputFile result;
+    if ((writes_report &&
+         !open_output(report, make_output_name(cfg.mendel_prefix, cfg.maf_cutoff,
+                                               cfg.mendel_cutoff, cfg.ro),
+                      err)) ||
+        !open_output(result, sharded ? part_name(result_name, cfg.shard) : result_name, err))
+        return false;
+    if (!writes_report)
         set_mendel_rates(data);
-    } else {
-        const std::string report =
-            make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-        if (!write_mendel_report(report, data, err))
-            return false;
-    }
+    else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+        return false;
 
     // Which regions are tested, and where each one's signs start. A shard
     // plans them all, for the offsets, and tests its own.
@@ -213,11 +224,6 @@ bool run(const RunConfig& cfg, Error& err)
     const std::span<const PlannedRegion> regions =
         sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
 
-    const std::string result_name =
-        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    OutputFile result;
-    if (!open_output(result, sharded ? part_name(result_name, cfg.shard) : result_name, err))
-        return false;
     bool ok = false;
     ProgressLine progress;
     progress_begin(progress, static_cast<int32_t>(regions.size()));
@@ -231,12 +237,13 @@ bool run(const RunConfig& cfg, Error& err)
                                            &progress);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
-        set_error(err, result.path, 0,
-                  "out of memory while testing the regions; the file is incomplete");
+        set_error(err, result.path, 0, "out of memory while testing the regions");
     }
     progress_end(progress);
-    ok = close_output(result, err) && ok;
-    return ok;
+    // Names are given only once both files are known complete: report first,
+    // then result, as they were written.
+    return ok && finish_output(result, err) && (!writes_report || close_output(report, err)) &&
+           close_output(result, err);
 }
 
 // Everything written to standard output must have arrived.

@@ -21,4 +21,5 @@ struct RunConfig {
     bool plain = false;        // use the reference loops instead of the fast paths
     ShardSpec shard;           // --shard K/N: test part K of N of the regions
     int32_t threads = 1;
+    bool pvalues = false;      // three p-value columns after the seven of a result line
 };

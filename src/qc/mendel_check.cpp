@@ -100,18 +100,24 @@ void set_mendel_rates(RunData& data)
     }
 }
 
-bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     set_mendel_rates(data);
-    OutputFile out;
-    if (!open_output(out, report_path, err))
-        return false;
     bool ok = true;
     for (size_t q = 0; q < nall && ok; ++q)
         ok = write_output(out, err, "For marker %d there are %d (%f) mendel errors\n",
                           static_cast<int>(q + 1),
                           static_cast<int>(static_cast<float>(data.mend_errors[q])),
                           static_cast<double>(data.mend[q]));
+    return ok;
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    OutputFile out;
+    if (!open_output(out, report_path, err))
+        return false;
+    const bool ok = write_mendel_report(out, data, err);
     return close_output(out, err) && ok;
 }

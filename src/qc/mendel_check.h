@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/diag.h"
+#include "input/output_file.h"
 #include "input/run_data.h"
 
 // Preconditions: data.n, data.nall, col_lo, col_hi set; data.trio_state holds
@@ -18,3 +19,6 @@ void set_mendel_rates(RunData& data);
 
 // set_mendel_rates, then one report line per variant.
 bool write_mendel_report(const std::string& report_path, RunData& data, Error& err);
+
+// The same lines into an open output, which the caller finishes and names.
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err);

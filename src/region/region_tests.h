@@ -2,6 +2,7 @@
 // line and result line, region by region in file order.
 #pragma once
 #include <span>
+#include <string>
 
 #include <gsl/gsl_rng.h>
 
@@ -9,6 +10,7 @@
 #include "input/output_file.h"
 #include "input/run_config.h"
 #include "input/run_data.h"
+#include "region/moments.h"
 #include "schedule/progress_line.h"
 #include "schedule/region_plan.h"
 
@@ -19,6 +21,11 @@
 bool run_region_tests(const RunData& data, const RunConfig& cfg,
                       std::span<const PlannedRegion> regions, gsl_rng* r, float* Qstat_p,
                       OutputFile& result, Error& err, ProgressLine* progress = nullptr);
+
+// A tested region's result line, with the p-value columns under --pvalues.
+// Qstat_p holds its cfg.n_perm resampled statistics.
+std::string region_result_line(const Region& g, float q_obs, const Moments& mo,
+                               const float* Qstat_p, const RunConfig& cfg);
 
 // A tested region's output: "Processing NAME" on standard output, flushed,
 // then its result line.

@@ -131,7 +131,8 @@ void whole_regions(Run& run, const WorkItem& item, SignSource& signs, WorkerScra
                       s.fast, s.Qstat.data());
         const Moments mo = compute_moments(s.Qstat.data(), n_perm);
         const uint64_t cost = region_cost(run.data.n, n_perm, run.cfg.ro, s.w.n_selected);
-        deliver(run, r, format_result_line(region_of(run, r), q_obs, mo), cost);
+        deliver(run, r, region_result_line(region_of(run, r), q_obs, mo, s.Qstat.data(), run.cfg),
+                cost);
     }
 }
 
@@ -187,7 +188,8 @@ void region_block(Run& run, const WorkItem& item, SignSource& signs, WorkerScrat
     }
     // The last block: every other one has finished writing its part of Qstat.
     const Moments mo = compute_moments(g.Qstat.data(), run.cfg.n_perm);
-    std::string line = format_result_line(region_of(run, item.first), g.q_obs, mo);
+    std::string line =
+        region_result_line(region_of(run, item.first), g.q_obs, mo, g.Qstat.data(), run.cfg);
     const uint64_t cost = region_cost(run.data.n, run.cfg.n_perm, run.cfg.ro, g.w.n_selected);
     {
         std::lock_guard lk(run.m);
