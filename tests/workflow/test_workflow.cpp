@@ -115,10 +115,11 @@ TEST(Workflow, LeavesTheTwoFilesOfASingleRun)
     set(other, "rng_seed", "11");
     set(other, "result_prefix", "out/r_");
     set(other, "mendel_prefix", "out/m_");
+    set(other, "pvalues", "true");
     const Case cases[] = {
         {"three shards, defaults", defaults, {}, {}, "res_0.050000_0.050000_0.txt",
          "men_0.050000_0.050000_0.txt"},
-        {"five shards, burden, another generator, a sub folder", other, {},
+        {"five shards, burden, another generator, a sub folder, p-values", other, {"--pvalues"},
          {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "11"}}, "out/r_0.010000_0.050000_1.txt",
          "out/m_0.010000_0.050000_1.txt"},
     };
@@ -130,7 +131,7 @@ TEST(Workflow, LeavesTheTwoFilesOfASingleRun)
 
         const std::string single = make_temp_dir();
         fs::create_directories(single + "/out");
-        std::vector<std::string> args;
+        std::vector<std::string> args = c.single_opts;
         for (const char* key : {"pedigree", "pass", "regions", "weights", "result_prefix",
                                 "mendel_prefix", "n_perm", "maf_cutoff", "mendel_cutoff", "ro",
                                 "min_variants"})
