@@ -112,10 +112,13 @@ void read_chunk(SharedRead& s, size_t j)
                 return;
             }
         }
-        // Only white space may follow the trios, up to the line the next
-        // chunk starts on.
+        // Only white space may follow the trios, up to a line end just before
+        // the next chunk, which must start on the line the index said. Then
+        // the next chunk starts where the serial reader would, even if the
+        // index was not this file's.
         if (j + 1 < s.chunks.size() &&
-            (skip_token(r, e) || e.failed() || r.line != first_line_of(c.last))) {
+            (skip_token(r, e) || e.failed() || r.last_byte != '\n' ||
+             r.line != first_line_of(c.last))) {
             note_unclean(s, j);
             return;
         }
@@ -139,8 +142,10 @@ struct FdCloser {
 } // namespace
 
 bool check_mendel_threaded(const std::string& pedigree_path, RunData& data, int threads,
-                           Error& err, const LineIndex* index)
+                           Error& err, const LineIndex* index, ReadSplit* split)
 {
+    if (split)
+        *split = ReadSplit{};
     threads = usable_threads(threads);
     if (threads == 1 || data.n <= 0)
         return check_mendel(pedigree_path, data, err);
@@ -181,6 +186,10 @@ bool check_mendel_threaded(const std::string& pedigree_path, RunData& data, int 
         ++k;
     }
     parts.clear();
+    if (split && chunks.size() > 1) {
+        split->chunks = static_cast<int>(chunks.size());
+        split->serial_from = static_cast<int>(k);
+    }
     if (k == chunks.size())
         return true;
     // From the first chunk not read cleanly the serial reader reads on, from

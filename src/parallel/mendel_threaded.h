@@ -19,10 +19,17 @@
 #include "input/run_data.h"
 #include "parallel/line_index.h"
 
+// How a read was shared out, for tests and benchmarks.
+struct ReadSplit {
+    int chunks = 0;        // byte ranges read on threads of their own (0: serial only)
+    int serial_from = 0;   // the first range the serial reader read from (chunks: none)
+};
+
 // check_mendel (with the vector lanes) on `threads` threads; threads <= 1 is
 // check_mendel itself, with no thread started. index, when given, is what
 // count_lines_threaded learned about the same file; without it (or when it
 // does not fit the file) the file is indexed here first. On failure only the
 // message is defined, not what the arrays hold.
 bool check_mendel_threaded(const std::string& pedigree_path, RunData& data, int threads,
-                           Error& err, const LineIndex* index = nullptr);
+                           Error& err, const LineIndex* index = nullptr,
+                           ReadSplit* split = nullptr);
