@@ -390,6 +390,40 @@ TEST(CheckMendelThreaded, AnIndexOfASameSizedFileIsOnlyAGuide)
     }
 }
 
+// The same tokens as the guide, but lines 1 and 2 joined and the last line
+// split: every line between is numbered one less than in the guide, which
+// the messages must show.
+TEST(CheckMendelThreaded, AnIndexWithOtherLineNumbersIsOnlyAGuide)
+{
+    const int32_t n = 16, nall = 4;
+    const std::vector<std::string> base = trio_lines(n, nall, 19);
+    ScratchDir dir;
+    const std::string guide_path = dir.file("guide.txt", joined(base));
+    for (size_t line = 3; line + 1 < base.size(); line += 2) {
+        std::vector<std::string> l = base;
+        set_token(l, line, 7, "x");
+        std::string text = joined(l);
+        text[text.find('\n')] = ' ';
+        text[text.rfind(' ')] = '\n';
+        const std::string p = dir.file("ped.txt", text);
+        RunData want = sized_run(n, nall);
+        Error want_err;
+        ASSERT_FALSE(check_mendel(p, want, want_err));
+        for (int threads : {2, 3, 7, 16}) {
+            SCOPED_TRACE(testing::Message() << "error on line " << line << ", " << threads
+                                            << " threads");
+            LineIndex guide;
+            int64_t lines = 0;
+            Error e;
+            ASSERT_TRUE(count_lines_threaded(guide_path, threads, lines, e, &guide));
+            RunData got = sized_run(n, nall);
+            Error err;
+            EXPECT_FALSE(check_mendel_threaded(p, got, threads, err, &guide));
+            EXPECT_EQ(err.text, want_err.text);
+        }
+    }
+}
+
 // A well-formed file is read on threads alone, and an error near its end
 // lets the threads keep what they read before it.
 TEST(CheckMendelThreaded, SerialReaderTakesOverOnlyWhereNeeded)
