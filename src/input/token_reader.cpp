@@ -35,6 +35,7 @@ void open_token_range(TokenReader& r, const std::string& path, int fd, int64_t b
     r.offset = begin;
     r.range_end = range_end;
     r.line = r.token_line = line;
+    r.read_size = size_t{128} << 10;
     r.cap = cap < 16 ? 16 : cap;
     r.buf.reset(new char[r.cap + 1]);
     r.pos = r.end = r.buf.get();
@@ -80,7 +81,10 @@ static bool refill(TokenReader& r, char*& keep, Error& err)
     if (kept > r.cap)
         return false;   // the caller reports the over-long token
     for (;;) {
-        ssize_t got = read_some(r, r.end, r.cap + 1 - kept);
+        size_t room = r.cap + 1 - kept;
+        if (r.read_size && room > r.read_size)
+            room = r.read_size;
+        ssize_t got = read_some(r, r.end, room);
         if (got > 0) {
             r.end += got;
             r.last_byte = static_cast<unsigned char>(r.end[-1]);

@@ -27,6 +27,10 @@ struct TokenReader {
     // the file at range_end; offset -1 reads the own descriptor with read(2).
     int64_t offset = -1;
     int64_t range_end = -1;
+    // The most bytes one read may add (0: as many as fit). Smaller reads keep
+    // the bytes being parsed in the core's own cache while many readers run;
+    // the longest token is still bounded by cap alone.
+    size_t read_size = 0;
 };
 
 // Once the end of the file is reached: the number of its last line, as the
@@ -53,7 +57,8 @@ void close_tokens(TokenReader& r);
 
 // A reader of the bytes [begin, range_end) of the open regular file fd,
 // which stays open (and may be shared by other readers). begin must be the
-// start of line number `line`, so that messages name the right lines.
+// start of line number `line`, so that messages name the right lines. Reads
+// at most 128 KiB at a time (see read_size).
 void open_token_range(TokenReader& r, const std::string& path, int fd, int64_t begin,
                       int64_t range_end, long line, size_t cap = default_token_buffer);
 

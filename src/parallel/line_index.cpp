@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr size_t read_block = size_t{1} << 20;
+// Small enough to stay in the core's own cache while every core reads.
+constexpr size_t read_block = size_t{128} << 10;
 
 // Counts the LFs of one block with pread(2). A file that turns out shorter
 // than its status said simply ends early, as it would for read(2).

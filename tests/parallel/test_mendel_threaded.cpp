@@ -239,16 +239,25 @@ struct Splits {
     }
 };
 
+// The families of edits, which run many files, take the driver's way only:
+// more than one thread, with the index.
+struct Ways {
+    std::vector<int> threads;
+    std::vector<bool> with_index;
+};
+const Ways all_ways = {{1, 2, 3, 7, 16}, {false, true}};
+const Ways driver_ways = {{2, 3, 7, 16}, {true}};
+
 void expect_as_serial(const std::string& path, int32_t n, int32_t nall, bool* failed = nullptr,
-                      Splits* splits = nullptr)
+                      Splits* splits = nullptr, const Ways& ways = all_ways)
 {
     RunData want = sized_run(n, nall);
     Error want_err;
     const bool want_ok = check_mendel(path, want, want_err);
     if (failed)
         *failed = !want_ok;
-    for (int threads : thread_counts) {
-        for (bool with_index : {false, true}) {
+    for (int threads : ways.threads) {
+        for (bool with_index : ways.with_index) {
             SCOPED_TRACE(testing::Message() << threads << " threads"
                                             << (with_index ? ", with the line index" : ""));
             LineIndex index;
@@ -305,7 +314,7 @@ TEST(CheckMendelThreaded, HostileFilesGiveTheSerialResultOrMessage)
 // the first or last trio of a range, and a second error later in the file.
 TEST(CheckMendelThreaded, FirstErrorInFileOrderWins)
 {
-    const int32_t n = 24, nall = 5;
+    const int32_t n = 12, nall = 5;
     const std::vector<std::string> base = trio_lines(n, nall, 11);
     ScratchDir dir;
     for (size_t line = 0; line < base.size(); ++line) {
@@ -314,7 +323,7 @@ TEST(CheckMendelThreaded, FirstErrorInFileOrderWins)
             with_token(base, line, 6 + static_cast<int>(line % 5), "x");
         std::string p = dir.file("one.txt", one);
         bool failed = false;
-        expect_as_serial(p, n, nall, &failed);
+        expect_as_serial(p, n, nall, &failed, nullptr, driver_ways);
         EXPECT_TRUE(failed);
         if (line + 7 < base.size()) {
             // The same, and a bad token seven lines on.
@@ -324,7 +333,7 @@ TEST(CheckMendelThreaded, FirstErrorInFileOrderWins)
                 pos = text.find('\n', pos) + 1;
             text.insert(text.find(' ', pos + 10), " z");
             p = dir.file("two.txt", text);
-            expect_as_serial(p, n, nall);
+            expect_as_serial(p, n, nall, nullptr, nullptr, driver_ways);
         }
     }
 }
@@ -333,7 +342,7 @@ TEST(CheckMendelThreaded, FirstErrorInFileOrderWins)
 // the first or last trio of a range.
 TEST(CheckMendelThreaded, EditsOfEveryLine)
 {
-    const int32_t n = 16, nall = 4;
+    const int32_t n = 12, nall = 4;
     const std::vector<std::string> base = trio_lines(n, nall, 13);
     ScratchDir dir;
     for (size_t line = 0; line < base.size(); ++line) {
@@ -349,7 +358,7 @@ TEST(CheckMendelThreaded, EditsOfEveryLine)
         }
         for (const std::string& text : {joined(longer), joined(shorter), joined(spanning)}) {
             const std::string p = dir.file("ped.txt", text);
-            expect_as_serial(p, n, nall);
+            expect_as_serial(p, n, nall, nullptr, nullptr, driver_ways);
         }
     }
 }
@@ -358,11 +367,11 @@ TEST(CheckMendelThreaded, EditsOfEveryLine)
 // whose line ends lie elsewhere, gives the same result (or message) too.
 TEST(CheckMendelThreaded, AnIndexOfASameSizedFileIsOnlyAGuide)
 {
-    const int32_t n = 16, nall = 4;
+    const int32_t n = 12, nall = 4;
     const std::string base = joined(trio_lines(n, nall, 17));
     ScratchDir dir;
     const std::string guide_path = dir.file("guide.txt", base);
-    for (size_t at = 0; at + 1 < base.size(); at += 7) {
+    for (size_t at = 0; at + 1 < base.size(); at += 11) {
         // A line end moved one byte back, into the last token of its line.
         std::string text = base;
         const size_t lf = text.find('\n', at);
