@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -123,8 +122,10 @@ void read_chunk(SharedRead& s, size_t j)
             return;
         }
         part.clean = true;
-    } catch (const std::bad_alloc&) {
-        note_unclean(s, j);   // the serial reader needs less memory
+    } catch (...) {
+        // Out of memory, most likely: the serial reader needs less, and
+        // whatever else went wrong it meets and reports itself.
+        note_unclean(s, j);
     }
 }
 

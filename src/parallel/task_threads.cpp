@@ -27,12 +27,19 @@ void run_tasks(int count, const std::function<void(int)>& task, int max_started)
         // No more threads: the remaining tasks run here.
     } catch (const std::bad_alloc&) {
     }
+    // Joined on the way out, even if a task on this thread throws.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        ~Joiner()
+        {
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } joiner{started};
     if (count > 0)
         task(0);
     for (int i = next; i < count; ++i)
         task(i);
-    for (std::thread& t : started)
-        t.join();
 }
 
 int usable_threads(int requested)
