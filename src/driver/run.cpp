@@ -165,9 +165,19 @@ bool run(const RunConfig& cfg, Error& err)
         !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
         !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))
         return false;
-    const std::string report =
-        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    if (!write_mendel_report(report, data, err))
+    // Both outputs are created (under temporary names) before either is
+    // written, so a result name that cannot be created stops the run before
+    // any work; they get their names only at the end of a complete run.
+    OutputFile report;
+    OutputFile result;
+    if (!open_output(report, make_output_name(cfg.mendel_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err) ||
+        !open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err))
+        return false;
+    if (!write_mendel_report(report, data, err) || !finish_output(report, err))
         return false;
 
     // Which regions are tested, and where each one's signs start.
@@ -175,21 +185,17 @@ bool run(const RunConfig& cfg, Error& err)
     if (!plan_regions(data, cfg, plan, err))
         return false;
 
-    OutputFile result;
-    if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
-                                              cfg.mendel_cutoff, cfg.ro),
-                     err))
-        return false;
     bool ok = false;
     try {
         ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
-        set_error(err, result.path, 0,
-                  "out of memory while testing the regions; the file is incomplete");
+        set_error(err, result.path, 0, "out of memory while testing the regions");
     }
-    ok = close_output(result, err) && ok;
-    return ok;
+    // Names are given only once both files are known complete: report first,
+    // then result, as they were written.
+    return ok && finish_output(result, err) && close_output(report, err) &&
+           close_output(result, err);
 }
 
 // Everything written to standard output must have arrived.

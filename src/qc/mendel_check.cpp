@@ -85,13 +85,10 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     return ok;
 }
 
-bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     data.mend.assign(nall, 0.0f);
-    OutputFile out;
-    if (!open_output(out, report_path, err))
-        return false;
     bool ok = true;
     for (size_t q = 0; q < nall && ok; ++q) {
         // The count is held as a float, as the rate is derived from it.
@@ -103,5 +100,14 @@ bool write_mendel_report(const std::string& report_path, RunData& data, Error& e
                           static_cast<int>(q + 1), static_cast<int>(count),
                           static_cast<double>(rate));
     }
+    return ok;
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    OutputFile out;
+    if (!open_output(out, report_path, err))
+        return false;
+    const bool ok = write_mendel_report(out, data, err);
     return close_output(out, err) && ok;
 }

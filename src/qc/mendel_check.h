@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/diag.h"
+#include "input/output_file.h"
 #include "input/run_data.h"
 #include "input/token_reader.h"
 
@@ -33,3 +34,6 @@ bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last, int
 // Sets mend[q] to the error rate of each variant and writes one report line
 // per variant.
 bool write_mendel_report(const std::string& report_path, RunData& data, Error& err);
+
+// The same lines into an open output, which the caller finishes and names.
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err);

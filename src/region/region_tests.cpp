@@ -6,6 +6,7 @@
 
 #include "region/assemble.h"
 #include "region/moments.h"
+#include "region/pvalues.h"
 #include "region/resample.h"
 #include "region/resample_fast.h"
 #include "region/signs.h"
@@ -46,7 +47,10 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
             set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
             return false;
         }
-        const std::string line = format_result_line(g, q_obs, mo);
+        std::string line = format_result_line(g, q_obs, mo);
+        if (cfg.pvalues)
+            append_pvalues(line, compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p,
+                                                 cfg.n_perm));
         if (!write_output(result, err, "%s", line.c_str()))
             return false;
     }
