@@ -20,6 +20,6 @@ struct RunConfig {
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
     ShardSpec shard;           // --shard K/N: test part K of N of the regions
-    int32_t threads = 1;
     bool pvalues = false;      // three p-value columns after the seven of a result line
+    int32_t threads = 1;
 };

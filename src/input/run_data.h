@@ -52,3 +52,9 @@ struct RunData {
         return trio_state.get() + static_cast<size_t>(t) * static_cast<size_t>(n_cols());
     }
 };
+
+// Whether data keeps the genotypes of every variant (a whole run).
+inline bool keeps_every_column(const RunData& data)
+{
+    return data.col_lo == 0 && data.n_cols() == data.nall;
+}

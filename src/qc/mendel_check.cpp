@@ -41,6 +41,47 @@ void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, 
 
 } // namespace
 
+TrioScratch::TrioScratch(const RunData& data)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    codes.resize(3 * nall + 1);
+    if (!keeps_every_column(data))
+        row.resize(nall);
+}
+
+bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last,
+                 TrioScratch& scratch, const TrioCounts& counts, bool plain, Error& err)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    int32_t* x = scratch.codes.data();
+    int32_t* p1 = x + nall;
+    int32_t* p2 = p1 + nall;
+    // A shard keeps only some columns: each trio is classified in full into
+    // the scratch row (every count covers every variant), then its kept
+    // columns are copied.
+    const size_t kept = static_cast<size_t>(data.n_cols());
+    const bool whole = keeps_every_column(data);
+    for (int32_t t = first; t < last; ++t) {
+        long rec_line[3] = {0, 0, 0};
+        float& pheno = data.pheno[static_cast<size_t>(t)];
+        bool ok = plain ? read_trio_plain(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err)
+                        : read_trio(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err);
+        if (!ok)
+            return false;
+        int32_t bad = -1;
+        uint8_t* const stored = data.trio_state.get() + static_cast<size_t>(t) * kept;
+        uint8_t* const row = whole ? stored : scratch.row.data();
+        if (!classify_trio(x, p1, p2, data.nall, row, counts.complete, counts.errors, bad)) {
+            report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
+            return false;
+        }
+        add_parent_alleles(row, nall, counts.parent_alleles);
+        if (!whole && kept > 0)
+            std::memcpy(stored, row + data.col_lo, kept);
+    }
+    return true;
+}
+
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, bool plain)
 {
     const size_t nall = static_cast<size_t>(data.nall);
@@ -53,37 +94,10 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     TokenReader r;
     if (!open_tokens(r, pedigree_path, err))
         return false;
-    std::vector<int32_t> codes(3 * nall + 1);
-    int32_t* x = codes.data();
-    int32_t* p1 = x + nall;
-    int32_t* p2 = p1 + nall;
-    // A shard keeps only some columns: each trio is classified in full into
-    // a scratch row (every count covers every variant), then its kept
-    // columns are copied.
-    const size_t kept = static_cast<size_t>(data.n_cols());
-    const bool whole = data.col_lo == 0 && kept == nall;
-    std::vector<uint8_t> scratch(whole ? 0 : nall);
-    bool ok = true;
-    for (int32_t t = 0; t < data.n && ok; ++t) {
-        long rec_line[3] = {0, 0, 0};
-        float& pheno = data.pheno[static_cast<size_t>(t)];
-        ok = plain ? read_trio_plain(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err)
-                   : read_trio(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err);
-        if (!ok)
-            break;
-        int32_t bad = -1;
-        uint8_t* const stored = data.trio_state.get() + static_cast<size_t>(t) * kept;
-        uint8_t* const row = whole ? stored : scratch.data();
-        if (!classify_trio(x, p1, p2, data.nall, row, data.complete_trios.data(),
-                           data.mend_errors.data(), bad)) {
-            report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
-            ok = false;
-            break;
-        }
-        add_parent_alleles(row, nall, data.parent_alleles.data());
-        if (!whole && kept > 0)
-            std::memcpy(stored, row + data.col_lo, kept);
-    }
+    TrioScratch scratch(data);
+    const TrioCounts counts{data.complete_trios.data(), data.mend_errors.data(),
+                            data.parent_alleles.data()};
+    const bool ok = check_trios(r, data, 0, data.n, scratch, counts, plain, err);
     close_tokens(r);
     return ok;
 }
