@@ -64,8 +64,11 @@ std::string yaml(const Config& c)
     return s;
 }
 
+// The built program is also first on the PATH, for the config without "orvane".
 const std::vector<std::pair<std::string, std::string>> clean_env = {
-    {"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+    {"GSL_RNG_TYPE", ""},
+    {"GSL_RNG_SEED", ""},
+    {"PATH", fs::path(ORVANE_BIN).parent_path().string() + ":/usr/local/bin:/usr/bin:/bin"}};
 
 ProgramResult snakemake(const std::string& dir, const Config& c)
 {
@@ -106,6 +109,7 @@ TEST(Workflow, LeavesTheTwoFilesOfASingleRun)
         std::string result, report;
     };
     Config defaults = base_config();
+    drop(defaults, "orvane");
     Config other = base_config();
     set(other, "ro", "1");
     set(other, "shards", "5");
@@ -117,7 +121,7 @@ TEST(Workflow, LeavesTheTwoFilesOfASingleRun)
     set(other, "mendel_prefix", "out/m_");
     set(other, "pvalues", "true");
     const Case cases[] = {
-        {"three shards, defaults", defaults, {}, {}, "res_0.050000_0.050000_0.txt",
+        {"three shards, defaults (orvane from the PATH)", defaults, {}, {}, "res_0.050000_0.050000_0.txt",
          "men_0.050000_0.050000_0.txt"},
         {"five shards, burden, another generator, a sub folder, p-values", other, {"--pvalues"},
          {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "11"}}, "out/r_0.010000_0.050000_1.txt",
