@@ -6,6 +6,7 @@
 
 #include "region/assemble.h"
 #include "region/moments.h"
+#include "region/mt19937_jump.h"
 #include "region/pvalues.h"
 #include "region/resample.h"
 #include "region/resample_fast.h"
@@ -28,6 +29,13 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
     if (!cfg.plain)
         init_sign_source(signs, r, gsl_rng_default_seed);
     const uint64_t start = regions.empty() ? 0 : regions.front().first_draw;
+    // A shard's regions start far into the stream: our generator jumps there
+    // (a few milliseconds to prepare), the library types draw their way.
+    Mt19937Jumper jumper;
+    if (!cfg.plain && start > 0 && uses_own_generator(signs)) {
+        mt19937_jumper_init(jumper);
+        use_jumps(signs, jumper);
+    }
     if (cfg.plain)
         advance_plain(r, start);
     else

@@ -119,6 +119,10 @@ TEST(ShardRuns, JoinedPartsAreTheWholeRunAndOnlyPartOneWritesTheReport)
          {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}},
         {"a generic generator type, 3 threads a shard", ORVANE_BIN, "1", "100",
          {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}, "3"},
+        // 9 million signs in all: the later shards start beyond the distance
+        // from which our generator jumps instead of stepping.
+        {"far into the stream", ORVANE_BIN, "0", "3000", {}},
+        {"far into the stream, 2 threads a shard", ORVANE_BIN, "1", "3000", {}, "2"},
         {"no resamples", ORVANE_BIN, "1", "0", {}},
         {"reference loops", ORVANE_PLAIN_BIN, "0", "40", {}},
     };
