@@ -87,7 +87,8 @@ std::string usage_text()
            "                 one thread)\n"
            "  --shard K/N    test part K of N of the regions (cut by estimated work) into\n"
            "                 RESULT_NAME.part-K-of-N.txt; the parts joined in order are the\n"
-           "                 whole result file; only part 1 writes the Mendelian report\n"
+           "                 whole result file; only part 1 writes the Mendelian report.\n"
+           "                 mt19937 jumps to the part's signs, other types draw up to them\n"
            "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n") +
            threads + "  --             end of options\n";
 }
