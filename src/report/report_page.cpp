@@ -29,7 +29,7 @@ section { background:var(--card); border:1px solid var(--line); border-radius:10
 .card { background:var(--card); border:1px solid var(--line); border-radius:10px; padding:14px 16px; }
 .card .label { color:var(--muted); font-size:13px; }
 .card .value { font-size:28px; font-weight:700; line-height:1.25; }
-.card .sub { color:var(--muted); font-size:13px; word-break:break-all; }
+.card .sub { color:var(--muted); font-size:13px; overflow-wrap:anywhere; }
 .card.lambda .value { color:var(--scaled); }
 .card.lambda.k .value { color:var(--kurt); }
 .grid2 { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
