@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gsl/gsl_cdf.h>
-#include <gsl/gsl_errno.h>
 
 #include "report/qq_stats.h"
 
@@ -55,8 +54,6 @@ TEST(OrderBand, ClosedFormsAtTheEnds)
 
 TEST(OrderBand, HoldsNinetyFivePercentWhereTheLibraryInverseGivesUp)
 {
-    // As in the program: GSL reports the failure instead of aborting.
-    gsl_set_error_handler_off();
     // GSL's Beta inverse returns NaN for these ranks (among many others).
     struct Case {
         size_t i, n;
