@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <gsl/gsl_cdf.h>
+#include <gsl/gsl_errno.h>
 
 double genomic_inflation(const std::vector<double>& p)
 {
@@ -28,7 +29,10 @@ namespace {
 // p-value that can be drawn.
 double beta_quantile(double q, double a, double b, bool upper)
 {
+    // The failure is expected and handled here: GSL must report it, not abort.
+    gsl_error_handler_t* const handler = gsl_set_error_handler_off();
     const double direct = upper ? gsl_cdf_beta_Qinv(q, a, b) : gsl_cdf_beta_Pinv(q, a, b);
+    gsl_set_error_handler(handler);
     if (std::isfinite(direct))
         return direct;
     double lo = 0;

@@ -62,6 +62,8 @@ td.num, th.num { text-align:right; font-variant-numeric:tabular-nums; white-spac
 td.name { word-break:break-all; font-weight:600; }
 td.best { font-weight:700; }
 tbody tr:nth-child(even) td { background:#fafbfc; }
+.scroll { max-height:360px; overflow:auto; border:1px solid var(--line); border-radius:6px; }
+.scroll th { position:sticky; top:0; }
 dl.facts { display:grid; grid-template-columns:max-content 1fr; gap:6px 18px; margin:0; }
 dl.facts dt { color:var(--muted); }
 dl.facts dd { margin:0; word-break:break-all; }
@@ -147,7 +149,14 @@ std::string what_was_run(const ReportData& d)
                   "not known: the file name does not end in MAF_MENDEL_RO.txt as orvane names "
                   "its results");
     }
-    if (d.empirical_denominator > 0)
+    size_t empirical_defined = 0;
+    for (const ResultRow& r : d.rows)
+        empirical_defined += std::isnan(r.p_empirical) ? 0 : 1;
+    if (!d.rows.empty() && empirical_defined == 0)
+        s += fact("Resamples per region",
+                  "none, it seems: p_empirical is NA throughout, as it is without resamples "
+                  "(the count itself is not in the result file)");
+    else if (d.empirical_denominator > 0)
         s += fact("Resamples per region",
                   svg_format("%lld, judging by p_empirical: every value is a multiple of 1/%lld "
                              "(the count itself is not in the result file)",
@@ -319,7 +328,7 @@ std::string mendel_section(const ReportData& d)
                             ? svg_format(" (the %zu highest rates of %zu)", shown, above.size())
                                   .c_str()
                             : "");
-        s += "<table><thead><tr><th class=\"num\">variant</th>";
+        s += "<div class=\"scroll\"><table><thead><tr><th class=\"num\">variant</th>";
         if (d.has_variants)
             s += "<th>chromosome</th><th class=\"num\">position</th><th>ID</th>";
         s += "<th class=\"num\">errors</th><th class=\"num\">rate</th></tr></thead>\n<tbody>\n";
@@ -340,7 +349,7 @@ std::string mendel_section(const ReportData& d)
             s += svg_format("<td class=\"num\">%lld</td><td class=\"num\">%.6f</td></tr>\n",
                             m.errors, m.rate);
         }
-        s += "</tbody></table>\n";
+        s += "</tbody></table></div>\n";
     }
     s += "<p class=\"explain\">The rate is the share of trios complete at the variant whose "
          "genotypes cannot arise by Mendelian inheritance, as the report prints it (six "
