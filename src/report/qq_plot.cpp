@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <utility>
 
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
@@ -22,15 +22,16 @@ double minus_log10(double p)
 
 std::string svg_qq_plot(const QqInput& in)
 {
-    std::vector<size_t> order;
-    for (size_t k = 0; k < in.p.size(); ++k)
-        if (!std::isnan(in.p[k]))
-            order.push_back(k);
-    const size_t n = order.size();
+    // (p, row) of the defined p-values, ascending; ties in file order.
+    std::vector<std::pair<double, size_t>> sorted;
+    const std::vector<ResultRow>& rows = *in.rows;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (!std::isnan(rows[k].*in.column))
+            sorted.emplace_back(rows[k].*in.column, k);
+    const size_t n = sorted.size();
     if (n == 0)
         return std::string();
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return in.p[a] < in.p[b]; });
+    std::sort(sorted.begin(), sorted.end());
 
     // Rank i (1-based) of the i-th smallest p-value is expected at i / (n + 1).
     auto expected = [&](size_t i) {
@@ -38,9 +39,9 @@ std::string svg_qq_plot(const QqInput& in)
     };
     const double x_max_data = expected(1);
     double y_max_data = 0;
-    for (size_t k : order)
-        if (std::isfinite(minus_log10(in.p[k])))
-            y_max_data = std::max(y_max_data, minus_log10(in.p[k]));
+    for (const auto& [p, row] : sorted)
+        if (p > 0)
+            y_max_data = std::max(y_max_data, minus_log10(p));
     const double x_top = nice_ceiling(std::max(x_max_data, 1.0));
     const double y_top = nice_ceiling(std::max({y_max_data, x_max_data, 1.0}));
 
@@ -91,7 +92,7 @@ std::string svg_qq_plot(const QqInput& in)
     std::vector<PixelPoint> points;
     points.reserve(n);
     for (size_t i = n; i >= 1; --i) {
-        const double v = minus_log10(in.p[order[i - 1]]);
+        const double v = minus_log10(sorted[i - 1].first);
         PixelPoint pt;
         pt.x = x.at(expected(i));
         pt.clipped = !(v <= y_top);
@@ -102,11 +103,11 @@ std::string svg_qq_plot(const QqInput& in)
 
     // The strongest regions name themselves on hover.
     for (size_t i = 1; i <= std::min(n, labelled_points); ++i) {
-        const size_t k = order[i - 1];
+        const auto& [p, row] = sorted[i - 1];
         const PixelPoint& pt = points[n - i];
         s += svg_format("<circle class=\"hit\" cx=\"%.1f\" cy=\"%.1f\" r=\"5\"><title>", pt.x,
                         pt.y) +
-             escape_html(in.names[k]) + svg_format(": p = %.3e</title></circle>\n", in.p[k]);
+             escape_html(rows[row].name) + svg_format(": p = %.3e</title></circle>\n", p);
     }
 
     s += svg_format("<text class=\"lambda\" x=\"%.1f\" y=\"%.1f\">\xCE\xBB = %.3f</text>\n",

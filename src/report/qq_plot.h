@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "report/result_table.h"
+
 struct QqInput {
-    std::vector<double> p;             // per region; NaN where undefined
-    std::vector<std::string> names;    // region names, in the same order
-    std::string css_class;             // colour of the points
-    double lambda = 0;                 // printed in the plot
+    const std::vector<ResultRow>* rows = nullptr;
+    double ResultRow::*column = &ResultRow::p_scaled;   // NaN where undefined
+    std::string css_class;                              // colour of the points
+    double lambda = 0;                                  // printed in the plot
 };
 
 // Empty when no p-value is defined.

@@ -112,8 +112,8 @@ std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayo
         s += svg_dots(thin_points(sets[k], 1.5), classes[k]);
 
     // The strongest regions name themselves on hover.
-    const std::vector<size_t> order = rank_regions(rows);
-    for (size_t k = 0; k < std::min(n, labelled_regions); ++k) {
+    const std::vector<size_t> order = rank_regions(rows, labelled_regions);
+    for (size_t k = 0; k < order.size(); ++k) {
         const ResultRow& r = rows[order[k]];
         const double p = smaller_p(r);
         if (std::isnan(p))

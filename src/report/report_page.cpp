@@ -196,10 +196,6 @@ std::string qq_section(const ReportData& d)
         s += "<p class=\"empty\">No regions were tested: the result file is empty.</p></section>\n";
         return s;
     }
-    std::vector<std::string> names;
-    names.reserve(d.rows.size());
-    for (const ResultRow& r : d.rows)
-        names.push_back(r.name);
     struct Panel {
         const char* title;
         double ResultRow::*p;
@@ -214,11 +210,10 @@ std::string qq_section(const ReportData& d)
     s += "<div class=\"grid2\">\n";
     for (const Panel& pn : panels) {
         QqInput in;
-        in.names = names;
+        in.rows = &d.rows;
+        in.column = pn.p;
         in.css_class = pn.css;
         in.lambda = pn.lambda;
-        for (const ResultRow& r : d.rows)
-            in.p.push_back(r.*pn.p);
         s += std::string("<div><h3>") + pn.title + "</h3>\n";
         const std::string svg = svg_qq_plot(in);
         s += svg.empty() ? "<p class=\"empty\">No region has this p-value defined.</p>\n" : svg;
@@ -361,7 +356,7 @@ std::string mendel_section(const ReportData& d)
 
 std::string render_report_page(const ReportData& d)
 {
-    const std::vector<size_t> ranked = rank_regions(d.rows);
+    const std::vector<size_t> ranked = rank_regions(d.rows, top_regions);
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     "<title>Region test report: " +

@@ -59,7 +59,8 @@ TEST(RankRegions, SmallerPFirstUndefinedLastTiesInFileOrder)
     const std::vector<ResultRow> rows = {row("a", 1, 1, 0.5, na, 1), row("b", 1, 1, na, na, 1),
                                          row("c", 1, 1, 0.9, 0.01, 1), row("d", 1, 1, 0.5, 0.6, 1),
                                          row("e", 1, 1, na, 0.2, 1)};
-    EXPECT_EQ(rank_regions(rows), (std::vector<size_t>{2, 4, 0, 3, 1}));
+    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{2, 4, 0, 3, 1}));
+    EXPECT_EQ(rank_regions(rows, 2), (std::vector<size_t>{2, 4}));
 }
 
 TEST(ReportPage, EscapesNamesAndLoadsNothing)
