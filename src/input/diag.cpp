@@ -23,6 +23,8 @@ void set_error(Error& err, const std::string& file, long line, const char* fmt, 
     err.text = text;
 }
 
+void print_error(const Error& err) { print_error_as("orvane", err); }
+
 void print_error_as(const char* program, const Error& err)
 {
     // One line whatever the text holds: a file name may contain a line end.
@@ -40,9 +42,4 @@ void print_error_as(const char* program, const Error& err)
     }
     std::fprintf(stderr, "%s: error: %s\n", program, line.c_str());
     std::fflush(stderr);
-}
-
-void print_error(const Error& err)
-{
-    print_error_as("orvane", err);
 }

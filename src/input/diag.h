@@ -14,8 +14,8 @@ struct Error {
 void set_error(Error& err, const std::string& file, long line, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
 
-// Prints "PROGRAM: error: TEXT" as one line on stderr.
-void print_error_as(const char* program, const Error& err);
-
 // Prints "orvane: error: TEXT" as one line on stderr.
 void print_error(const Error& err);
+
+// The same with another program name: "PROGRAM: error: TEXT".
+void print_error_as(const char* program, const Error& err);
