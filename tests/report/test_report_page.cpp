@@ -113,7 +113,9 @@ TEST(ReportPage, ThinsThePointsOfLargeInputs)
     d.lambda_scaled = d.lambda_kurtosis = 1;
     const std::string page = render_report_page(d);
     EXPECT_LT(page.size(), size_t{600000});
-    EXPECT_NE(page.find("R"), std::string::npos);
+    // 80000 points in all (two p-values, QQ and region plot), a few bytes
+    // each once thinned.
+    EXPECT_LT(count_of(page, "h0"), size_t{32000});
 }
 
 TEST(ReportPage, MendelSectionListsVariantsAboveTheCutoff)
