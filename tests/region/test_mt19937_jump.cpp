@@ -116,9 +116,14 @@ TEST(Mt19937Jump, MatchesStepping)
     std::sort(counts.begin(), counts.end());
     for (const Start& s : starts()) {
         const Mt19937 from = seeded(s.seed, s.drawn);
+        // Also onto the first output of a block, which only then is seen.
+        std::vector<uint64_t> here = counts;
+        for (const uint64_t blocks : {2u, 1001u, 1500u})
+            here.push_back(624 * blocks - s.drawn % 624);
+        std::sort(here.begin(), here.end());
         Mt19937 stepped = from;
         uint64_t at = 0;
-        for (const uint64_t count : counts) {
+        for (const uint64_t count : here) {
             for (; at < count; ++at)
                 mt19937_get(stepped);
             const Mt19937 g = jumped(from, count);
@@ -172,12 +177,15 @@ TEST(Mt19937Jump, PartsAddUp)
                               {(uint64_t{1} << 32), 5},
                               {(uint64_t{1} << 40) + 123, (uint64_t{1} << 20) + 3},
                               {(uint64_t{1} << 63) + 987654321, 1247},
-                              {u64_max - 624, 624}};
+                              {u64_max - 624, 624},
+                              {624 * 5000, 624 * 3000}};
     if (full) {
         splits.push_back({(uint64_t{1} << 63) - 1, (uint64_t{1} << 63)});
         splits.push_back({624 * 1001, (uint64_t{1} << 35) + 1});
     }
     for (const Start& s : {Start{5489, 0}, Start{1, 300}, Start{4294967295ul, 624}}) {
+        if (!full && s.drawn == 624)
+            continue;
         const Mt19937 from = seeded(s.seed, s.drawn);
         for (const Split& sp : splits) {
             SCOPED_TRACE(testing::Message() << "seed " << s.seed << ", " << s.drawn << " drawn, "
