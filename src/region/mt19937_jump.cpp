@@ -15,10 +15,6 @@ using u128 = unsigned __int128;
 constexpr int32_t N = mt19937_words;
 constexpr int32_t M = 397;
 
-// Up to this many blocks, twisting them one by one is cheaper than the
-// polynomial (a twist is under a microsecond).
-constexpr uint64_t step_blocks = 1000;
-
 // The recurrence of mt19937.cpp, one word at a time.
 inline uint32_t twist_word(uint32_t wi, uint32_t wi1, uint32_t wm)
 {
@@ -157,7 +153,7 @@ void mt19937_jump(const Mt19937Jumper& j, Mt19937& g, uint64_t count)
         g.next = t.next;
         return;
     }
-    if (t.blocks <= step_blocks) {
+    if (t.blocks <= mt19937_jump_twist_blocks) {
         for (uint64_t b = 0; b < t.blocks; ++b)
             twist(g);
     } else {
@@ -177,7 +173,7 @@ void mt19937_stride_init(const Mt19937Jumper& j, Mt19937Stride& s, uint64_t coun
     s.count = count;
     s.blocks = count / N;
     s.poly.clear();
-    if (s.blocks > step_blocks)
+    if (s.blocks > mt19937_stride_twist_blocks)
         s.poly = block_poly(j, s.blocks);
 }
 

@@ -18,6 +18,12 @@
 
 inline constexpr int32_t mt19937_degree = 19937;
 
+// Up to this many blocks of 624 outputs a jump twists them one by one (about
+// 0.2 us a block with AVX2), as that is then cheaper than the polynomial;
+// for a prepared stride, which costs less per jump, up to fewer.
+inline constexpr uint64_t mt19937_jump_twist_blocks = 4000;
+inline constexpr uint64_t mt19937_stride_twist_blocks = 1600;
+
 // Built once per run; read-only afterwards, so threads may share one.
 struct Mt19937Jumper {
     Gf2Modulus charpoly; // P, with what squaring modulo P needs

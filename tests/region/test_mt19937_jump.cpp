@@ -103,22 +103,23 @@ TEST(Mt19937Jump, RecoversPolynomialOfFullDegree)
 }
 
 // Against the plain stepping, for the offsets around block ends, both sides
-// of the change from twisting blocks to the polynomial, and a million on,
+// of the change from twisting blocks to the polynomial, and four million on,
 // from every start. One stepping pass per start, the jumps from copies.
 TEST(Mt19937Jump, MatchesStepping)
 {
-    std::vector<uint64_t> counts{0,      1,      623,    624,   625,
-                                 1247,   1248,   624 * 1000 - 1,  624 * 1000 + 700,
-                                 624 * 1001 + 5, (uint64_t{1} << 20) + 3};
+    constexpr uint64_t twisted = 624 * mt19937_jump_twist_blocks;
+    std::vector<uint64_t> counts{0,    1,    623,           624,           625,
+                                 1247, 1248, twisted - 1,   twisted + 700, twisted + 624 + 5,
+                                 (uint64_t{1} << 22) + 3};
     std::mt19937_64 rng(3);
     for (int i = 0; i < 3; ++i)
-        counts.push_back(rng() % (uint64_t{1} << 21));
+        counts.push_back(rng() % (uint64_t{1} << 22));
     std::sort(counts.begin(), counts.end());
     for (const Start& s : starts()) {
         const Mt19937 from = seeded(s.seed, s.drawn);
         // Also onto the first output of a block, which only then is seen.
         std::vector<uint64_t> here = counts;
-        for (const uint64_t blocks : {2u, 1001u, 1500u})
+        for (const uint64_t blocks : {uint64_t{2}, mt19937_jump_twist_blocks + 1, uint64_t{5000}})
             here.push_back(624 * blocks - s.drawn % 624);
         std::sort(here.begin(), here.end());
         Mt19937 stepped = from;
@@ -143,7 +144,7 @@ TEST(Mt19937Jump, MatchesGsl)
         std::unique_ptr<gsl_rng, void (*)(gsl_rng*)> r(gsl_rng_alloc(gsl_rng_mt19937), gsl_rng_free);
         gsl_rng_set(r.get(), seed);
         uint64_t at = 0;
-        for (const uint64_t count : {uint64_t{1248}, (uint64_t{1} << 20) + 3}) {
+        for (const uint64_t count : {uint64_t{1248}, (uint64_t{1} << 22) + 3}) {
             for (; at < count; ++at)
                 gsl_rng_get(r.get());
             Mt19937 g = jumped(seeded(seed, 0), count);
@@ -181,7 +182,7 @@ TEST(Mt19937Jump, PartsAddUp)
                               {624 * 5000, 624 * 3000}};
     if (full) {
         splits.push_back({(uint64_t{1} << 63) - 1, (uint64_t{1} << 63)});
-        splits.push_back({624 * 1001, (uint64_t{1} << 35) + 1});
+        splits.push_back({624 * (mt19937_jump_twist_blocks + 1), (uint64_t{1} << 35) + 1});
     }
     for (const Start& s : {Start{5489, 0}, Start{1, 300}, Start{4294967295ul, 624}}) {
         if (!full && s.drawn == 624)
@@ -210,8 +211,9 @@ TEST(Mt19937Jump, PartsAddUp)
 // change from twisting blocks to the polynomial.
 TEST(Mt19937Jump, StrideMatchesJump)
 {
-    for (const uint64_t count : {uint64_t{0}, uint64_t{5}, uint64_t{624}, uint64_t{624 * 1000 + 301},
-                                 uint64_t{624 * 1001 + 301}, (uint64_t{1} << 40) + 77}) {
+    constexpr uint64_t twisted = 624 * mt19937_stride_twist_blocks;
+    for (const uint64_t count : {uint64_t{0}, uint64_t{5}, uint64_t{624}, twisted + 301,
+                                 twisted + 624 + 301, (uint64_t{1} << 40) + 77}) {
         Mt19937Stride s;
         mt19937_stride_init(jumper(), s, count);
         EXPECT_EQ(s.count, count);
