@@ -80,7 +80,8 @@ std::vector<Start> starts()
 {
     std::vector<Start> s;
     for (const unsigned long seed : {0ul, 1ul, 4357ul, 5489ul, 4294967295ul})
-        s.push_back({seed, 0});
+        if (full || seed == 0 || seed == 4294967295ul)
+            s.push_back({seed, 0});
     for (const uint64_t drawn : {1u, 300u, 623u, 624u, 625u, 1247u})
         if (full || drawn == 300u || drawn == 624u)
             s.push_back({5489, drawn});
@@ -174,13 +175,13 @@ TEST(Mt19937Jump, PartsAddUp)
     struct Split {
         uint64_t a, b;
     };
-    std::vector<Split> splits{{(uint64_t{1} << 32) + 5, 0},
-                              {(uint64_t{1} << 32), 5},
-                              {(uint64_t{1} << 40) + 123, (uint64_t{1} << 20) + 3},
+    std::vector<Split> splits{{(uint64_t{1} << 32), 5},
                               {(uint64_t{1} << 63) + 987654321, 1247},
                               {u64_max - 624, 624},
                               {624 * 5000, 624 * 3000}};
     if (full) {
+        splits.push_back({(uint64_t{1} << 32) + 5, 0});
+        splits.push_back({(uint64_t{1} << 40) + 123, (uint64_t{1} << 20) + 3});
         splits.push_back({(uint64_t{1} << 63) - 1, (uint64_t{1} << 63)});
         splits.push_back({624 * (mt19937_jump_twist_blocks + 1), (uint64_t{1} << 35) + 1});
     }
@@ -196,14 +197,14 @@ TEST(Mt19937Jump, PartsAddUp)
             expect_same_stream(whole, jumped(jumped(from, sp.a), sp.b), "jump in two parts");
         }
     }
-    // 2^32 + 5 as 64 strides of 2^26, then 5.
+    // 2^32 + 5 as 16 strides of 2^28, then 5.
     const Mt19937 from = seeded(4357, 1000);
     Mt19937Stride stride;
-    mt19937_stride_init(jumper(), stride, uint64_t{1} << 26);
+    mt19937_stride_init(jumper(), stride, uint64_t{1} << 28);
     Mt19937 g = from;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 16; ++i)
         mt19937_jump(stride, g);
-    expect_same_stream(jumped(from, (uint64_t{1} << 32) + 5), jumped(g, 5), "strides of 2^26");
+    expect_same_stream(jumped(from, (uint64_t{1} << 32) + 5), jumped(g, 5), "strides of 2^28");
 }
 
 // A stride, prepared once, repeated from every position in a block that the
