@@ -31,11 +31,21 @@ Mt19937 seeded()
     return g;
 }
 
+// The jumper, or false with the benchmark marked as failed.
+bool make_jumper(benchmark::State& state, Mt19937Jumper& j)
+{
+    if (mt19937_jumper_init(j))
+        return true;
+    state.SkipWithError("no recurrence of degree 19937");
+    return false;
+}
+
 void BM_JumperInit(benchmark::State& state)
 {
     for (auto _ : state) {
         Mt19937Jumper j;
-        mt19937_jumper_init(j);
+        if (!make_jumper(state, j))
+            break;
         benchmark::DoNotOptimize(j.charpoly.p.data());
     }
 }
@@ -43,7 +53,8 @@ void BM_JumperInit(benchmark::State& state)
 void BM_Jump(benchmark::State& state)
 {
     Mt19937Jumper j;
-    mt19937_jumper_init(j);
+    if (!make_jumper(state, j))
+        return;
     const uint64_t count = count_of(state.range(0));
     Mt19937 g = seeded();
     for (auto _ : state) {
@@ -56,7 +67,8 @@ void BM_Jump(benchmark::State& state)
 void BM_JumpStride(benchmark::State& state)
 {
     Mt19937Jumper j;
-    mt19937_jumper_init(j);
+    if (!make_jumper(state, j))
+        return;
     Mt19937Stride s;
     mt19937_stride_init(j, s, count_of(state.range(0)));
     Mt19937 g = seeded();
@@ -70,7 +82,8 @@ void BM_JumpStride(benchmark::State& state)
 void BM_StrideInit(benchmark::State& state)
 {
     Mt19937Jumper j;
-    mt19937_jumper_init(j);
+    if (!make_jumper(state, j))
+        return;
     Mt19937Stride s;
     for (auto _ : state) {
         mt19937_stride_init(j, s, count_of(state.range(0)));
@@ -85,7 +98,8 @@ void BM_JumpVsStep(benchmark::State& state)
 {
     using clock = std::chrono::steady_clock;
     Mt19937Jumper j;
-    mt19937_jumper_init(j);
+    if (!make_jumper(state, j))
+        return;
     const uint64_t count = count_of(state.range(0));
     const uint64_t stepped_count = std::min<uint64_t>(count, count_of(26));
     Mt19937 stepped = seeded();

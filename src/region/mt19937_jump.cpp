@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include <immintrin.h>
 
 namespace {
 
@@ -150,7 +146,7 @@ Target target_of(const Mt19937& g, uint64_t count)
 
 } // namespace
 
-void mt19937_jumper_init(Mt19937Jumper& j)
+bool mt19937_jumper_init(Mt19937Jumper& j)
 {
     // The top bit of each output is a linear function of the state; 2 x 19937
     // of them fix its recurrence. Any seed will do.
@@ -160,13 +156,10 @@ void mt19937_jumper_init(Mt19937Jumper& j)
     for (auto& b : bits)
         b = static_cast<uint8_t>(mt19937_get(g) >> 31);
     const Gf2Recurrence rec = gf2_berlekamp_massey(bits);
-    if (rec.degree != mt19937_degree) {
-        // Only a broken generator gets here; no jump could be trusted.
-        std::fprintf(stderr, "mt19937 jump: recurrence of degree %d, not %d\n", rec.degree,
-                     mt19937_degree);
-        std::abort();
-    }
+    if (rec.degree != mt19937_degree)
+        return false;
     gf2_modulus_init(j.charpoly, rec.poly, rec.degree);
+    return true;
 }
 
 void mt19937_jump(const Mt19937Jumper& j, Mt19937& g, uint64_t count)

@@ -27,7 +27,7 @@ const Mt19937Jumper& jumper()
 {
     static const Mt19937Jumper j = [] {
         Mt19937Jumper k;
-        mt19937_jumper_init(k);
+        EXPECT_TRUE(mt19937_jumper_init(k));
         return k;
     }();
     return j;
@@ -98,7 +98,7 @@ TEST(Mt19937Jump, RecoversPolynomialOfFullDegree)
     EXPECT_EQ((p.p[static_cast<size_t>(mt19937_degree / 64)] >> (mt19937_degree % 64)), 1u);
     // Another seed, another run: the same polynomial.
     Mt19937Jumper again;
-    mt19937_jumper_init(again);
+    ASSERT_TRUE(mt19937_jumper_init(again));
     EXPECT_EQ(again.charpoly.p, p.p);
     EXPECT_EQ(again.charpoly.mu, p.mu);
 }
