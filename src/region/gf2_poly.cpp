@@ -42,39 +42,58 @@ u128 column_portable(const uint64_t* a, int32_t na, const uint64_t* br, int32_t 
     return acc;
 }
 
-__attribute__((target("pclmul,sse4.1"))) u128 column_pclmul(const uint64_t* a, int32_t na,
-                                                            const uint64_t* br, int32_t nb,
-                                                            int32_t s)
+// Words [lo, hi) of a b by columns of 128-bit limbs, each product of two
+// limbs by Karatsuba in three carry-less products instead of four: the
+// middle term is (a0 + a1)(b0 + b1) + a0 b0 + a1 b1, and as that is linear
+// the three sums are kept apart over the whole column and combined once.
+__attribute__((target("pclmul,sse4.1"))) void mul_words_pclmul(const uint64_t* a, int32_t na,
+                                                               const uint64_t* b, int32_t nb,
+                                                               int32_t lo, int32_t hi,
+                                                               uint64_t* out)
 {
-    const int32_t i0 = std::max(0, s - nb + 1);
-    const int32_t i1 = std::min(s, na - 1);
-    const uint64_t* pa = a + i0;
-    const uint64_t* pb = br + (nb - 1 - s + i0);
-    const int32_t count = i1 - i0 + 1;
-    __m128i acc0 = _mm_setzero_si128();
-    __m128i acc1 = _mm_setzero_si128();
-    int32_t k = 0;
-    // Two independent chains of two products each, so that the multiplier
-    // is kept busy.
-    for (; k + 4 <= count; k += 4) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + k));
-        const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + k));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + k + 2));
-        const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + k + 2));
-        acc0 = _mm_xor_si128(acc0, _mm_clmulepi64_si128(x0, y0, 0x00));
-        acc1 = _mm_xor_si128(acc1, _mm_clmulepi64_si128(x0, y0, 0x11));
-        acc0 = _mm_xor_si128(acc0, _mm_clmulepi64_si128(x1, y1, 0x00));
-        acc1 = _mm_xor_si128(acc1, _mm_clmulepi64_si128(x1, y1, 0x11));
+    const int32_t la = (na + 1) / 2, lb = (nb + 1) / 2;
+    // a in limbs, zero-padded; b in limbs in reverse order, so that both run
+    // forwards along a column.
+    std::vector<uint64_t> al(2 * static_cast<size_t>(la), 0), br(2 * static_cast<size_t>(lb), 0);
+    std::copy_n(a, na, al.begin());
+    for (int32_t j = 0; j < nb; ++j)
+        br[2 * static_cast<size_t>(lb - 1 - j / 2) + static_cast<size_t>(j % 2)] = b[j];
+    // Limb column c covers words 2c .. 2c + 3.
+    const int32_t c0 = std::max(0, lo / 2 - 1);
+    const int32_t c1 = std::min(la + lb - 2, (hi - 1) / 2);
+    std::fill(out, out + (hi - lo), uint64_t{0});
+    for (int32_t c = c0; c <= c1; ++c) {
+        const int32_t i0 = std::max(0, c - lb + 1);
+        const int32_t i1 = std::min(c, la - 1);
+        const uint64_t* pa = al.data() + 2 * i0;
+        const uint64_t* pb = br.data() + 2 * (lb - 1 - c + i0);
+        __m128i acc_lo = _mm_setzero_si128();
+        __m128i acc_hi = _mm_setzero_si128();
+        __m128i acc_mid = _mm_setzero_si128();
+        for (int32_t k = 0; k <= i1 - i0; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 2 * k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 2 * k));
+            const __m128i xs = _mm_xor_si128(x, _mm_shuffle_epi32(x, 0x4e));
+            const __m128i ys = _mm_xor_si128(y, _mm_shuffle_epi32(y, 0x4e));
+            acc_lo = _mm_xor_si128(acc_lo, _mm_clmulepi64_si128(x, y, 0x00));
+            acc_hi = _mm_xor_si128(acc_hi, _mm_clmulepi64_si128(x, y, 0x11));
+            acc_mid = _mm_xor_si128(acc_mid, _mm_clmulepi64_si128(xs, ys, 0x00));
+        }
+        acc_mid = _mm_xor_si128(acc_mid, _mm_xor_si128(acc_lo, acc_hi));
+        const uint64_t w[4] = {
+            static_cast<uint64_t>(_mm_cvtsi128_si64(acc_lo)),
+            static_cast<uint64_t>(_mm_extract_epi64(acc_lo, 1)) ^
+                static_cast<uint64_t>(_mm_cvtsi128_si64(acc_mid)),
+            static_cast<uint64_t>(_mm_cvtsi128_si64(acc_hi)) ^
+                static_cast<uint64_t>(_mm_extract_epi64(acc_mid, 1)),
+            static_cast<uint64_t>(_mm_extract_epi64(acc_hi, 1)),
+        };
+        for (int32_t q = 0; q < 4; ++q) {
+            const int32_t k = 2 * c + q;
+            if (k >= lo && k < hi)
+                out[k - lo] ^= w[q];
+        }
     }
-    for (; k < count; ++k) {
-        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + k));
-        const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + k));
-        acc0 = _mm_xor_si128(acc0, _mm_clmulepi64_si128(x, y, 0x00));
-    }
-    acc0 = _mm_xor_si128(acc0, acc1);
-    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(acc0));
-    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(acc0, 1));
-    return (static_cast<u128>(hi) << 64) | lo;
 }
 
 __attribute__((target("pclmul,sse4.1"))) void square_pclmul(const uint64_t* a, int32_t n,
@@ -138,6 +157,10 @@ void gf2_mul_words(const uint64_t* a, int32_t na, const uint64_t* b, int32_t nb,
     std::fill(out, out + (hi - lo), uint64_t{0});
     if (na <= 0 || nb <= 0)
         return;
+    if (use_pclmul) {
+        mul_words_pclmul(a, na, b, nb, lo, hi, out);
+        return;
+    }
     std::vector<uint64_t> br(b, b + nb);
     std::reverse(br.begin(), br.end());
     // Word k is the low half of column k and the high half of column k - 1.
@@ -146,8 +169,7 @@ void gf2_mul_words(const uint64_t* a, int32_t na, const uint64_t* b, int32_t nb,
     for (int32_t k = lo - 1; k < hi; ++k) {
         u128 col = 0;
         if (k >= 0 && k <= last_column)
-            col = use_pclmul ? column_pclmul(a, na, br.data(), nb, k)
-                             : column_portable(a, na, br.data(), nb, k);
+            col = column_portable(a, na, br.data(), nb, k);
         if (k >= lo)
             out[k - lo] = static_cast<uint64_t>(col) ^ static_cast<uint64_t>(prev >> 64);
         prev = col;
