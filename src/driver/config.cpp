@@ -75,6 +75,7 @@ const char* usage_text()
            "  --help         show this text\n"
            "  --version      show the version\n"
            "  --plain        use the reference loops instead of the fast paths (same output)\n"
+           "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n"
            "  --             end of options\n";
 }
 
@@ -95,6 +96,10 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             return ParseResult::version;
         if (std::strcmp(a, "--plain") == 0) {
             cfg.plain = true;
+            continue;
+        }
+        if (std::strcmp(a, "--pvalues") == 0) {
+            cfg.pvalues = true;
             continue;
         }
         // A negative number is not an option; it can only be a misplaced setting.

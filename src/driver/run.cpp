@@ -24,6 +24,7 @@
 #include "input/simd_level.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
+#include "schedule/region_plan.h"
 
 namespace {
 
@@ -96,12 +97,13 @@ bool allocate_run(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>&
                   "variants", bytes, data.n, data.nall);
         return false;
     }
-    // Five 4-byte values per variant and one per trio; nall and n are below
+    // Six 4-byte values per variant and one per trio; nall and n are below
     // 2^31, so these sizes cannot wrap.
-    const size_t value_bytes = 5 * 4 * nall + 4 * n;
+    const size_t value_bytes = 6 * 4 * nall + 4 * n;
     if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
         !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
-        !reserve_values(data.complete_trios, nall) || !reserve_values(data.pheno, n)) {
+        !reserve_values(data.complete_trios, nall) ||
+        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
                   "trios", value_bytes, data.nall, data.n);
         return false;
@@ -152,26 +154,37 @@ bool run(const RunConfig& cfg, Error& err)
         !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
         !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))
         return false;
-    const std::string report =
-        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    if (!write_mendel_report(report, data, err))
-        return false;
-
+    // Both outputs are created (under temporary names) before either is
+    // written, so a result name that cannot be created stops the run before
+    // any work; they get their names only at the end of a complete run.
+    OutputFile report;
     OutputFile result;
-    if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
+    if (!open_output(report, make_output_name(cfg.mendel_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err) ||
+        !open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
                                               cfg.mendel_cutoff, cfg.ro),
                      err))
         return false;
+    if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+        return false;
+
+    // Which regions are tested, and where each one's signs start.
+    RegionPlan plan;
+    if (!plan_regions(data, cfg, plan, err))
+        return false;
+
     bool ok = false;
     try {
-        ok = run_region_tests(data, cfg, rng.get(), Qstat_p.get(), result, err);
+        ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
-        set_error(err, result.path, 0,
-                  "out of memory while testing the regions; the file is incomplete");
+        set_error(err, result.path, 0, "out of memory while testing the regions");
     }
-    ok = close_output(result, err) && ok;
-    return ok;
+    // Names are given only once both files are known complete: report first,
+    // then result, as they were written.
+    return ok && finish_output(result, err) && close_output(report, err) &&
+           close_output(result, err);
 }
 
 // Everything written to standard output must have arrived.

@@ -30,6 +30,11 @@ struct RunData {
     std::vector<float> mend;       // per variant Mendelian error rate
     std::vector<int32_t> mend_errors;     // per variant inconsistent complete trios
     std::vector<int32_t> complete_trios;  // per variant complete trios
+    // Per variant: the parental codes summed over the trios after quality
+    // control (a cleared trio adds 0). The parental frequency of every
+    // variant follows from it, so regions can be selected without the
+    // genotypes themselves.
+    std::vector<int32_t> parent_alleles;
     std::vector<Region> regions;
 
     const uint8_t* trio_row(int32_t t) const

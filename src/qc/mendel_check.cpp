@@ -6,8 +6,26 @@
 #include "input/read_pedigree.h"
 #include "input/token_reader.h"
 #include "qc/mendel.h"
+#include "qc/trio_state.h"
 
 namespace {
+
+// Parental codes p1 + p2 of each trio state.
+struct ParentSums {
+    int32_t v[n_trio_states];
+    constexpr ParentSums() : v{}
+    {
+        for (int s = 0; s < n_trio_states; ++s)
+            v[s] = (s / 3) % 3 + s % 3;
+    }
+};
+constexpr ParentSums parent_sums;
+
+void add_parent_alleles(const uint8_t* row, size_t nall, int32_t* counts)
+{
+    for (size_t q = 0; q < nall; ++q)
+        counts[q] += parent_sums.v[row[q]];
+}
 
 void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, int32_t p1,
                       int32_t p2, const long rec_line[3], Error& err)
@@ -28,6 +46,7 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     data.pheno.assign(static_cast<size_t>(data.n), 0.0f);
     data.complete_trios.assign(nall, 0);
     data.mend_errors.assign(nall, 0);
+    data.parent_alleles.assign(nall, 0);
     if (data.n == 0)
         return true;   // the file is not read when it holds no whole trio
     TokenReader r;
@@ -51,19 +70,18 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
                            data.mend_errors.data(), bad)) {
             report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
             ok = false;
+            break;
         }
+        add_parent_alleles(row, nall, data.parent_alleles.data());
     }
     close_tokens(r);
     return ok;
 }
 
-bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     data.mend.assign(nall, 0.0f);
-    OutputFile out;
-    if (!open_output(out, report_path, err))
-        return false;
     bool ok = true;
     for (size_t q = 0; q < nall && ok; ++q) {
         // The count is held as a float, as the rate is derived from it.
@@ -75,5 +93,14 @@ bool write_mendel_report(const std::string& report_path, RunData& data, Error& e
                           static_cast<int>(q + 1), static_cast<int>(count),
                           static_cast<double>(rate));
     }
+    return ok;
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    OutputFile out;
+    if (!open_output(out, report_path, err))
+        return false;
+    const bool ok = write_mendel_report(out, data, err);
     return close_output(out, err) && ok;
 }

@@ -67,8 +67,7 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
     w.pf.clear();
     for (size_t k = 0; k < len; ++k) {
         size_t q = first + k;
-        if (pf_temp[k] <= cfg.maf_cutoff && data.mend[q] <= cfg.mendel_cutoff &&
-            data.pass[q] > 0.0f && data.weight_ns[q] > 0.0f) {
+        if (variant_selected(data, cfg, q, pf_temp[k])) {
             w.selected.push_back(static_cast<int32_t>(q));
             w.pf.push_back(pf_temp[k]);
         }

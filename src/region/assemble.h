@@ -27,6 +27,15 @@ ResidualTable build_residual_table(const ExpectedGeno& e);
 // else the mean.
 float pheno_centre(const std::vector<float>& pheno, int32_t n);
 
+// The four per-variant filters of the selection: parental frequency pf at
+// most the frequency bound, Mendelian rate at most its bound, pass and
+// weight values positive (a NaN fails every comparison).
+inline bool variant_selected(const RunData& data, const RunConfig& cfg, size_t q, float pf)
+{
+    return pf <= cfg.maf_cutoff && data.mend[q] <= cfg.mendel_cutoff && data.pass[q] > 0.0f &&
+           data.weight_ns[q] > 0.0f;
+}
+
 // Fills w for region j (0-based) and returns whether the region is tested.
 // geno and weight are filled only for a tested region.
 bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTable& resid,

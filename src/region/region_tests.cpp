@@ -6,13 +6,15 @@
 
 #include "region/assemble.h"
 #include "region/moments.h"
+#include "region/pvalues.h"
 #include "region/resample.h"
 #include "region/resample_fast.h"
 #include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
 
-bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, float* Qstat_p,
+bool run_region_tests(const RunData& data, const RunConfig& cfg,
+                      std::span<const PlannedRegion> regions, gsl_rng* r, float* Qstat_p,
                       OutputFile& result, Error& err)
 {
     const ResidualTable resid = build_residual_table(build_expected_geno());
@@ -24,9 +26,15 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, flo
     SignSource signs;
     if (!cfg.plain)
         init_sign_source(signs, r, gsl_rng_default_seed);
-    for (int32_t j = 0; j < data.n_regions; ++j) {
-        if (!assemble_region(data, cfg, resid, j, w))
-            continue;
+    const uint64_t start = regions.empty() ? 0 : regions.front().first_draw;
+    if (cfg.plain)
+        advance_plain(r, start);
+    else
+        advance_signs(signs, start);
+    for (const PlannedRegion& planned : regions) {
+        const int32_t j = planned.region;
+        // The plan made the same selection, so the region is tested.
+        assemble_region(data, cfg, resid, j, w);
         const float q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
                                                 data.n, w.n_selected, centre, cfg.ro);
         if (cfg.plain)
@@ -39,7 +47,10 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg, gsl_rng* r, flo
             set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
             return false;
         }
-        const std::string line = format_result_line(g, q_obs, mo);
+        std::string line = format_result_line(g, q_obs, mo);
+        if (cfg.pvalues)
+            append_pvalues(line, compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p,
+                                                 cfg.n_perm));
         if (!write_output(result, err, "%s", line.c_str()))
             return false;
     }

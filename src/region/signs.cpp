@@ -207,3 +207,32 @@ void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks)
             library_column<binomial_mask>(s.r, n, stride, masks + l);
     }
 }
+
+void advance_signs(SignSource& s, uint64_t draws)
+{
+    switch (s.path) {
+    case SignPath::own_mt19937:
+        while (draws > 0) {
+            if (s.own.next == mt19937_words)
+                mt19937_refill(s.own);
+            const uint64_t left = static_cast<uint64_t>(mt19937_words - s.own.next);
+            const uint64_t take = draws < left ? draws : left;
+            s.own.next += static_cast<int32_t>(take);
+            draws -= take;
+        }
+        return;
+    case SignPath::uniform:
+        for (; draws > 0; --draws)
+            gsl_rng_uniform(s.r);
+        return;
+    case SignPath::binomial:
+        advance_plain(s.r, draws);
+        return;
+    }
+}
+
+void advance_plain(gsl_rng* r, uint64_t draws)
+{
+    for (; draws > 0; --draws)
+        gsl_ran_binomial(r, 0.5, 1);
+}

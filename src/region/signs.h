@@ -48,3 +48,10 @@ bool uses_own_generator(const SignSource& s);
 // sign. Preconditions: init_sign_source(s, ...) done; n, lanes >= 0; masks
 // holds n * lanes words.
 void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks);
+
+// Moves s forward by `draws` signs, as if they had been drawn and thrown
+// away. The library paths draw them (the generic types have no jump).
+void advance_signs(SignSource& s, uint64_t draws);
+
+// The same for the reference loop, which draws from r through the binomial.
+void advance_plain(gsl_rng* r, uint64_t draws);

@@ -532,7 +532,7 @@ TEST(HostileInput, MemoryLimits)
              write_pattern(r.path("weights.txt"), "", "\n", 300000000, "");
              keep_old_outputs(r);
          },
-         error_at("", -1, "6000000000 bytes")},
+         error_at("", -1, "7200000000 bytes")},
     };
     for (Case& c : cases)
         c.expect.outputs = true;   // checked below instead

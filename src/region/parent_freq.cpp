@@ -1,0 +1,30 @@
+#include "region/parent_freq.h"
+
+#include "qc/trio_state.h"
+
+bool parental_frequencies_need_genotypes(int32_t n)
+{
+    // Each trio adds at most 4; every integer up to 2^24 is a float.
+    return int64_t{4} * n > (int64_t{1} << 24);
+}
+
+std::vector<float> parental_frequencies(const RunData& data)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    std::vector<float> pf(nall, 0.0f);
+    if (parental_frequencies_need_genotypes(data.n)) {
+        for (int32_t t = 0; t < data.n; ++t) {
+            const uint8_t* row = data.trio_row(t);
+            for (size_t q = 0; q < nall; ++q)
+                pf[q] = (pf[q] + static_cast<float>(state_parent1(row[q]))) +
+                        static_cast<float>(state_parent2(row[q]));
+        }
+    } else {
+        for (size_t q = 0; q < nall; ++q)
+            pf[q] = static_cast<float>(data.parent_alleles[q]);
+    }
+    const double denom = 4.0 * static_cast<double>(data.n) + 1.0;
+    for (size_t q = 0; q < nall; ++q)
+        pf[q] = static_cast<float>((static_cast<double>(pf[q]) + 1.0) / denom);
+    return pf;
+}
