@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,50 @@ TEST(ReportProgram, RefusesBadCommandLinesAndInputs)
         EXPECT_EQ(r.err, "orvane-report: error: " + c.message + "\n");
         EXPECT_EQ(listing(d.dir.path), before) << c.message;
     }
+}
+
+TEST(ReportProgram, ReportsARunWithPValues)
+{
+    // The real program on the example data, then the report of its files.
+    ScratchDir dir;
+    const std::string ex = std::string(ORVANE_SOURCE_DIR) + "/examples/";
+    const ProgramResult run = run_program(
+        ORVANE_BIN,
+        {"--pvalues", ex + "pedigree.txt", ex + "pass.txt", ex + "regions.txt",
+         ex + "weights.txt", "res_", "men_", "200", "0.05", "0.05", "0", "1"},
+        dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramResult r = run_program(
+        ORVANE_REPORT_BIN,
+        {"res_0.050000_0.050000_0.txt", "--mendel", "men_0.050000_0.050000_0.txt"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read_file(dir.path + "/report.html");
+    // The region with the smallest chi-square p-value, found here by reading
+    // the result file's columns 8 and 9 directly, heads the table.
+    std::istringstream lines(read_file(dir.path + "/res_0.050000_0.050000_0.txt"));
+    std::string line, top;
+    double best = 2;
+    size_t regions = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> col(10);
+        for (std::string& c : col)
+            f >> c;
+        ++regions;
+        for (int k : {7, 8})
+            if (col[k] != "NA" && std::stod(col[k]) < best) {
+                best = std::stod(col[k]);
+                top = col[0];
+            }
+    }
+    ASSERT_FALSE(top.empty());
+    EXPECT_NE(page.find("<td class=\"num\">1</td><td class=\"name\">" + top + "</td>"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(page.find("<div class=\"value\">" + std::to_string(regions) + "</div>"),
+              std::string::npos);
+    EXPECT_NE(page.find("200, judging by p_empirical"), std::string::npos);
+    EXPECT_NE(page.find("id=\"mendel\""), std::string::npos);
 }
 
 TEST(ReportProgram, RefusesTheResultFileOfARunWithoutPValues)
