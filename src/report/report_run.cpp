@@ -9,8 +9,7 @@
 
 #include <gsl/gsl_errno.h>
 
-#include "report/html_escape.h"
-#include "report/page_file.h"
+#include "input/output_file.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
 
@@ -87,7 +86,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
     d.lambda_kurtosis = genomic_inflation(pk);
     if (d.has_mendel)
         choose_mendel_cutoff(d);
-    return write_page_file(cfg.out_path, render_report_page(d), err);
+    // Complete or absent: written under a temporary name, renamed at close.
+    const std::string page = render_report_page(d);
+    OutputFile out;
+    bool ok = open_output(out, cfg.out_path, err) && write_output(out, err, "%s", page.c_str());
+    return close_output(out, err) && ok;
 }
 
 bool finish_stdout(Error& err)

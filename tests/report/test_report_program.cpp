@@ -139,8 +139,8 @@ TEST(ReportProgram, RefusesBadCommandLinesAndInputs)
          res + " line 4: region <i>x</i>: variant 13 is not in the variant table"},
         {{res, "--out", res}, res + ": is an input of the report; choose another --out"},
         {{res, "--out", "no/such/dir/r.html"},
-         "no/such/dir/r.html: cannot create a temporary file beside it: No such file or "
-         "directory"},
+         "no/such/dir/r.html: cannot create for writing: No such file or directory"},
+        {{res, "--out", "/dev/full"}, "/dev/full: write failed: No space left on device"},
     };
     for (const Case& c : cases) {
         ReportDir d;
