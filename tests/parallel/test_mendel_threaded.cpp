@@ -159,8 +159,8 @@ std::vector<Case> hostile_cases()
     add("error in trio 39", with_token(base, 115, 40, "3"));
     {
         std::vector<std::string> l = base;
-        set_token(l, 35, 20, "3");
-        set_token(l, 97, 15, "x");
+        set_token(l, 35, 20, "x");
+        set_token(l, 97, 15, "y");
         add("errors in trios 12 and 33: the first is reported", joined(l));
     }
     {
