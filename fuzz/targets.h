@@ -10,7 +10,8 @@
 int fuzz_line_count(const uint8_t* data, size_t size);
 // The trio genotype reader and the Mendelian classification (check_mendel),
 // against an independent reading of the same bytes, with n and nall from the
-// first two bytes; and the record reader over a tiny buffer, which must agree.
+// first two bytes; the record reader over a tiny buffer, and the threaded
+// reader (2 to 16 threads), which must agree.
 int fuzz_pedigree(const uint8_t* data, size_t size);
 // The pass and weight file reader against an independent one.
 int fuzz_values(const uint8_t* data, size_t size);

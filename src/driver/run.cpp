@@ -22,6 +22,8 @@
 #include "input/read_values.h"
 #include "input/run_data.h"
 #include "input/simd_level.h"
+#include "parallel/line_index.h"
+#include "parallel/mendel_threaded.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
 #include "schedule/region_plan.h"
@@ -49,10 +51,13 @@ bool check_rng_type(Error& err)
     return false;
 }
 
-bool line_count(const std::string& path, int32_t& out, Error& err)
+// threads > 1 counts on that many threads and, given index, notes where the
+// lines lie for the threaded reader.
+bool line_count(const std::string& path, int32_t& out, Error& err, int threads = 1,
+                LineIndex* index = nullptr)
 {
     int64_t lines = 0;
-    if (!count_lines(path, lines, err))
+    if (!count_lines_threaded(path, threads, lines, err, index))
         return false;
     if (lines > std::numeric_limits<int32_t>::max()) {
         set_error(err, path, 0, "%lld lines are more than this program can count",
@@ -134,7 +139,10 @@ bool run(const RunConfig& cfg, Error& err)
 
     RunData data;
     int32_t ped_lines = 0;
-    if (!line_count(cfg.pedigree_path, ped_lines, err) ||
+    // The reference build reads the pedigree on one thread, the serial way.
+    const int ped_threads = cfg.plain ? 1 : cfg.threads;
+    LineIndex ped_index;
+    if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &ped_index) ||
         !line_count(cfg.weight_path, data.nall, err) ||
         !line_count(cfg.region_path, data.n_regions, err))
         return false;
@@ -149,7 +157,10 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     // All four inputs are read before anything is written, so a bad file
     // leaves no partial output behind.
-    if (!check_mendel(cfg.pedigree_path, data, err, cfg.plain) ||
+    const bool read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
+                                : check_mendel_threaded(cfg.pedigree_path, data, ped_threads,
+                                                        err, &ped_index);
+    if (!read ||
         !read_pass_file(cfg.pass_path, data.nall, data.pass, err) ||
         !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
         !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))

@@ -18,4 +18,5 @@ struct RunConfig {
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
     bool pvalues = false;      // three p-value columns after the seven of a result line
+    int32_t threads = 1;
 };
