@@ -159,8 +159,8 @@ std::vector<Case> hostile_cases()
     add("error in trio 39", with_token(base, 115, 40, "3"));
     {
         std::vector<std::string> l = base;
-        set_token(l, 35, 20, "3");
-        set_token(l, 97, 15, "x");
+        set_token(l, 35, 20, "x");
+        set_token(l, 97, 15, "y");
         add("errors in trios 12 and 33: the first is reported", joined(l));
     }
     {
@@ -217,8 +217,9 @@ void expect_same_data(const RunData& want, const RunData& got)
     ASSERT_EQ(std::memcmp(want.trio_state.get(), got.trio_state.get(), bytes), 0)
         << "trio states differ";
     ASSERT_EQ(want.pheno.size(), got.pheno.size());
-    EXPECT_EQ(std::memcmp(want.pheno.data(), got.pheno.data(), want.pheno.size() * sizeof(float)),
-              0)
+    EXPECT_TRUE(want.pheno.empty() ||
+                std::memcmp(want.pheno.data(), got.pheno.data(),
+                            want.pheno.size() * sizeof(float)) == 0)
         << "phenotype bits differ";
     EXPECT_EQ(want.complete_trios, got.complete_trios);
     EXPECT_EQ(want.mend_errors, got.mend_errors);
