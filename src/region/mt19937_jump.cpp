@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include <immintrin.h>
 
 namespace {
 
@@ -14,10 +10,6 @@ using u128 = unsigned __int128;
 
 constexpr int32_t N = mt19937_words;
 constexpr int32_t M = 397;
-
-// Up to this many blocks, twisting them one by one is cheaper than the
-// polynomial (a twist is under a microsecond).
-constexpr uint64_t step_blocks = 1000;
 
 // The recurrence of mt19937.cpp, one word at a time.
 inline uint32_t twist_word(uint32_t wi, uint32_t wi1, uint32_t wm)
@@ -42,29 +34,36 @@ void temper(Mt19937& g)
         mt19937_temper_scalar(g.state, g.out);
 }
 
-// Bits of the polynomial taken at a time when applying it.
-constexpr int window = 6;
+// The longest run of coefficients taken at once when applying a polynomial.
+constexpr int window = 8;
 
 // x ^= y over the 624 words.
-__attribute__((target("avx2"))) inline void add(uint32_t* __restrict x, const uint32_t* __restrict y)
+inline void add(uint32_t* __restrict x, const uint32_t* __restrict y)
 {
-    for (int32_t k = 0; k < N; k += 16) {
-        __m256i* px = reinterpret_cast<__m256i*>(x + k);
-        const __m256i* py = reinterpret_cast<const __m256i*>(y + k);
-        const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(px), _mm256_loadu_si256(py));
-        const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(px + 1), _mm256_loadu_si256(py + 1));
-        _mm256_storeu_si256(px, a);
-        _mm256_storeu_si256(px + 1, b);
-    }
+    for (int32_t k = 0; k < N; ++k)
+        x[k] ^= y[k];
+}
+
+// x = y ^ z over the 624 words.
+inline void sum(uint32_t* __restrict x, const uint32_t* __restrict y, const uint32_t* __restrict z)
+{
+    for (int32_t k = 0; k < N; ++k)
+        x[k] = y[k] ^ z[k];
+}
+
+bool coefficient(const std::vector<uint64_t>& poly, int64_t k)
+{
+    return (poly[static_cast<size_t>(k >> 6)] >> (k & 63)) & 1;
 }
 
 // state = g(A) state, where A is one output step: the 624 words seen as the
 // window x_n .. x_(n+623) of the sequence x_(n+624) = x_(n+397) +
-// f(upper bit of x_n, lower bits of x_(n+1)). Horner's rule over windows of
-// the coefficients (Haramoto et al.): with h(A) state made for every h of
-// degree below `window`, each window costs `window` steps and at most one
-// addition of 624 words. The sequence is written out as it grows, so that a
-// step is one new word and the window never wraps round.
+// f(upper bit of x_n, lower bits of x_(n+1)). Horner's rule over sliding
+// windows of the coefficients (Haramoto et al.): with h(A) state made for
+// every odd h of degree below `window`, each run of coefficients from a one
+// to a one, up to `window` long, costs as many steps and one addition of
+// 624 words. The sequence is written out as it grows, so that a step is one
+// new word and the window of the state never wraps round.
 //
 // A state just twisted is A applied at least once, on which A^k = g(A) holds
 // exactly, low bits of its first word included (they feed no later word).
@@ -76,36 +75,52 @@ void apply_poly(const std::vector<uint64_t>& poly, uint32_t* state)
             top = 64 * w + 63 - std::countl_zero(poly[static_cast<size_t>(w)]);
     if (top < 0)
         return; // t^k mod P is never 0
+
+    // powers[b] = A^b state; table[h] = h(A) state for odd h, made from the
+    // entry without h's top bit.
     constexpr int32_t entries = 1 << window;
-    std::vector<uint32_t> table(static_cast<size_t>(entries) * N);
-    auto entry = [&](int32_t h) { return table.data() + static_cast<size_t>(h) * N; };
-    std::memcpy(entry(1), state, N * sizeof(uint32_t));
-    for (int32_t h = 2; h < entries; ++h) {
-        const uint32_t* from = entry(h / 2);
-        uint32_t* to = entry(h);
+    std::vector<uint32_t> powers(static_cast<size_t>(window) * N);
+    std::vector<uint32_t> table(static_cast<size_t>(entries / 2) * N);
+    auto power = [&](int b) { return powers.data() + static_cast<size_t>(b) * N; };
+    auto entry = [&](int32_t h) { return table.data() + static_cast<size_t>(h / 2) * N; };
+    std::memcpy(power(0), state, N * sizeof(uint32_t));
+    for (int b = 1; b < window; ++b) {
+        const uint32_t* from = power(b - 1);
+        uint32_t* to = power(b);
         std::memcpy(to, from + 1, (N - 1) * sizeof(uint32_t));
         to[N - 1] = twist_word(from[0], from[1], from[M]);
-        if (h & 1)
-            add(to, entry(1));
     }
-    auto bits_at = [&](int64_t lo) {
+    std::memcpy(entry(1), state, N * sizeof(uint32_t));
+    for (int32_t h = 3; h < entries; h += 2) {
+        const int b = std::bit_width(static_cast<uint32_t>(h)) - 1;
+        sum(entry(h), entry(h - (1 << b)), power(b));
+    }
+
+    // Coefficients [lo, k], a run from k down that ends on a one.
+    auto run = [&](int64_t k, int64_t& lo) {
+        lo = std::max<int64_t>(k - window + 1, 0);
+        while (!coefficient(poly, lo))
+            ++lo;
         int32_t v = 0;
-        for (int b = window - 1; b >= 0; --b) {
-            const int64_t k = lo + b;
-            const bool set = k <= top && ((poly[static_cast<size_t>(k >> 6)] >> (k & 63)) & 1);
-            v = 2 * v + (set ? 1 : 0);
-        }
+        for (int64_t i = k; i >= lo; --i)
+            v = 2 * v + (coefficient(poly, i) ? 1 : 0);
         return v;
     };
-    int64_t lo = top / window * window;
-    std::vector<uint32_t> seq(static_cast<size_t>(N + lo));
+    std::vector<uint32_t> seq(static_cast<size_t>(N + top + 1));
     uint32_t* y = seq.data();
-    std::memcpy(y, entry(bits_at(lo)), N * sizeof(uint32_t));
-    for (lo -= window; lo >= 0; lo -= window) {
-        for (int b = 0; b < window; ++b, ++y)
+    int64_t lo = 0;
+    std::memcpy(y, entry(run(top, lo)), N * sizeof(uint32_t));
+    for (int64_t k = lo - 1; k >= 0; k = lo - 1) {
+        if (!coefficient(poly, k)) {
             y[N] = twist_word(y[0], y[1], y[M]);
-        if (const int32_t v = bits_at(lo); v != 0)
-            add(y, entry(v));
+            ++y;
+            lo = k;
+            continue;
+        }
+        const int32_t v = run(k, lo);
+        for (int64_t i = lo; i <= k; ++i, ++y)
+            y[N] = twist_word(y[0], y[1], y[M]);
+        add(y, entry(v));
     }
     std::memcpy(state, y, N * sizeof(uint32_t));
 }
@@ -131,7 +146,7 @@ Target target_of(const Mt19937& g, uint64_t count)
 
 } // namespace
 
-void mt19937_jumper_init(Mt19937Jumper& j)
+bool mt19937_jumper_init(Mt19937Jumper& j)
 {
     // The top bit of each output is a linear function of the state; 2 x 19937
     // of them fix its recurrence. Any seed will do.
@@ -141,13 +156,10 @@ void mt19937_jumper_init(Mt19937Jumper& j)
     for (auto& b : bits)
         b = static_cast<uint8_t>(mt19937_get(g) >> 31);
     const Gf2Recurrence rec = gf2_berlekamp_massey(bits);
-    if (rec.degree != mt19937_degree) {
-        // Only a broken generator gets here; no jump could be trusted.
-        std::fprintf(stderr, "mt19937 jump: recurrence of degree %d, not %d\n", rec.degree,
-                     mt19937_degree);
-        std::abort();
-    }
+    if (rec.degree != mt19937_degree)
+        return false;
     gf2_modulus_init(j.charpoly, rec.poly, rec.degree);
+    return true;
 }
 
 void mt19937_jump(const Mt19937Jumper& j, Mt19937& g, uint64_t count)
@@ -157,7 +169,7 @@ void mt19937_jump(const Mt19937Jumper& j, Mt19937& g, uint64_t count)
         g.next = t.next;
         return;
     }
-    if (t.blocks <= step_blocks) {
+    if (t.blocks <= mt19937_jump_twist_blocks) {
         for (uint64_t b = 0; b < t.blocks; ++b)
             twist(g);
     } else {
@@ -177,7 +189,7 @@ void mt19937_stride_init(const Mt19937Jumper& j, Mt19937Stride& s, uint64_t coun
     s.count = count;
     s.blocks = count / N;
     s.poly.clear();
-    if (s.blocks > step_blocks)
+    if (s.blocks > mt19937_stride_twist_blocks)
         s.poly = block_poly(j, s.blocks);
 }
 
