@@ -242,12 +242,10 @@ void use_jumps(SignSource& s, const Mt19937Jumper& j)
 
 void advance_signs(SignSource& s, uint64_t draws)
 {
-    // About where stepping whole blocks starts to cost more than a jump
-    // (a millisecond or two).
-    constexpr uint64_t jump_from = uint64_t{1} << 22;
     switch (s.path) {
     case SignPath::own_mt19937:
-        if (s.jumper && draws >= jump_from) {
+        // The jump itself twists through short distances.
+        if (s.jumper && draws > 0) {
             mt19937_jump(*s.jumper, s.own, draws);
             return;
         }

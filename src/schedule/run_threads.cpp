@@ -306,10 +306,9 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     init_sign_source(run.base, r, gsl_rng_default_seed);
     run.own = uses_own_generator(run.base);
     Mt19937Jumper jumper;
-    if (run.own) {
-        mt19937_jumper_init(jumper);
+    // A generator whose recurrence cannot be recovered still steps, exactly.
+    if (run.own && mt19937_jumper_init(jumper))
         use_jumps(run.base, jumper);
-    }
     const int32_t threads = cfg.threads;
     CutSettings cut;
     cut.n = data.n;
