@@ -305,10 +305,6 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     // Nothing has drawn from r yet, so the sign source can take over its stream.
     init_sign_source(run.base, r, gsl_rng_default_seed);
     run.own = uses_own_generator(run.base);
-    Mt19937Jumper jumper;
-    // A generator whose recurrence cannot be recovered still steps, exactly.
-    if (run.own && mt19937_jumper_init(jumper))
-        use_jumps(run.base, jumper);
     const int32_t threads = cfg.threads;
     CutSettings cut;
     cut.n = data.n;
@@ -332,6 +328,12 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     workers = static_cast<int32_t>(
         std::min<size_t>(static_cast<size_t>(workers), std::max<size_t>(1, run.work.items.size())));
     run.feed.capacity = 2 * static_cast<size_t>(workers);
+    // The jump's set-up (about 10 ms) pays only when a worker moves far. A
+    // generator whose recurrence cannot be recovered still steps, exactly.
+    Mt19937Jumper jumper;
+    const bool far = !regions.empty() && regions.front().first_draw > 0;
+    if (run.own && (workers > 1 || far) && mt19937_jumper_init(jumper))
+        use_jumps(run.base, jumper);
 
     std::vector<std::thread> pool;
     try {
