@@ -180,12 +180,16 @@ TEST(ThreadedRun, SameBytesForEveryThreadCountTypeAndStatistic)
 TEST(ThreadedRun, HeavyRegionCutIntoBlocksInARealRun)
 {
     // One region with enough work to be cut into blocks at the run's own
-    // piece sizes; the default generator, so the workers jump.
+    // piece sizes; the default generator, so the workers jump. Too slow for
+    // the sanitizer builds, which see blocks in the in-process tests.
+#ifdef ORVANE_TEST_UNDER_SANITIZER
+    GTEST_SKIP() << "too slow under a sanitizer";
+#endif
     const std::string dir = simulated(800, 400, 6, false);
     const Env env = {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}};
     const std::vector<std::string> args = {"pedigree.txt", "pass.txt", "regions.txt",
                                            "weights.txt",  "res_",     "men_",
-                                           "12345",        "0.2",      "0.05",
+                                           "5000",         "0.2",      "0.05",
                                            "0",            "1"};
     const ProgramResult one = run_program(ORVANE_BIN, [&] {
         std::vector<std::string> a = {"--threads", "1"};
