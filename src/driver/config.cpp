@@ -49,7 +49,7 @@ std::string usage_text()
 {
     char threads[512];
     std::snprintf(threads, sizeof threads,
-                  "  --threads N    resample on N threads, 1 to %d (default: the CPUs this\n"
+                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
                   "                 process may use, here %d); every N writes the same bytes.\n"
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",

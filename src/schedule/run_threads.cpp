@@ -12,9 +12,9 @@
 
 #include "region/assemble.h"
 #include "region/moments.h"
+#include "region/mt19937_jump.h"
 #include "region/region_tests.h"
 #include "region/resample_fast.h"
-#include "region/mt19937_jump.h"
 #include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
