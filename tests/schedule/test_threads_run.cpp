@@ -221,11 +221,13 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         many += genes;
     write_file(dir + "/regions.txt", many);
     const std::vector<std::string> args = run_args("100");
+    std::vector<std::string> huge = run_args("100000000");
     const struct {
         const char* name;
         std::string shell;
         std::string message;
         bool sanitizers;  // meaningful under the sanitizers too
+        const std::vector<std::string>* args = nullptr;
     } cases[] = {
         {"standard output on a full device", "exec \"$0\" \"$@\" >/dev/full",
          "orvane: error: standard output: write failed: No space left on device\n", true},
@@ -241,6 +243,12 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         // space that cannot hold one.
         {"no thread can start", "ulimit -v 3000000 && ulimit -s 4000000 && exec \"$0\" \"$@\"",
          "orvane: error: cannot start thread 1 of ", false},
+        // 400 MB of resampled statistics fit once (the serial loop's), not
+        // twice: the first worker to prepare a region runs out of memory.
+        {"a worker out of memory", "ulimit -v 700000 && exec \"$0\" \"$@\"",
+         std::string("orvane: error: ") + result_name +
+             ": out of memory while testing the regions; the file is incomplete\n",
+         false, &huge},
     };
     for (const auto& c : cases) {
 #ifdef ORVANE_TEST_UNDER_SANITIZER
@@ -249,7 +257,8 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
 #endif
         SCOPED_TRACE(c.name);
         std::vector<std::string> sh = {"-c", c.shell, ORVANE_BIN, "--threads", "16"};
-        sh.insert(sh.end(), args.begin(), args.end());
+        const std::vector<std::string>& a = c.args ? *c.args : args;
+        sh.insert(sh.end(), a.begin(), a.end());
         const ProgramResult r = run_program("/bin/sh", sh, dir, {{"GSL_RNG_TYPE", ""}});
         EXPECT_EQ(r.status, 2);
         if (c.message.back() == '\n') {
