@@ -6,7 +6,11 @@
 // iterations; the first iteration of the first benchmark warms it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,8 @@
 #include "input/simd_level.h"
 #include "input/token_reader.h"
 #include "qc/mendel.h"
+#include "parallel/line_index.h"
+#include "parallel/mendel_threaded.h"
 #include "qc/mendel_check.h"
 
 namespace {
@@ -309,4 +315,96 @@ BENCHMARK(BM_classify_trio)
     ->ArgName("simd")
     ->Arg(static_cast<int>(SimdLevel::none))
     ->Arg(static_cast<int>(SimdLevel::avx2));
+} // namespace
+
+namespace {
+
+using bench_clock = std::chrono::steady_clock;
+
+double seconds_since(bench_clock::time_point start)
+{
+    return std::chrono::duration<double>(bench_clock::now() - start).count();
+}
+
+RunData sized_like(const PedigreeFile& f)
+{
+    RunData d;
+    d.n = f.n;
+    d.nall = f.nall;
+    d.trio_state.reset(new uint8_t[static_cast<size_t>(f.n) * static_cast<size_t>(f.nall)]);
+    return d;
+}
+
+// The threaded line counter and reader against the serial ones, on the same
+// file in the same iteration. Each iteration runs all four; the counters
+// are the best time of each over the iterations (the machine may be shared)
+// and their ratios: count_speedup, read_speedup, and speedup for the two
+// together, which is what a run spends on the pedigree before its tests.
+// Every threaded result is compared with the serial one.
+void BM_threaded_read(benchmark::State& state)
+{
+    const PedigreeFile& f = pedigree();
+    const int threads = static_cast<int>(state.range(0));
+    RunData serial = sized_like(f), threaded = sized_like(f);
+    const size_t bytes = static_cast<size_t>(f.n) * static_cast<size_t>(f.nall);
+    double best[4] = {1e30, 1e30, 1e30, 1e30};   // serial count, serial read, threaded ...
+    int chunks = 0;
+    for (auto _ : state) {
+        Error err;
+        int64_t lines = 0, threaded_lines = 0;
+        LineIndex index;
+        ReadSplit split;
+        auto start = bench_clock::now();
+        bool ok = count_lines(f.path, lines, err);
+        double t0 = seconds_since(start);
+        start = bench_clock::now();
+        ok = ok && check_mendel(f.path, serial, err);
+        double t1 = seconds_since(start);
+        start = bench_clock::now();
+        ok = ok && count_lines_threaded(f.path, threads, threaded_lines, err, &index);
+        double t2 = seconds_since(start);
+        start = bench_clock::now();
+        ok = ok && check_mendel_threaded(f.path, threaded, threads, err, &index, &split);
+        double t3 = seconds_since(start);
+        state.SetIterationTime(t2 + t3);
+        if (!ok) {
+            state.SkipWithError(err.text.c_str());
+            break;
+        }
+        if (lines != threaded_lines ||
+            std::memcmp(serial.trio_state.get(), threaded.trio_state.get(), bytes) != 0 ||
+            serial.mend_errors != threaded.mend_errors ||
+            serial.parent_alleles != threaded.parent_alleles) {
+            state.SkipWithError("the threaded reader differs from the serial one");
+            break;
+        }
+        const double t[4] = {t0, t1, t2, t3};
+        for (int i = 0; i < 4; ++i)
+            best[i] = std::min(best[i], t[i]);
+        chunks = split.chunks;
+    }
+    state.counters["serial_ms"] = 1e3 * (best[0] + best[1]);
+    state.counters["threaded_ms"] = 1e3 * (best[2] + best[3]);
+    state.counters["count_speedup"] = best[0] / best[2];
+    state.counters["read_speedup"] = best[1] / best[3];
+    state.counters["speedup"] = (best[0] + best[1]) / (best[2] + best[3]);
+    state.counters["chunks"] = chunks;
+    set_bytes(state, f);
+}
+
+void thread_counts(benchmark::internal::Benchmark* b)
+{
+    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int t : {1, 2, 4, 8})
+        if (t < all)
+            b->Arg(t);
+    b->Arg(all);
+}
+BENCHMARK(BM_threaded_read)
+    ->ArgName("threads")
+    ->Apply(thread_counts)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

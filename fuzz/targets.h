@@ -10,7 +10,8 @@
 int fuzz_line_count(const uint8_t* data, size_t size);
 // The trio genotype reader and the Mendelian classification (check_mendel),
 // against an independent reading of the same bytes, with n and nall from the
-// first two bytes; and the record reader over a tiny buffer, which must agree.
+// first two bytes; the record reader over a tiny buffer, and the threaded
+// reader (2 to 16 threads), which must agree.
 int fuzz_pedigree(const uint8_t* data, size_t size);
 // The pass and weight file reader against an independent one.
 int fuzz_values(const uint8_t* data, size_t size);
@@ -19,3 +20,8 @@ int fuzz_regions(const uint8_t* data, size_t size);
 // A whole run over four small files and settings from the first bytes: exit
 // status, one message line on failure, output files consistent on success.
 int fuzz_run(const uint8_t* data, size_t size);
+// The report's readers (result file, Mendelian error report, variant table,
+// chosen by the first byte) and the page made from what they read: a
+// message naming a line of the file, or a complete page without markup from
+// the input.
+int fuzz_report(const uint8_t* data, size_t size);

@@ -7,6 +7,8 @@
 #include "input/read_pedigree.h"
 #include "input/run_data.h"
 #include "input/token_reader.h"
+#include "parallel/line_index.h"
+#include "parallel/mendel_threaded.h"
 #include "qc/mendel_check.h"
 #include "targets.h"
 
@@ -200,6 +202,50 @@ void compare_small_buffer(const std::string& path, const RefTokens& file, const 
     close_tokens(r);
 }
 
+RunData sized_run(int32_t n, int32_t nall)
+{
+    RunData data;
+    data.n = n;
+    data.nall = nall;
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(nall);
+    data.trio_state.reset(new uint8_t[cells ? cells : 1]());
+    return data;
+}
+
+// The threaded reader, with and without the index of the threaded line
+// counter, against the serial one: the same data, or the same message.
+void compare_threaded(const std::string& path, int32_t n, int32_t nall, int threads)
+{
+    RunData want = sized_run(n, nall);
+    Error want_err;
+    const bool want_ok = check_mendel(path, want, want_err);
+    LineIndex index;
+    int64_t lines = 0;
+    Error index_err;
+    FUZZ_CHECK(count_lines_threaded(path, threads, lines, index_err, &index),
+               "threaded line count: " + index_err.text);
+    const LineIndex* const indexes[] = {nullptr, &index};
+    for (const LineIndex* with : indexes) {
+        RunData got = sized_run(n, nall);
+        Error err;
+        const bool ok = check_mendel_threaded(path, got, threads, err, with);
+        FUZZ_CHECK(ok == want_ok, "threaded reader " + std::string(ok ? "accepted" : "refused") +
+                                      " the file: " + err.text);
+        FUZZ_CHECK(err.text == want_err.text, "threaded message: " + err.text);
+        if (!ok)
+            continue;
+        const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(nall);
+        for (size_t i = 0; i < cells; ++i)
+            FUZZ_CHECK(got.trio_state[i] == want.trio_state[i],
+                       "threaded trio state " + std::to_string(i));
+        for (size_t t = 0; t < got.pheno.size(); ++t)
+            FUZZ_CHECK(same_float(got.pheno[t], want.pheno[t]), "threaded phenotype");
+        FUZZ_CHECK(got.complete_trios == want.complete_trios, "threaded complete trio counts");
+        FUZZ_CHECK(got.mend_errors == want.mend_errors, "threaded Mendelian error counts");
+        FUZZ_CHECK(got.parent_alleles == want.parent_alleles, "threaded parental alleles");
+    }
+}
+
 } // namespace
 
 int fuzz_pedigree(const uint8_t* data, size_t size)
@@ -216,5 +262,7 @@ int fuzz_pedigree(const uint8_t* data, size_t size)
     const RefRead read = ref_read(tokens, n, nall);
     compare_check_mendel(path, read, n, nall);
     compare_small_buffer(path, tokens, read, n, nall, 16 + (mode & 0x3f));
+    const int thread_choice[] = {2, 3, 5, 16};
+    compare_threaded(path, n, nall, thread_choice[mode >> 6]);
     return 0;
 }

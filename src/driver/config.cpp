@@ -83,7 +83,8 @@ std::string usage_text()
            "  --help         show this text\n"
            "  --version      show the version\n"
            "  --plain        use the reference loops instead of the fast paths (same output,\n"
-           "                 one thread)\n") +
+           "                 one thread)\n"
+           "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n") +
            threads + "  --             end of options\n";
 }
 
@@ -120,6 +121,10 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             return ParseResult::version;
         if (std::strcmp(a, "--plain") == 0) {
             cfg.plain = true;
+            continue;
+        }
+        if (std::strcmp(a, "--pvalues") == 0) {
+            cfg.pvalues = true;
             continue;
         }
         if (std::strncmp(a, "--threads=", 10) == 0) {

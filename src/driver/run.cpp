@@ -22,6 +22,8 @@
 #include "input/read_values.h"
 #include "input/run_data.h"
 #include "input/simd_level.h"
+#include "parallel/line_index.h"
+#include "parallel/mendel_threaded.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
 #include "schedule/progress_line.h"
@@ -51,10 +53,13 @@ bool check_rng_type(Error& err)
     return false;
 }
 
-bool line_count(const std::string& path, int32_t& out, Error& err)
+// threads > 1 counts on that many threads and, given index, notes where the
+// lines lie for the threaded reader.
+bool line_count(const std::string& path, int32_t& out, Error& err, int threads = 1,
+                LineIndex* index = nullptr)
 {
     int64_t lines = 0;
-    if (!count_lines(path, lines, err))
+    if (!count_lines_threaded(path, threads, lines, err, index))
         return false;
     if (lines > std::numeric_limits<int32_t>::max()) {
         set_error(err, path, 0, "%lld lines are more than this program can count",
@@ -136,7 +141,10 @@ bool run(const RunConfig& cfg, Error& err)
 
     RunData data;
     int32_t ped_lines = 0;
-    if (!line_count(cfg.pedigree_path, ped_lines, err) ||
+    // The reference build reads the pedigree on one thread, the serial way.
+    const int ped_threads = cfg.plain ? 1 : cfg.threads;
+    LineIndex ped_index;
+    if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &ped_index) ||
         !line_count(cfg.weight_path, data.nall, err) ||
         !line_count(cfg.region_path, data.n_regions, err))
         return false;
@@ -151,14 +159,27 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     // All four inputs are read before anything is written, so a bad file
     // leaves no partial output behind.
-    if (!check_mendel(cfg.pedigree_path, data, err, cfg.plain) ||
+    const bool read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
+                                : check_mendel_threaded(cfg.pedigree_path, data, ped_threads,
+                                                        err, &ped_index);
+    if (!read ||
         !read_pass_file(cfg.pass_path, data.nall, data.pass, err) ||
         !read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) ||
         !read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err))
         return false;
-    const std::string report =
-        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    if (!write_mendel_report(report, data, err))
+    // Both outputs are created (under temporary names) before either is
+    // written, so a result name that cannot be created stops the run before
+    // any work; they get their names only at the end of a complete run.
+    OutputFile report;
+    OutputFile result;
+    if (!open_output(report, make_output_name(cfg.mendel_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err) ||
+        !open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
+                                              cfg.mendel_cutoff, cfg.ro),
+                     err))
+        return false;
+    if (!write_mendel_report(report, data, err) || !finish_output(report, err))
         return false;
 
     // Which regions are tested, and where each one's signs start.
@@ -166,11 +187,6 @@ bool run(const RunConfig& cfg, Error& err)
     if (!plan_regions(data, cfg, plan, err))
         return false;
 
-    OutputFile result;
-    if (!open_output(result, make_output_name(cfg.result_prefix, cfg.maf_cutoff,
-                                              cfg.mendel_cutoff, cfg.ro),
-                     err))
-        return false;
     bool ok = false;
     ProgressLine progress;
     progress_begin(progress, static_cast<int32_t>(plan.tested.size()));
@@ -184,12 +200,13 @@ bool run(const RunConfig& cfg, Error& err)
                                            &progress);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
-        set_error(err, result.path, 0,
-                  "out of memory while testing the regions; the file is incomplete");
+        set_error(err, result.path, 0, "out of memory while testing the regions");
     }
     progress_end(progress);
-    ok = close_output(result, err) && ok;
-    return ok;
+    // Names are given only once both files are known complete: report first,
+    // then result, as they were written.
+    return ok && finish_output(result, err) && close_output(report, err) &&
+           close_output(result, err);
 }
 
 // Everything written to standard output must have arrived.

@@ -79,22 +79,6 @@ __attribute__((target("avx2"))) size_t count_newlines_avx2(const unsigned char* 
 
 #endif
 
-// Counts LF bytes.
-size_t count_newlines(const unsigned char* p, size_t len)
-{
-#if defined(__x86_64__)
-    switch (simd_level()) {
-    case SimdLevel::avx2:
-        return count_newlines_avx2(p, len);
-    case SimdLevel::sse2:
-        return count_newlines_sse2(p, len);
-    case SimdLevel::none:
-        break;
-    }
-#endif
-    return count_newlines_scalar(p, len);
-}
-
 // 1 on success, 0 when the file cannot be opened, -1 on a read error; why
 // says what went wrong.
 int count_fd_lines(const char* path, int64_t& lines, std::string& why)
@@ -126,6 +110,21 @@ int count_fd_lines(const char* path, int64_t& lines, std::string& why)
 }
 
 } // namespace
+
+size_t count_newlines(const unsigned char* p, size_t len)
+{
+#if defined(__x86_64__)
+    switch (simd_level()) {
+    case SimdLevel::avx2:
+        return count_newlines_avx2(p, len);
+    case SimdLevel::sse2:
+        return count_newlines_sse2(p, len);
+    case SimdLevel::none:
+        break;
+    }
+#endif
+    return count_newlines_scalar(p, len);
+}
 
 int32_t number_of_lines(const char* path)
 {

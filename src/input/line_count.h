@@ -1,6 +1,7 @@
 // Line counting sizes the run: a line ends at LF; a last line without one
 // still counts; an empty file has no lines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,3 +13,6 @@ int32_t number_of_lines(const char* path);
 
 // The same count, but a file that cannot be opened or read is an error.
 bool count_lines(const std::string& path, int64_t& lines, Error& err);
+
+// The LF bytes in p[0..len), counted with the vector lanes in force.
+size_t count_newlines(const unsigned char* p, size_t len);

@@ -17,5 +17,6 @@ struct RunConfig {
     int32_t ro = 0;            // 0 variance-component, 1 burden
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
+    bool pvalues = false;      // three p-value columns after the seven of a result line
     int32_t threads = 1;
 };

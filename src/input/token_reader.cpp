@@ -26,11 +26,42 @@ bool open_tokens(TokenReader& r, const std::string& path, Error& err, size_t cap
     return true;
 }
 
+void open_token_range(TokenReader& r, const std::string& path, int fd, int64_t begin,
+                      int64_t range_end, long line, size_t cap)
+{
+    r = TokenReader{};
+    r.path = path;
+    r.fd = fd;
+    r.offset = begin;
+    r.range_end = range_end;
+    r.line = r.token_line = line;
+    r.read_size = size_t{128} << 10;
+    r.cap = cap < 16 ? 16 : cap;
+    r.buf.reset(new char[r.cap + 1]);
+    r.pos = r.end = r.buf.get();
+}
+
 void close_tokens(TokenReader& r)
 {
-    if (r.fd >= 0)
+    if (r.fd >= 0 && r.offset < 0)
         ::close(r.fd);
     r.fd = -1;
+}
+
+// One read(2), or one pread(2) within the range of a range reader.
+static ssize_t read_some(TokenReader& r, char* to, size_t room)
+{
+    if (r.offset < 0)
+        return ::read(r.fd, to, room);
+    if (r.offset >= r.range_end)
+        return 0;
+    const uint64_t left = static_cast<uint64_t>(r.range_end - r.offset);
+    if (room > left)
+        room = static_cast<size_t>(left);
+    ssize_t got = ::pread(r.fd, to, room, static_cast<off_t>(r.offset));
+    if (got > 0)
+        r.offset += got;
+    return got;
 }
 
 // Moves the bytes from keep to end to the front of the buffer and reads more
@@ -50,7 +81,10 @@ static bool refill(TokenReader& r, char*& keep, Error& err)
     if (kept > r.cap)
         return false;   // the caller reports the over-long token
     for (;;) {
-        ssize_t got = ::read(r.fd, r.end, r.cap + 1 - kept);
+        size_t room = r.cap + 1 - kept;
+        if (r.read_size && room > r.read_size)
+            room = r.read_size;
+        ssize_t got = read_some(r, r.end, room);
         if (got > 0) {
             r.end += got;
             r.last_byte = static_cast<unsigned char>(r.end[-1]);

@@ -22,6 +22,15 @@ struct TokenReader {
     long line = 1;         // line of pos
     long token_line = 1;   // line on which the last token started
     unsigned char last_byte = '\n';   // last byte read so far ('\n' before any)
+    // A reader of one byte range of a descriptor it does not own (see
+    // open_token_range) reads with pread(2) from offset and sees the end of
+    // the file at range_end; offset -1 reads the own descriptor with read(2).
+    int64_t offset = -1;
+    int64_t range_end = -1;
+    // The most bytes one read may add (0: as many as fit). Smaller reads keep
+    // the bytes being parsed in the core's own cache while many readers run;
+    // the longest token is still bounded by cap alone.
+    size_t read_size = 0;
 };
 
 // Once the end of the file is reached: the number of its last line, as the
@@ -45,6 +54,13 @@ constexpr size_t default_token_buffer = size_t{1} << 20;
 bool open_tokens(TokenReader& r, const std::string& path, Error& err,
                  size_t cap = default_token_buffer);
 void close_tokens(TokenReader& r);
+
+// A reader of the bytes [begin, range_end) of the open regular file fd,
+// which stays open (and may be shared by other readers). begin must be the
+// start of line number `line`, so that messages name the right lines. Reads
+// at most 128 KiB at a time (see read_size).
+void open_token_range(TokenReader& r, const std::string& path, int fd, int64_t begin,
+                      int64_t range_end, long line, size_t cap = default_token_buffer);
 
 // Sets tok to the next token and returns true; returns false at the end of
 // the file or on a read error or over-long token (then err is set).

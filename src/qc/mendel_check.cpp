@@ -40,6 +40,31 @@ void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, 
 
 } // namespace
 
+bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last, int32_t* codes,
+                 const TrioCounts& counts, bool plain, Error& err)
+{
+    const size_t nall = static_cast<size_t>(data.nall);
+    int32_t* x = codes;
+    int32_t* p1 = x + nall;
+    int32_t* p2 = p1 + nall;
+    for (int32_t t = first; t < last; ++t) {
+        long rec_line[3] = {0, 0, 0};
+        float& pheno = data.pheno[static_cast<size_t>(t)];
+        bool ok = plain ? read_trio_plain(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err)
+                        : read_trio(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err);
+        if (!ok)
+            return false;
+        int32_t bad = -1;
+        uint8_t* row = data.trio_state.get() + static_cast<size_t>(t) * nall;
+        if (!classify_trio(x, p1, p2, data.nall, row, counts.complete, counts.errors, bad)) {
+            report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
+            return false;
+        }
+        add_parent_alleles(row, nall, counts.parent_alleles);
+    }
+    return true;
+}
+
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, bool plain)
 {
     const size_t nall = static_cast<size_t>(data.nall);
@@ -53,38 +78,17 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     if (!open_tokens(r, pedigree_path, err))
         return false;
     std::vector<int32_t> codes(3 * nall + 1);
-    int32_t* x = codes.data();
-    int32_t* p1 = x + nall;
-    int32_t* p2 = p1 + nall;
-    bool ok = true;
-    for (int32_t t = 0; t < data.n && ok; ++t) {
-        long rec_line[3] = {0, 0, 0};
-        float& pheno = data.pheno[static_cast<size_t>(t)];
-        ok = plain ? read_trio_plain(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err)
-                   : read_trio(r, t + 1, data.nall, x, p1, p2, pheno, rec_line, err);
-        if (!ok)
-            break;
-        int32_t bad = -1;
-        uint8_t* row = data.trio_state.get() + static_cast<size_t>(t) * nall;
-        if (!classify_trio(x, p1, p2, data.nall, row, data.complete_trios.data(),
-                           data.mend_errors.data(), bad)) {
-            report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
-            ok = false;
-            break;
-        }
-        add_parent_alleles(row, nall, data.parent_alleles.data());
-    }
+    const TrioCounts counts{data.complete_trios.data(), data.mend_errors.data(),
+                            data.parent_alleles.data()};
+    const bool ok = check_trios(r, data, 0, data.n, codes.data(), counts, plain, err);
     close_tokens(r);
     return ok;
 }
 
-bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     data.mend.assign(nall, 0.0f);
-    OutputFile out;
-    if (!open_output(out, report_path, err))
-        return false;
     bool ok = true;
     for (size_t q = 0; q < nall && ok; ++q) {
         // The count is held as a float, as the rate is derived from it.
@@ -96,5 +100,14 @@ bool write_mendel_report(const std::string& report_path, RunData& data, Error& e
                           static_cast<int>(q + 1), static_cast<int>(count),
                           static_cast<double>(rate));
     }
+    return ok;
+}
+
+bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)
+{
+    OutputFile out;
+    if (!open_output(out, report_path, err))
+        return false;
+    const bool ok = write_mendel_report(out, data, err);
     return close_output(out, err) && ok;
 }

@@ -129,9 +129,9 @@ void whole_regions(Run& run, const WorkItem& item, SignSource& signs, WorkerScra
         const float q_obs = assemble(run, r, s.w);
         resample_fast(s.w, run.data.pheno, run.data.n, run.centre, run.cfg.ro, n_perm, signs,
                       s.fast, s.Qstat.data());
-        const Moments mo = compute_moments(s.Qstat.data(), n_perm);
         const uint64_t cost = region_cost(run.data.n, n_perm, run.cfg.ro, s.w.n_selected);
-        deliver(run, r, format_result_line(region_of(run, r), q_obs, mo), cost);
+        deliver(run, r, region_result_line(region_of(run, r), run.cfg, q_obs, s.Qstat.data()),
+                cost);
     }
 }
 
@@ -186,8 +186,8 @@ void region_block(Run& run, const WorkItem& item, SignSource& signs, WorkerScrat
             return;
     }
     // The last block: every other one has finished writing its part of Qstat.
-    const Moments mo = compute_moments(g.Qstat.data(), run.cfg.n_perm);
-    std::string line = format_result_line(region_of(run, item.first), g.q_obs, mo);
+    std::string line = region_result_line(region_of(run, item.first), run.cfg, g.q_obs,
+                                          g.Qstat.data());
     const uint64_t cost = region_cost(run.data.n, run.cfg.n_perm, run.cfg.ro, g.w.n_selected);
     {
         std::lock_guard lk(run.m);
@@ -233,7 +233,7 @@ void worker(Run& run)
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         fail_text(run, run.result_path,
-                  "out of memory while testing the regions; the file is incomplete");
+                  "out of memory while testing the regions");
     } catch (const std::exception& e) {
         Error err;
         set_error(err, "", 0, "internal error: %s", e.what());
@@ -247,7 +247,7 @@ void producer(Run& run)
         feed_produce(run.feed, run.base, run.work);
     } catch (const std::bad_alloc&) {
         fail_text(run, run.result_path,
-                  "out of memory while drawing the signs; the file is incomplete");
+                  "out of memory while drawing the signs");
     } catch (const std::exception& e) {
         Error err;
         set_error(err, "", 0, "internal error: %s", e.what());
@@ -339,7 +339,7 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     try {
         if (!run.own)
             pool.emplace_back(producer, std::ref(run));
-        for (int32_t k = 0; k < workers; ++k)
+        for (int32_t k = 0; k < workers && !run.stop.load(); ++k)
             pool.emplace_back(worker, std::ref(run));
     } catch (const std::system_error& e) {
         Error e2;

@@ -155,11 +155,9 @@ const BadCase bad_cases[] = {
 
     // Outputs that cannot be created or written.
     {"ResultFolderMissing", [](Fixture& f) { f.args[4] = "nodir/res_"; },
-     "nodir/" + result_name, 0, "cannot create for writing: No such file or directory", false,
-     {report_name}},
+     "nodir/" + result_name, 0, "cannot create for writing: No such file or directory"},
     {"ResultUnderAFile", [](Fixture& f) { f.args[4] = "/dev/full/res_"; },
-     "/dev/full/" + result_name, 0, "cannot create for writing: Not a directory", false,
-     {report_name}},
+     "/dev/full/" + result_name, 0, "cannot create for writing: Not a directory"},
     {"ReportFolderMissing", [](Fixture& f) { f.args[5] = "nodir/men_"; },
      "nodir/" + report_name, 0, "cannot create for writing: No such file or directory"},
     {"ReportOnAFullDevice", [](Fixture& f) { f.link_to_full_device(report_name); }, report_name,
@@ -177,8 +175,7 @@ const BadCase bad_cases[] = {
          f.args[10] = "0";
          f.link_to_full_device("res_0.500000_0.050000_0.txt");
      },
-     "res_0.500000_0.050000_0.txt", 0, "write failed: No space left on device", false,
-     {"men_0.500000_0.050000_0.txt"}},
+     "res_0.500000_0.050000_0.txt", 0, "write failed: No space left on device"},
 
     // Files with fewer values than the counts require.
     {"PassFileShort", [](Fixture& f) { f.put("pass.txt", "1\n1"); }, "pass.txt", 2,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <gsl/gsl_rng.h>
@@ -253,4 +254,35 @@ TEST(Mt19937Jump, PortableFormsAgree)
     mt19937_jump(portable, g, count);
     EXPECT_TRUE(std::equal(g.state, g.state + mt19937_words, want.state));
     EXPECT_EQ(g.next, want.next);
+}
+
+// One jumper and one stride shared by threads, each jumping a generator of
+// its own: the same states as one after another.
+TEST(Mt19937Jump, SharedByThreads)
+{
+    Mt19937Stride stride;
+    mt19937_stride_init(jumper(), stride, (uint64_t{1} << 30) + 11);
+    constexpr int threads = 4;
+    std::vector<Mt19937> alone, together;
+    for (int i = 0; i < threads; ++i) {
+        Mt19937 g = jumped(seeded(5489, 7), (uint64_t{1} << 33) * static_cast<uint64_t>(i + 1));
+        mt19937_jump(stride, g);
+        alone.push_back(g);
+        together.push_back(seeded(5489, 7));
+    }
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&, i] {
+            Mt19937& g = together[static_cast<size_t>(i)];
+            mt19937_jump(jumper(), g, (uint64_t{1} << 33) * static_cast<uint64_t>(i + 1));
+            mt19937_jump(stride, g);
+        });
+    for (auto& t : pool)
+        t.join();
+    for (int i = 0; i < threads; ++i) {
+        const Mt19937& a = alone[static_cast<size_t>(i)];
+        const Mt19937& b = together[static_cast<size_t>(i)];
+        EXPECT_TRUE(std::equal(a.state, a.state + mt19937_words, b.state)) << "thread " << i;
+        EXPECT_EQ(a.next, b.next) << "thread " << i;
+    }
 }

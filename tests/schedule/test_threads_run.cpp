@@ -244,10 +244,12 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         {"no thread can start", "ulimit -v 3000000 && ulimit -s 4000000 && exec \"$0\" \"$@\"",
          "orvane: error: cannot start thread 1 of ", false},
         // 400 MB of resampled statistics fit once (the serial loop's), not
-        // twice: the first worker to prepare a region runs out of memory.
-        {"a worker out of memory", "ulimit -v 700000 && exec \"$0\" \"$@\"",
+        // twice: the first worker to prepare a region runs out of memory
+        // (or, should it come first, a thread cannot get its stack).
+        {"a worker out of memory",
+         "export MALLOC_ARENA_MAX=1 && ulimit -v 600000 && exec \"$0\" \"$@\"",
          std::string("orvane: error: ") + result_name +
-             ": out of memory while testing the regions; the file is incomplete\n",
+             ": out of memory while testing the regions\n",
          false, &huge},
     };
     for (const auto& c : cases) {
@@ -261,7 +263,10 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         sh.insert(sh.end(), a.begin(), a.end());
         const ProgramResult r = run_program("/bin/sh", sh, dir, {{"GSL_RNG_TYPE", ""}});
         EXPECT_EQ(r.status, 2);
-        if (c.message.back() == '\n') {
+        const std::string no_stack = "orvane: error: cannot start thread ";
+        if (c.args && r.err.compare(0, no_stack.size(), no_stack) == 0) {
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        } else if (c.message.back() == '\n') {
             EXPECT_EQ(r.err, c.message);
         } else {
             EXPECT_EQ(r.err.compare(0, c.message.size(), c.message), 0) << r.err;

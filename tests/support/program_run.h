@@ -2,6 +2,7 @@
 // whole-run golden tests and the bad-input tables.
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,25 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
                           const std::string& dir,
                           const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// A program left running, its standard output on a pipe (standard error
+// goes to dir/.stderr), for tests that stop it halfway.
+struct RunningProgram {
+    pid_t pid = -1;
+    int out_fd = -1;
+    std::string out;   // standard output read so far
+};
+
+RunningProgram start_program(const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& dir,
+                             const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Reads standard output until it holds text; false when the program closes
+// it or timeout_seconds pass first.
+bool wait_for_output(RunningProgram& p, const std::string& text, int timeout_seconds);
+
+// Sends signal and waits for the end; the status as in ProgramResult.
+int stop_program(RunningProgram& p, int signal);
 
 // A fresh empty directory under the system temporary directory.
 std::string make_temp_dir();

@@ -1,0 +1,27 @@
+#include "report/region_rank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+double smaller_p(const ResultRow& r)
+{
+    return std::fmin(r.p_scaled, r.p_kurtosis);
+}
+
+std::vector<size_t> rank_regions(const std::vector<ResultRow>& rows, size_t count)
+{
+    // Sorted on (key, index) pairs: the index makes every key distinct, so
+    // a partial sort gives file order among ties; NA sorts after any p.
+    std::vector<std::pair<double, size_t>> keys(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const double p = smaller_p(rows[k]);
+        keys[k] = {std::isnan(p) ? HUGE_VAL : p, k};
+    }
+    const size_t n = std::min(count, keys.size());
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n), keys.end());
+    std::vector<size_t> order(n);
+    for (size_t k = 0; k < n; ++k)
+        order[k] = keys[k].second;
+    return order;
+}

@@ -1,0 +1,123 @@
+#include "report/report_config.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "input/token_reader.h"
+#include "report/text_lines.h"
+
+const char* report_usage_text()
+{
+    return "Usage: orvane-report RESULT_FILE [options]\n"
+           "\n"
+           "Writes one self-contained HTML page about a result file of orvane --pvalues:\n"
+           "what was run, quantile-quantile plots with the genomic inflation factor,\n"
+           "-log10 p of every region, the 20 smallest p-values and, with --mendel, the\n"
+           "Mendelian error rates. The page loads nothing from elsewhere.\n"
+           "\n"
+           "Options:\n"
+           "  --mendel REPORT       Mendelian error report of the same run\n"
+           "  --mendel-cutoff X     cut-off of the Mendelian error rate (default: read from\n"
+           "                        the report's file name, PREFIX MAF_MENDEL_RO.txt, else\n"
+           "                        from the result file's name, else 0.05)\n"
+           "  --variants FILE       variants.txt of orvane-prepare: regions are plotted by\n"
+           "                        chromosome and position instead of in file order\n"
+           "  --out FILE            the page to write (default: report.html in the current\n"
+           "                        folder)\n"
+           "  --help                show this text\n"
+           "  --version             show the version\n";
+}
+
+namespace {
+
+// "--name value" or "--name=value"; true when argv[i] is that option, with
+// value set (or err when it is missing).
+bool take_value(int argc, char** argv, int& i, const char* name, std::string& value,
+                Error& err, bool& matched)
+{
+    const std::string_view a = argv[i];
+    const size_t len = std::strlen(name);
+    matched = false;
+    if (a.substr(0, len) != name || (a.size() > len && a[len] != '='))
+        return true;
+    matched = true;
+    if (a.size() > len) {
+        value.assign(a.substr(len + 1));
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        set_error(err, "", 0, "%s needs a value (see --help)", name);
+        return false;
+    }
+    if (value.empty()) {
+        set_error(err, "", 0, "%s needs a value, not an empty text (see --help)", name);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ReportParse parse_report_command_line(int argc, char** argv, ReportConfig& cfg, Error& err)
+{
+    int positional = 0;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (!options_done && a == "--") {
+            options_done = true;
+            continue;
+        }
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            if (positional++ == 0)
+                cfg.result_path = argv[i];
+            continue;
+        }
+        if (a == "--help" || a == "-h")
+            return ReportParse::help;
+        if (a == "--version")
+            return ReportParse::version;
+        bool matched = false;
+        std::string cutoff;
+        if (!take_value(argc, argv, i, "--mendel-cutoff", cutoff, err, matched))
+            return ReportParse::error;
+        if (matched) {
+            if (!parse_field_double(cutoff, cfg.mendel_cutoff) ||
+                !std::isfinite(cfg.mendel_cutoff) || cfg.mendel_cutoff < 0) {
+                set_error(err, "", 0, "--mendel-cutoff: '%s' is not a rate (a number, 0 or more)",
+                          shown_token(cutoff).c_str());
+                return ReportParse::error;
+            }
+            cfg.mendel_cutoff_given = true;
+            continue;
+        }
+        struct Named {
+            const char* name;
+            std::string* value;
+        };
+        const Named named[] = {{"--mendel", &cfg.mendel_path},
+                               {"--variants", &cfg.variants_path},
+                               {"--out", &cfg.out_path}};
+        for (const Named& o : named) {
+            if (!take_value(argc, argv, i, o.name, *o.value, err, matched))
+                return ReportParse::error;
+            if (matched)
+                break;
+        }
+        if (matched)
+            continue;
+        set_error(err, "", 0, "unknown option '%s' (see --help)", shown_token(a).c_str());
+        return ReportParse::error;
+    }
+    if (positional != 1) {
+        set_error(err, "", 0, "expected one RESULT_FILE, got %d arguments (see --help)",
+                  positional);
+        return ReportParse::error;
+    }
+    if (cfg.mendel_cutoff_given && cfg.mendel_path.empty()) {
+        set_error(err, "", 0, "--mendel-cutoff is only used with --mendel REPORT");
+        return ReportParse::error;
+    }
+    return ReportParse::run;
+}

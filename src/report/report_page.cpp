@@ -1,0 +1,375 @@
+#include "report/report_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "report/html_escape.h"
+#include "report/mendel_plot.h"
+#include "report/qq_plot.h"
+#include "report/region_plot.h"
+#include "report/region_rank.h"
+#include "report/svg_axes.h"
+
+namespace {
+
+const char* const page_style = R"css(
+:root { --ink:#1a202c; --muted:#5a6473; --line:#e2e8f0; --card:#fff; --bg:#f4f6f9;
+        --scaled:#2b6cb0; --scaled2:#7fb2e5; --kurt:#d9622b; --kurt2:#f2ad7e; --bad:#c53030; }
+* { box-sizing: border-box; }
+body { margin:0; background:var(--bg); color:var(--ink);
+       font:15px/1.5 "DejaVu Sans","Liberation Sans",Arial,Helvetica,sans-serif; }
+main { max-width:1180px; margin:0 auto; padding:28px 24px 48px; }
+header h1 { font-size:26px; margin:0 0 4px; letter-spacing:-0.01em; }
+header p { margin:0; color:var(--muted); word-break:break-all; }
+h2 { font-size:19px; margin:0 0 12px; }
+h3 { font-size:15px; margin:0 0 6px; color:var(--muted); font-weight:600; }
+section { background:var(--card); border:1px solid var(--line); border-radius:10px;
+          padding:18px 20px; margin-top:18px; }
+.cards { display:grid; grid-template-columns:repeat(4,1fr); gap:14px; margin-top:18px; }
+.card { background:var(--card); border:1px solid var(--line); border-radius:10px; padding:14px 16px; }
+.card .label { color:var(--muted); font-size:13px; }
+.card .value { font-size:28px; font-weight:700; line-height:1.25; }
+.card .sub { color:var(--muted); font-size:13px; overflow-wrap:anywhere; }
+.card.lambda .value { color:var(--scaled); }
+.card.lambda.k .value { color:var(--kurt); }
+.grid2 { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
+svg { width:100%; height:auto; display:block; }
+svg text { font-family:inherit; }
+.note, .legendlabel { font-size:12px; fill:var(--muted); }
+.ticklabel { font-size:12px; fill:#4a5568; }
+.axislabel { font-size:13px; fill:var(--ink); }
+.axis { fill:none; stroke:#4a5568; stroke-width:1.2; }
+.tick { stroke:#4a5568; }
+.grid { stroke:#edf0f4; }
+.band { fill:#dfe5ee; stroke:none; }
+.diagonal { stroke:#718096; stroke-width:1.2; stroke-dasharray:5 4; }
+.threshold { stroke:var(--bad); stroke-width:1.2; stroke-dasharray:6 4; }
+.chromband { fill:#f3f5f8; }
+.dots { fill:none; stroke-linecap:round; stroke-width:5.5; stroke-opacity:0.85; }
+.dots.ps { stroke:var(--scaled); } .dots.ps.alt { stroke:var(--scaled2); }
+.dots.pk { stroke:var(--kurt); } .dots.pk.alt { stroke:var(--kurt2); }
+.clip { stroke:none; } .clip.ps { fill:var(--scaled); } .clip.pk { fill:var(--kurt); }
+circle.ps { fill:var(--scaled); } circle.pk { fill:var(--kurt); }
+.hit { fill:transparent; stroke:none; }
+.hit:hover { stroke:var(--ink); stroke-width:1.5; }
+.lambda { font-size:18px; font-weight:700; fill:var(--ink); }
+.bar { fill:#8aa4c8; } .bar.above { fill:var(--bad); }
+rect.bar { stroke:none; }
+table { border-collapse:collapse; width:100%; font-size:14px; }
+th, td { padding:6px 10px; border-bottom:1px solid var(--line); text-align:left; }
+th { color:var(--muted); font-weight:600; font-size:13px; background:#f8fafc; }
+td.num, th.num { text-align:right; font-variant-numeric:tabular-nums; white-space:nowrap; }
+td.name { word-break:break-all; font-weight:600; }
+td.best { font-weight:700; }
+tbody tr:nth-child(even) td { background:#fafbfc; }
+.scroll { max-height:360px; overflow:auto; border:1px solid var(--line); border-radius:6px; }
+.scroll th { position:sticky; top:0; }
+dl.facts { display:grid; grid-template-columns:max-content 1fr; gap:6px 18px; margin:0; }
+dl.facts dt { color:var(--muted); }
+dl.facts dd { margin:0; word-break:break-all; }
+p.explain { color:var(--muted); font-size:13px; margin:10px 0 0; }
+.empty { color:var(--muted); font-style:italic; }
+footer { color:var(--muted); font-size:12px; margin-top:18px; text-align:center; }
+@media (max-width:900px) { .cards { grid-template-columns:1fr 1fr; } .grid2 { grid-template-columns:1fr; } }
+)css";
+
+const char* const minus = "\xE2\x88\x92";
+const char* const lambda_sign = "\xCE\xBB";
+
+std::string p_text(double p)
+{
+    return std::isnan(p) ? std::string("NA") : svg_format("%.3e", p);
+}
+
+std::string lambda_text(double l)
+{
+    return std::isfinite(l) ? svg_format("%.3f", l) : std::string("not defined");
+}
+
+size_t count_na(const std::vector<ResultRow>& rows, double ResultRow::*p)
+{
+    size_t k = 0;
+    for (const ResultRow& r : rows)
+        k += std::isnan(r.*p) ? 1 : 0;
+    return k;
+}
+
+std::string card(const char* css, const std::string& label, const std::string& value,
+                 const std::string& sub)
+{
+    return std::string("<div class=\"card ") + css + "\"><div class=\"label\">" + label +
+           "</div><div class=\"value\">" + value + "</div><div class=\"sub\">" + sub +
+           "</div></div>\n";
+}
+
+std::string fact(const std::string& term, const std::string& value_html)
+{
+    return "<dt>" + term + "</dt><dd>" + value_html + "</dd>\n";
+}
+
+std::string cards(const ReportData& d, const std::vector<size_t>& ranked)
+{
+    const size_t n = d.rows.size();
+    std::string s = "<div class=\"cards\">\n";
+    s += card("", "Regions tested", svg_format("%zu", n),
+              n == 0 ? "the result file is empty" : "lines of the result file");
+    s += card("lambda", std::string(lambda_sign) + " (p_scaled)", lambda_text(d.lambda_scaled),
+              svg_format("genomic inflation, %zu p-values", n - count_na(d.rows, &ResultRow::p_scaled)));
+    s += card("lambda k", std::string(lambda_sign) + " (p_kurtosis)",
+              lambda_text(d.lambda_kurtosis),
+              svg_format("genomic inflation, %zu p-values",
+                         n - count_na(d.rows, &ResultRow::p_kurtosis)));
+    if (!ranked.empty() && !std::isnan(smaller_p(d.rows[ranked[0]]))) {
+        const ResultRow& top = d.rows[ranked[0]];
+        s += card("", "Smallest p", p_text(smaller_p(top)),
+                  escape_html(top.name));
+    } else {
+        s += card("", "Smallest p", "NA", "no p-value defined");
+    }
+    s += "</div>\n";
+    return s;
+}
+
+std::string what_was_run(const ReportData& d)
+{
+    std::string s = "<section id=\"run\"><h2>What was run</h2><dl class=\"facts\">\n";
+    s += fact("Result file", "<code>" + escape_html(d.cfg.result_path) + "</code>");
+    const NamedSettings& ns = d.result_settings;
+    if (ns.found) {
+        const char* stat = ns.ro == 0   ? "variance component (RO 0)"
+                           : ns.ro == 1 ? "burden (RO 1)"
+                                        : nullptr;
+        s += fact("Statistic", stat ? std::string(stat) + ", from the file name"
+                                    : svg_format("RO %lld, from the file name", ns.ro));
+        s += fact("Allele frequency cut-off", svg_format("%g, from the file name", ns.maf_cutoff));
+        s += fact("Mendelian error cut-off",
+                  svg_format("%g, from the file name", ns.mendel_cutoff));
+    } else {
+        s += fact("Statistic and cut-offs",
+                  "not known: the file name does not end in MAF_MENDEL_RO.txt as orvane names "
+                  "its results");
+    }
+    size_t empirical_defined = 0;
+    for (const ResultRow& r : d.rows)
+        empirical_defined += std::isnan(r.p_empirical) ? 0 : 1;
+    if (!d.rows.empty() && empirical_defined == 0)
+        s += fact("Resamples per region",
+                  "none, it seems: p_empirical is NA throughout, as it is without resamples "
+                  "(the count itself is not in the result file)");
+    else if (d.empirical_denominator > 0)
+        s += fact("Resamples per region",
+                  svg_format("%lld, judging by p_empirical: every value is a multiple of 1/%lld "
+                             "(the count itself is not in the result file)",
+                             d.empirical_denominator - 1, d.empirical_denominator));
+    else
+        s += fact("Resamples per region", "not recorded in the result file");
+    const size_t n = d.rows.size();
+    std::string tested = svg_format("%zu", n);
+    if (n > 0) {
+        int32_t lo = d.rows[0].first;
+        int32_t hi = d.rows[0].last;
+        for (const ResultRow& r : d.rows) {
+            lo = std::min({lo, r.first, r.last});
+            hi = std::max({hi, r.first, r.last});
+        }
+        tested += svg_format(", between variants %d and %d; p_scaled undefined (NA) in %zu, "
+                             "p_kurtosis in %zu",
+                             lo, hi, count_na(d.rows, &ResultRow::p_scaled),
+                             count_na(d.rows, &ResultRow::p_kurtosis));
+    }
+    s += fact("Regions tested", tested);
+    s += fact("Variant table",
+              d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
+                                   svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
+                             : std::string("not given (--variants): regions are drawn in file order"));
+    s += fact("Mendelian error report",
+              d.has_mendel ? "<code>" + escape_html(d.cfg.mendel_path) + "</code>"
+                           : std::string("not given (--mendel)"));
+    s += "</dl></section>\n";
+    return s;
+}
+
+std::string qq_section(const ReportData& d)
+{
+    std::string s = "<section id=\"qq\"><h2>Quantile-quantile plots</h2>\n";
+    if (d.rows.empty()) {
+        s += "<p class=\"empty\">No regions were tested: the result file is empty.</p></section>\n";
+        return s;
+    }
+    struct Panel {
+        const char* title;
+        double ResultRow::*p;
+        const char* css;
+        double lambda;
+    };
+    const Panel panels[] = {
+        {"p_scaled: scaled chi-square matched to mean and variance", &ResultRow::p_scaled, "ps",
+         d.lambda_scaled},
+        {"p_kurtosis: chi-square matched to the excess kurtosis", &ResultRow::p_kurtosis, "pk",
+         d.lambda_kurtosis}};
+    s += "<div class=\"grid2\">\n";
+    for (const Panel& pn : panels) {
+        QqInput in;
+        in.rows = &d.rows;
+        in.column = pn.p;
+        in.css_class = pn.css;
+        in.lambda = pn.lambda;
+        s += std::string("<div><h3>") + pn.title + "</h3>\n";
+        const std::string svg = svg_qq_plot(in);
+        s += svg.empty() ? "<p class=\"empty\">No region has this p-value defined.</p>\n" : svg;
+        s += "</div>\n";
+    }
+    s += "</div>\n<p class=\"explain\">Points above the diagonal are smaller p-values than "
+         "uniform p-values would give. The shaded band holds the i-th smallest of n uniform "
+         "p-values with 95 % probability (Beta(i, n " + std::string(minus) +
+         " i + 1) quantiles, point by point). " + lambda_sign +
+         " is the median of the chi-square(1) quantiles of the p-values over the median of "
+         "chi-square(1), 0.455; undefined (NA) p-values are left out. A triangle at the top "
+         "edge marks a p-value of 0.</p></section>\n";
+    return s;
+}
+
+std::string region_section(const ReportData& d)
+{
+    if (d.rows.empty())
+        return std::string();
+    std::string s = "<section id=\"regions\"><h2>Regions: " + std::string(minus) +
+                    "log<sub>10</sub> p</h2>\n";
+    s += svg_region_plot(d.rows, d.has_variants ? &d.layout : nullptr);
+    s += "<p class=\"explain\">";
+    s += d.has_variants
+             ? "Each region at the middle of the positions of its first and last variant; "
+               "chromosomes in the order of the variant table. "
+             : "Regions in the order of the result file; with --variants they are drawn by "
+               "chromosome and position. ";
+    s += "The dashed line is the Bonferroni threshold 0.05 / number of regions. Hover over the "
+         "strongest points for their names.</p></section>\n";
+    return s;
+}
+
+std::string location(const ReportData& d, const ResultRow& r)
+{
+    if (!d.has_variants)
+        return std::string();
+    const size_t a = static_cast<size_t>(r.first - 1);
+    const size_t b = static_cast<size_t>(r.last - 1);
+    const std::string& chrom = d.variants.chroms[static_cast<size_t>(d.variants.chrom[a])];
+    std::string s = escape_html(chrom) + svg_format(":%lld", d.variants.pos[a]);
+    if (d.variants.chrom[b] == d.variants.chrom[a])
+        s += svg_format("\xE2\x80\x93%lld", d.variants.pos[b]);
+    return s;
+}
+
+std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
+{
+    if (d.rows.empty())
+        return std::string();
+    const size_t shown = std::min(top_regions, ranked.size());
+    std::string s = svg_format("<section id=\"top\"><h2>The %zu smallest p-values</h2>\n", shown);
+    s += "<table><thead><tr><th class=\"num\">#</th><th>region</th><th class=\"num\">first</th>"
+         "<th class=\"num\">last</th>";
+    if (d.has_variants)
+        s += "<th>location</th>";
+    s += "<th class=\"num\">p_scaled</th><th class=\"num\">p_kurtosis</th>"
+         "<th class=\"num\">p_empirical</th></tr></thead>\n<tbody>\n";
+    for (size_t k = 0; k < shown; ++k) {
+        const ResultRow& r = d.rows[ranked[k]];
+        const bool scaled_best = !std::isnan(r.p_scaled) &&
+                                 (std::isnan(r.p_kurtosis) || r.p_scaled <= r.p_kurtosis);
+        const bool kurt_best = !scaled_best && !std::isnan(r.p_kurtosis);
+        s += svg_format("<tr><td class=\"num\">%zu</td><td class=\"name\">", k + 1) +
+             escape_html(r.name) +
+             svg_format("</td><td class=\"num\">%d</td><td class=\"num\">%d</td>", r.first,
+                        r.last);
+        if (d.has_variants)
+            s += "<td>" + location(d, r) + "</td>";
+        s += std::string("<td class=\"num") + (scaled_best ? " best" : "") + "\">" +
+             p_text(r.p_scaled) + "</td><td class=\"num" + (kurt_best ? " best" : "") + "\">" +
+             p_text(r.p_kurtosis) + "</td><td class=\"num\">" + p_text(r.p_empirical) +
+             "</td></tr>\n";
+    }
+    s += "</tbody></table>\n<p class=\"explain\">Ordered by the smaller of p_scaled and "
+         "p_kurtosis (shown in bold); regions where both are undefined come last. "
+         "p_empirical is the share of resamples at least as large as the observed statistic, "
+         "counting the observed one.</p></section>\n";
+    return s;
+}
+
+std::string mendel_section(const ReportData& d)
+{
+    if (!d.has_mendel)
+        return std::string();
+    const double cut = d.mendel_cutoff;
+    std::vector<size_t> above;
+    size_t with_errors = 0;
+    for (size_t k = 0; k < d.mendel.size(); ++k) {
+        with_errors += d.mendel[k].errors > 0 ? 1 : 0;
+        if (d.mendel[k].rate > cut)
+            above.push_back(k);
+    }
+    std::stable_sort(above.begin(), above.end(),
+                     [&](size_t a, size_t b) { return d.mendel[a].rate > d.mendel[b].rate; });
+    std::string s = "<section id=\"mendel\"><h2>Mendelian errors</h2>\n";
+    s += svg_format("<p>%zu variants; %zu with at least one Mendelian error; <strong>%zu above "
+                    "the cut-off %g</strong> (",
+                    d.mendel.size(), with_errors, above.size(), cut) +
+         d.mendel_cutoff_source + "), which are not selected for any region test.</p>\n";
+    const std::string svg = svg_mendel_histogram(d.mendel, cut);
+    s += svg.empty() ? "<p class=\"empty\">The report lists no variants.</p>\n" : svg;
+    if (!above.empty()) {
+        const size_t shown = std::min(listed_mendel_variants, above.size());
+        s += svg_format("<h3>Variants above the cut-off%s</h3>\n",
+                        shown < above.size()
+                            ? svg_format(" (the %zu highest rates of %zu)", shown, above.size())
+                                  .c_str()
+                            : "");
+        s += "<div class=\"scroll\"><table><thead><tr><th class=\"num\">variant</th>";
+        if (d.has_variants)
+            s += "<th>chromosome</th><th class=\"num\">position</th><th>ID</th>";
+        s += "<th class=\"num\">errors</th><th class=\"num\">rate</th></tr></thead>\n<tbody>\n";
+        for (size_t k = 0; k < shown; ++k) {
+            const MendelRate& m = d.mendel[above[k]];
+            s += svg_format("<tr><td class=\"num\">%d</td>", m.marker);
+            if (d.has_variants) {
+                if (has_variant(d.variants, m.marker)) {
+                    const size_t q = static_cast<size_t>(m.marker - 1);
+                    s += "<td>" +
+                         escape_html(d.variants.chroms[static_cast<size_t>(d.variants.chrom[q])]) +
+                         svg_format("</td><td class=\"num\">%lld</td><td>", d.variants.pos[q]) +
+                         escape_html(d.variants.id[q]) + "</td>";
+                } else {
+                    s += "<td>?</td><td class=\"num\">?</td><td></td>";
+                }
+            }
+            s += svg_format("<td class=\"num\">%lld</td><td class=\"num\">%.6f</td></tr>\n",
+                            m.errors, m.rate);
+        }
+        s += "</tbody></table></div>\n";
+    }
+    s += "<p class=\"explain\">The rate is the share of trios complete at the variant whose "
+         "genotypes cannot arise by Mendelian inheritance, as the report prints it (six "
+         "decimals). Counts are on a logarithmic scale.</p></section>\n";
+    return s;
+}
+
+} // namespace
+
+std::string render_report_page(const ReportData& d)
+{
+    const std::vector<size_t> ranked = rank_regions(d.rows, top_regions);
+    std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                    "<title>Region test report: " +
+                    escape_html(d.cfg.result_path) + "</title>\n<style>" + page_style +
+                    "</style>\n</head>\n<body>\n<main>\n";
+    s += "<header><h1>Region test report</h1><p>" + escape_html(d.cfg.result_path) +
+         "</p></header>\n";
+    s += cards(d, ranked);
+    s += what_was_run(d);
+    s += qq_section(d);
+    s += region_section(d);
+    s += top_table(d, ranked);
+    s += mendel_section(d);
+    s += "<footer>Written by orvane-report " ORVANE_VERSION "</footer>\n</main>\n</body>\n</html>\n";
+    return s;
+}

@@ -1,0 +1,147 @@
+#include "report/report_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include <gsl/gsl_errno.h>
+
+#include "input/output_file.h"
+#include "report/qq_stats.h"
+#include "report/report_page.h"
+
+namespace {
+
+constexpr int exit_failure = 2;
+constexpr const char* program = "orvane-report";
+constexpr double default_mendel_cutoff = 0.05;
+
+// The page must not replace one of the files it is made from.
+bool check_output_path(const ReportConfig& cfg, Error& err)
+{
+    struct stat out_st;
+    if (::stat(cfg.out_path.c_str(), &out_st) != 0)
+        return true;
+    for (const std::string* in : {&cfg.result_path, &cfg.mendel_path, &cfg.variants_path}) {
+        struct stat in_st;
+        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
+            in_st.st_ino == out_st.st_ino) {
+            set_error(err, cfg.out_path, 0, "is an input of the report; choose another --out");
+            return false;
+        }
+    }
+    return true;
+}
+
+void choose_mendel_cutoff(ReportData& d)
+{
+    const NamedSettings from_report = settings_from_name(d.cfg.mendel_path);
+    if (d.cfg.mendel_cutoff_given) {
+        d.mendel_cutoff = d.cfg.mendel_cutoff;
+        d.mendel_cutoff_source = "given with --mendel-cutoff";
+    } else if (from_report.found) {
+        d.mendel_cutoff = from_report.mendel_cutoff;
+        d.mendel_cutoff_source = "read from the report's file name";
+    } else if (d.result_settings.found) {
+        d.mendel_cutoff = d.result_settings.mendel_cutoff;
+        d.mendel_cutoff_source = "read from the result file's name";
+    } else {
+        d.mendel_cutoff = default_mendel_cutoff;
+        d.mendel_cutoff_source = "not known from the file names: the default; set it with "
+                                 "--mendel-cutoff";
+    }
+}
+
+bool make_report(const ReportConfig& cfg, Error& err)
+{
+    if (!check_output_path(cfg, err))
+        return false;
+    ReportData d;
+    d.cfg = cfg;
+    if (!read_result_file(cfg.result_path, d.rows, err))
+        return false;
+    if (!cfg.variants_path.empty()) {
+        if (!read_variant_table(cfg.variants_path, d.variants, err) ||
+            !lay_out_genome(d.rows, d.variants, cfg.result_path, d.layout, err))
+            return false;
+        d.has_variants = true;
+    }
+    if (!cfg.mendel_path.empty()) {
+        if (!read_mendel_report(cfg.mendel_path, d.mendel, err))
+            return false;
+        d.has_mendel = true;
+    }
+    d.result_settings = settings_from_name(cfg.result_path);
+    d.empirical_denominator = empirical_denominator(d.rows);
+    std::vector<double> ps;
+    std::vector<double> pk;
+    for (const ResultRow& r : d.rows) {
+        ps.push_back(r.p_scaled);
+        pk.push_back(r.p_kurtosis);
+    }
+    d.lambda_scaled = genomic_inflation(ps);
+    d.lambda_kurtosis = genomic_inflation(pk);
+    if (d.has_mendel)
+        choose_mendel_cutoff(d);
+    // Complete or absent: written under a temporary name, renamed at close.
+    const std::string page = render_report_page(d);
+    OutputFile out;
+    bool ok = open_output(out, cfg.out_path, err) && write_output(out, err, "%s", page.c_str());
+    return close_output(out, err) && ok;
+}
+
+bool finish_stdout(Error& err)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    set_error(err, "standard output", 0, "write failed: %s",
+              std::strerror(errno ? errno : EIO));
+    return false;
+}
+
+} // namespace
+
+int report_main(int argc, char** argv)
+{
+    gsl_set_error_handler_off();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    ReportConfig cfg;
+    Error err;
+    switch (parse_report_command_line(argc, argv, cfg, err)) {
+    case ReportParse::help:
+        std::fputs(report_usage_text(), stdout);
+        if (finish_stdout(err))
+            return 0;
+        print_error_as(program, err);
+        return exit_failure;
+    case ReportParse::version:
+        std::printf("orvane-report %s\n", ORVANE_VERSION);
+        if (finish_stdout(err))
+            return 0;
+        print_error_as(program, err);
+        return exit_failure;
+    case ReportParse::error:
+        print_error_as(program, err);
+        return exit_failure;
+    case ReportParse::run:
+        break;
+    }
+    bool ok = false;
+    try {
+        ok = make_report(cfg, err);
+    } catch (const std::bad_alloc&) {
+        set_error(err, "", 0, "out of memory");
+    } catch (const std::exception& e) {
+        set_error(err, "", 0, "internal error: %s", e.what());
+    }
+    if (!ok) {
+        print_error_as(program, err);
+        return exit_failure;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The result file of a run with p-values: per tested region
+// name first last scaled_stat scaled_df kurtosis_stat kurtosis_df
+// p_scaled p_kurtosis p_empirical.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/diag.h"
+
+struct ResultRow {
+    std::string name;
+    int32_t first = 0;
+    int32_t last = 0;
+    double scaled_stat = 0;
+    double scaled_df = 0;
+    double kurtosis_stat = 0;
+    double kurtosis_df = 0;
+    // NaN where the file says NA; otherwise within 0 to 1.
+    double p_scaled = 0;
+    double p_kurtosis = 0;
+    double p_empirical = 0;
+};
+
+constexpr int result_columns = 10;
+constexpr int result_columns_without_p = 7;
+
+// Reads every line; an empty file is an empty table. A file of seven-column
+// lines (a run without --pvalues) is refused with a hint to rerun.
+bool read_result_file(const std::string& path, std::vector<ResultRow>& rows, Error& err);

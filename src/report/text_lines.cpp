@@ -1,0 +1,82 @@
+#include "report/text_lines.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "input/token_reader.h"
+
+bool open_lines(TextLines& in, const std::string& path, Error& err)
+{
+    in.path = path;
+    in.f = std::fopen(path.c_str(), "r");
+    if (!in.f) {
+        set_error(err, path, 0, "cannot open for reading: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void close_lines(TextLines& in)
+{
+    if (in.f)
+        std::fclose(in.f);
+    in.f = nullptr;
+    std::free(in.buf);
+    in.buf = nullptr;
+    in.cap = 0;
+}
+
+bool next_line(TextLines& in, Error& err)
+{
+    in.fields.clear();
+    errno = 0;
+    const ssize_t n = ::getline(&in.buf, &in.cap, in.f);
+    if (n < 0) {
+        if (std::ferror(in.f))
+            set_error(err, in.path, in.line + 1, "read failed: %s",
+                      std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    ++in.line;
+    const std::string_view text(in.buf, static_cast<size_t>(n));
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        set_error(err, in.path, in.line, "holds a NUL byte at character %zu; not a text file",
+                  nul + 1);
+        return false;
+    }
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_token_space(static_cast<unsigned char>(text[i])))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !is_token_space(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > start)
+            in.fields.push_back(text.substr(start, i - start));
+    }
+    return true;
+}
+
+bool parse_field_int(std::string_view s, long long& out)
+{
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+' && ++b != e && *b == '-')
+        return false;
+    const auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && b != e;
+}
+
+bool parse_field_double(std::string_view s, double& out)
+{
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+' && ++b != e && *b == '-')
+        return false;
+    // from_chars takes no hexadecimal in the general format, which is what
+    // is wanted; out-of-range values come back as an error, taken as such.
+    const auto [p, ec] = std::from_chars(b, e, out, std::chars_format::general);
+    return ec == std::errc() && p == e && b != e;
+}

@@ -1,0 +1,44 @@
+// A small run's files for the whole-program and browser tests of
+// orvane-report. The p_scaled median is 0.05, so its inflation factor is
+// qchisq(0.95, 1) / qchisq(0.5, 1) = 8.444; the three defined p_kurtosis
+// values are 0.5, so that factor is 1.000. p_empirical are multiples of
+// 1/1001 (1000 resamples). One name is markup, to be shown as text.
+#pragma once
+#include <string>
+
+inline const std::string fixture_result_name = "res_0.010000_0.050000_0.txt";
+inline const std::string fixture_result =
+    "GENE_A 1 4 12.500000 9.000000 -nan -3.200000 3.000000e-01 NA 3.006993e-01\n"
+    "TOPGENE 5 8 60.000000 4.000000 41.000000 40.000000 1.000000e-08 5.000000e-01 "
+    "9.990010e-04\n"
+    "GENE_C 9 12 20.000000 11.000000 38.000000 37.500000 5.000000e-02 5.000000e-01 "
+    "4.995005e-02\n"
+    "<i>x</i> 13 16 30.000000 15.000000 inf 2.000000 1.000000e-02 NA 1.098901e-02\n"
+    "GENE_E 17 20 3.000000 8.000000 30.000000 31.000000 9.000000e-01 5.000000e-01 "
+    "9.000999e-01\n";
+
+inline const std::string fixture_mendel_name = "men_0.010000_0.050000_0.txt";
+inline std::string fixture_mendel()
+{
+    std::string s;
+    for (int q = 1; q <= 20; ++q) {
+        const int errors = q == 3 ? 12 : q == 14 ? 6 : q % 5 == 0 ? 1 : 0;
+        char line[96];
+        std::snprintf(line, sizeof line, "For marker %d there are %d (%f) mendel errors\n", q,
+                      errors, errors / 100.0);
+        s += line;
+    }
+    return s;
+}
+
+inline std::string fixture_variants()
+{
+    std::string s = "#number CHROM POS ID REF ALT counted_allele\n";
+    for (int q = 1; q <= 20; ++q) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d %s %d rs%d A G G\n", q, q <= 10 ? "chr1" : "chr2",
+                      1000 * q + 17, q);
+        s += line;
+    }
+    return s;
+}

@@ -1,0 +1,141 @@
+// The page as text: names from the files are escaped, nothing is loaded
+// from elsewhere, and the parts appear when their inputs are given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "report/html_escape.h"
+#include "report/region_rank.h"
+#include "report/report_page.h"
+
+namespace {
+
+ResultRow row(const std::string& name, int32_t first, int32_t last, double ps, double pk,
+              double pe)
+{
+    ResultRow r;
+    r.name = name;
+    r.first = first;
+    r.last = last;
+    r.p_scaled = ps;
+    r.p_kurtosis = pk;
+    r.p_empirical = pe;
+    return r;
+}
+
+size_t count_of(const std::string& s, const std::string& what)
+{
+    size_t k = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        ++k;
+    return k;
+}
+
+} // namespace
+
+TEST(EscapeHtml, MarkupCharactersAndControls)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"GENE1", "GENE1"},
+        {"<b>&amp;", "&lt;b&gt;&amp;amp;"},
+        {"a\"b'c", "a&quot;b&#39;c"},
+        {"tab\there", "tab\xEF\xBF\xBDhere"},
+        {"\x7f", "\xEF\xBF\xBD"},
+        {"\xCE\xBB-utf8", "\xCE\xBB-utf8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escape_html(c.in), c.out) << c.in;
+}
+
+TEST(RankRegions, SmallerPFirstUndefinedLastTiesInFileOrder)
+{
+    const double na = std::nan("");
+    const std::vector<ResultRow> rows = {row("a", 1, 1, 0.5, na, 1), row("b", 1, 1, na, na, 1),
+                                         row("c", 1, 1, 0.9, 0.01, 1), row("d", 1, 1, 0.5, 0.6, 1),
+                                         row("e", 1, 1, na, 0.2, 1)};
+    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{2, 4, 0, 3, 1}));
+    EXPECT_EQ(rank_regions(rows, 2), (std::vector<size_t>{2, 4}));
+}
+
+TEST(ReportPage, EscapesNamesAndLoadsNothing)
+{
+    ReportData d;
+    d.cfg.result_path = "res<1>_0.050000_0.050000_0.txt";
+    const std::string hostile = "<script>alert(\"x\")</script>&";
+    d.rows = {row(hostile, 1, 2, 1e-6, std::nan(""), 1e-3), row("G2", 3, 4, 0.3, std::nan(""), 0.3)};
+    d.lambda_scaled = 1.234;
+    d.lambda_kurtosis = std::nan("");
+    const std::string page = render_report_page(d);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("res<1>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&amp;"),
+              std::string::npos);
+    // Self-contained: no reference to anything outside the page (the SVG
+    // namespace is a name, not a load).
+    for (const char* ref : {"src=", "href=", "url(", "@import", "<link", "<iframe", "<img"})
+        EXPECT_EQ(page.find(ref), std::string::npos) << ref;
+    EXPECT_EQ(count_of(page, "http"), count_of(page, "xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_NE(page.find("\xCE\xBB = 1.234"), std::string::npos);
+    EXPECT_NE(page.find("not defined"), std::string::npos);   // lambda of p_kurtosis
+    EXPECT_NE(page.find("No region has this p-value defined."), std::string::npos);
+    EXPECT_EQ(page.find("id=\"mendel\""), std::string::npos);   // not asked for
+}
+
+TEST(ReportPage, EmptyResultSaysSo)
+{
+    ReportData d;
+    d.cfg.result_path = "empty.txt";
+    d.lambda_scaled = d.lambda_kurtosis = std::nan("");
+    const std::string page = render_report_page(d);
+    EXPECT_NE(page.find("No regions were tested: the result file is empty."), std::string::npos);
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+}
+
+TEST(ReportPage, ThinsThePointsOfLargeInputs)
+{
+    // 20000 regions with uniform p-values: the page stays small, because
+    // points that would fall on the same pixels are drawn once.
+    ReportData d;
+    d.cfg.result_path = "big.txt";
+    for (int i = 0; i < 20000; ++i) {
+        const double p = (i * 7919 % 20000 + 0.5) / 20000;
+        std::string name = "R";   // not "R" + ...: a false -Wrestrict of GCC 12
+        name += std::to_string(i);
+        d.rows.push_back(row(name, i + 1, i + 1, p, p, p));
+    }
+    d.lambda_scaled = d.lambda_kurtosis = 1;
+    const std::string page = render_report_page(d);
+    EXPECT_LT(page.size(), size_t{600000});
+    // 80000 points in all (two p-values, QQ and region plot), a few bytes
+    // each once thinned.
+    EXPECT_LT(count_of(page, "h0"), size_t{32000});
+}
+
+TEST(ReportPage, MendelSectionListsVariantsAboveTheCutoff)
+{
+    ReportData d;
+    d.cfg.result_path = "r.txt";
+    d.rows = {row("G1", 1, 2, 0.01, 0.02, 0.01)};
+    d.lambda_scaled = d.lambda_kurtosis = 1;
+    d.has_mendel = true;
+    d.mendel = {{1, 0, 0.0}, {2, 5, 0.05}, {3, 9, 0.09}, {4, 30, 0.3}};
+    d.mendel_cutoff = 0.05;
+    d.mendel_cutoff_source = "given with --mendel-cutoff";
+    const std::string page = render_report_page(d);
+    EXPECT_NE(page.find("4 variants; 3 with at least one Mendelian error; <strong>2 above the "
+                        "cut-off 0.05</strong> (given with --mendel-cutoff)"),
+              std::string::npos);
+    // Highest rate first; the variant at the cut-off is not listed.
+    const size_t v4 = page.find("<td class=\"num\">0.300000</td>");
+    const size_t v3 = page.find("<td class=\"num\">0.090000</td>");
+    EXPECT_NE(v4, std::string::npos);
+    EXPECT_LT(v4, v3);
+    EXPECT_EQ(page.find("<td class=\"num\">0.050000</td>"), std::string::npos);
+}

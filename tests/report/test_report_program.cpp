@@ -1,0 +1,221 @@
+// orvane-report as a program: its command line, the page it writes, and
+// bad input: one line "orvane-report: error: ...", exit status 2 and no
+// page (nor a half-written one) left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report_fixtures.h"
+#include "support/program_run.h"
+
+namespace {
+
+std::set<std::string> listing(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+struct ReportDir {
+    ScratchDir dir;
+    ReportDir()
+    {
+        dir.file(fixture_result_name, fixture_result);
+        dir.file(fixture_mendel_name, fixture_mendel());
+        dir.file("variants.txt", fixture_variants());
+    }
+    ProgramResult run(const std::vector<std::string>& args) const
+    {
+        return run_program(ORVANE_REPORT_BIN, args, dir.path);
+    }
+};
+
+} // namespace
+
+TEST(ReportProgram, HelpAndVersion)
+{
+    ReportDir d;
+    const ProgramResult help = d.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* s : {"RESULT_FILE", "--mendel REPORT", "--mendel-cutoff", "--variants",
+                          "--out", "report.html in the current"})
+        EXPECT_NE(help.out.find(s), std::string::npos) << s;
+    const ProgramResult version = d.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "orvane-report " ORVANE_VERSION "\n");
+}
+
+TEST(ReportProgram, WritesThePageWithEverySection)
+{
+    ReportDir d;
+    const ProgramResult r = d.run({fixture_result_name, "--mendel", fixture_mendel_name,
+                                   "--variants=variants.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    // Only the page is added: the temporary file was renamed into place.
+    EXPECT_EQ(listing(d.dir.path), (std::set<std::string>{fixture_result_name,
+                                                          fixture_mendel_name, "variants.txt",
+                                                          "report.html"}));
+    const std::string page = read_file(d.dir.path + "/report.html");
+    for (const char* s :
+         {"\xCE\xBB = 8.444", "\xCE\xBB = 1.000", "TOPGENE", "&lt;i&gt;x&lt;/i&gt;",
+          "chr1:5017\xE2\x80\x93", "variance component (RO 0), from the file name",
+          "1000, judging by p_empirical", "2 above the cut-off 0.05</strong> (read from the "
+          "report's file name)", "id=\"mendel\"", "chromosome and position"})
+        EXPECT_NE(page.find(s), std::string::npos) << s;
+    EXPECT_EQ(page.find("<i>x</i>"), std::string::npos);
+}
+
+TEST(ReportProgram, ChoosesTheMendelCutoff)
+{
+    ReportDir d;
+    d.dir.file("plain.txt", fixture_mendel());
+    d.dir.file("result.txt", fixture_result);
+    d.dir.file("r_0.010000_0.100000_1.txt", fixture_result);
+    struct Case {
+        std::vector<std::string> args;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"result.txt", "--mendel", "plain.txt", "--mendel-cutoff", "0.1"},
+         "1 above the cut-off 0.1</strong> (given with --mendel-cutoff)"},
+        {{"r_0.010000_0.100000_1.txt", "--mendel", "plain.txt"},
+         "1 above the cut-off 0.1</strong> (read from the result file's name)"},
+        {{"result.txt", "--mendel", "plain.txt"},
+         "2 above the cut-off 0.05</strong> (not known from the file names: the default; set "
+         "it with --mendel-cutoff)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", "p.html"});
+        const ProgramResult r = d.run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(read_file(d.dir.path + "/p.html").find(c.shown), std::string::npos) << c.shown;
+    }
+}
+
+TEST(ReportProgram, EmptyResultFileMakesAPageThatSaysSo)
+{
+    ReportDir d;
+    d.dir.file("empty.txt", "");
+    const ProgramResult r = d.run({"empty.txt", "--out", "sub.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(d.dir.path + "/sub.html").find("No regions were tested"),
+              std::string::npos);
+}
+
+TEST(ReportProgram, RefusesBadCommandLinesAndInputs)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;   // after "orvane-report: error: "
+    };
+    const std::string res = fixture_result_name;
+    const Case cases[] = {
+        {{}, "expected one RESULT_FILE, got 0 arguments (see --help)"},
+        {{res, res}, "expected one RESULT_FILE, got 2 arguments (see --help)"},
+        {{res, "--colour"}, "unknown option '--colour' (see --help)"},
+        {{res, "--out"}, "--out needs a value (see --help)"},
+        {{res, "--out="}, "--out needs a value, not an empty text (see --help)"},
+        {{res, "--mendel", "m", "--mendel-cutoff", "abc"},
+         "--mendel-cutoff: 'abc' is not a rate (a number, 0 or more)"},
+        {{res, "--mendel-cutoff", "0.1"}, "--mendel-cutoff is only used with --mendel REPORT"},
+        {{"seven.txt"},
+         "seven.txt line 1: the result file has no p-value columns; run orvane with --pvalues"},
+        {{"short.txt"}, "short.txt line 2: 9 fields where a result line has 10"},
+        {{"word.txt"}, "word.txt line 1: column 4 (scaled_stat): 'twelve' is not a number"},
+        {{"missing.txt"}, "missing.txt: cannot open for reading: No such file or directory"},
+        {{res, "--mendel", "variants.txt"},
+         "variants.txt line 1: not a line of a Mendelian error report 'For marker Q there are K "
+         "(RATE) mendel errors'"},
+        {{res, "--variants", "few.txt"},
+         res + " line 4: region <i>x</i>: variant 13 is not in the variant table"},
+        {{res, "--out", res}, res + ": is an input of the report; choose another --out"},
+        {{res, "--out", "no/such/dir/r.html"},
+         "no/such/dir/r.html: cannot create for writing: No such file or directory"},
+        {{res, "--out", "/dev/full"}, "/dev/full: write failed: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        ReportDir d;
+        d.dir.file("seven.txt", "GENE1 1 20 39.269493 18.799604 -nan -82.528351\n");
+        d.dir.file("short.txt", fixture_result.substr(0, fixture_result.find("TOPGENE")) +
+                                    "G 1 2 1 1 1 1 NA NA\n");
+        d.dir.file("word.txt", "G 1 2 twelve 1 1 1 NA NA 1\n");
+        d.dir.file("few.txt", fixture_variants().substr(0, fixture_variants().find("\n13 ")));
+        const std::set<std::string> before = listing(d.dir.path);
+        const ProgramResult r = d.run(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, "orvane-report: error: " + c.message + "\n");
+        EXPECT_EQ(listing(d.dir.path), before) << c.message;
+    }
+}
+
+TEST(ReportProgram, ReportsARunWithPValues)
+{
+    // The real program on the example data, then the report of its files.
+    ScratchDir dir;
+    const std::string ex = std::string(ORVANE_SOURCE_DIR) + "/examples/";
+    const ProgramResult run = run_program(
+        ORVANE_BIN,
+        {"--pvalues", ex + "pedigree.txt", ex + "pass.txt", ex + "regions.txt",
+         ex + "weights.txt", "res_", "men_", "200", "0.05", "0.05", "0", "1"},
+        dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramResult r = run_program(
+        ORVANE_REPORT_BIN,
+        {"res_0.050000_0.050000_0.txt", "--mendel", "men_0.050000_0.050000_0.txt"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read_file(dir.path + "/report.html");
+    // The region with the smallest chi-square p-value, found here by reading
+    // the result file's columns 8 and 9 directly, heads the table.
+    std::istringstream lines(read_file(dir.path + "/res_0.050000_0.050000_0.txt"));
+    std::string line, top;
+    double best = 2;
+    size_t regions = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> col(10);
+        for (std::string& c : col)
+            f >> c;
+        ++regions;
+        for (int k : {7, 8})
+            if (col[k] != "NA" && std::stod(col[k]) < best) {
+                best = std::stod(col[k]);
+                top = col[0];
+            }
+    }
+    ASSERT_FALSE(top.empty());
+    EXPECT_NE(page.find("<td class=\"num\">1</td><td class=\"name\">" + top + "</td>"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(page.find("<div class=\"value\">" + std::to_string(regions) + "</div>"),
+              std::string::npos);
+    EXPECT_NE(page.find("200, judging by p_empirical"), std::string::npos);
+    EXPECT_NE(page.find("id=\"mendel\""), std::string::npos);
+}
+
+TEST(ReportProgram, RefusesTheResultFileOfARunWithoutPValues)
+{
+    // The real program's output, as it is without --pvalues.
+    ScratchDir dir;
+    const std::string ex = std::string(ORVANE_SOURCE_DIR) + "/examples/";
+    const ProgramResult run = run_program(
+        ORVANE_BIN,
+        {ex + "pedigree.txt", ex + "pass.txt", ex + "regions.txt", ex + "weights.txt", "res_",
+         "men_", "10", "0.05", "0.05", "0", "1"},
+        dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramResult r =
+        run_program(ORVANE_REPORT_BIN, {"res_0.050000_0.050000_0.txt"}, dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "orvane-report: error: res_0.050000_0.050000_0.txt line 1: the result "
+                     "file has no p-value columns; run orvane with --pvalues\n");
+    EXPECT_FALSE(file_exists(dir.path + "/report.html"));
+}
