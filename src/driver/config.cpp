@@ -50,7 +50,7 @@ std::string usage_text()
 {
     char threads[512];
     std::snprintf(threads, sizeof threads,
-                  "  --threads N    resample on N threads, 1 to %d (default: the CPUs this\n"
+                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
                   "                 process may use, here %d); every N writes the same bytes.\n"
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",
@@ -142,6 +142,10 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
                 return ParseResult::error;
             continue;
         }
+        if (std::strcmp(a, "--pvalues") == 0) {
+            cfg.pvalues = true;
+            continue;
+        }
         if (std::strncmp(a, "--threads=", 10) == 0) {
             if (!parse_threads(a + 10, cfg.threads, err))
                 return ParseResult::error;
@@ -155,10 +159,6 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             }
             if (!parse_threads(argv[++i], cfg.threads, err))
                 return ParseResult::error;
-            continue;
-        }
-        if (std::strcmp(a, "--pvalues") == 0) {
-            cfg.pvalues = true;
             continue;
         }
         // A negative number is not an option; it can only be a misplaced setting.

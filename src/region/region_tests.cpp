@@ -56,9 +56,8 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
             resample_plain(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, r, scratch, Qstat_p);
         else
             resample_fast(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, signs, fast, Qstat_p);
-        const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
         const Region& g = data.regions[static_cast<size_t>(j)];
-        if (!write_region_lines(g, region_result_line(g, q_obs, mo, Qstat_p, cfg), result, err))
+        if (!write_region_lines(g, region_result_line(g, cfg, q_obs, Qstat_p), result, err))
             return false;
         if (progress) {
             cost_done += region_cost(data.n, cfg.n_perm, cfg.ro, planned.n_selected);
@@ -69,13 +68,14 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
     return true;
 }
 
-std::string region_result_line(const Region& g, float q_obs, const Moments& mo,
-                               const float* Qstat_p, const RunConfig& cfg)
+std::string region_result_line(const Region& g, const RunConfig& cfg, float q_obs,
+                               const float* Qstat_p)
 {
+    const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
     std::string line = format_result_line(g, q_obs, mo);
     if (cfg.pvalues)
-        append_pvalues(line, compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p,
-                                             cfg.n_perm));
+        append_pvalues(line,
+                       compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p, cfg.n_perm));
     return line;
 }
 

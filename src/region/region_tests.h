@@ -22,10 +22,11 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
                       std::span<const PlannedRegion> regions, gsl_rng* r, float* Qstat_p,
                       OutputFile& result, Error& err, ProgressLine* progress = nullptr);
 
-// A tested region's result line, with the p-value columns under --pvalues.
-// Qstat_p holds its cfg.n_perm resampled statistics.
-std::string region_result_line(const Region& g, float q_obs, const Moments& mo,
-                               const float* Qstat_p, const RunConfig& cfg);
+// A tested region's result line from its observed statistic and its
+// cfg.n_perm resampled ones, in resample order (with the p-values when
+// cfg.pvalues).
+std::string region_result_line(const Region& g, const RunConfig& cfg, float q_obs,
+                               const float* Qstat_p);
 
 // A tested region's output: "Processing NAME" on standard output, flushed,
 // then its result line.

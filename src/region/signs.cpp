@@ -156,8 +156,17 @@ __attribute__((target("avx2"))) void trio_major_avx2(const uint32_t* from, size_
 void feed_stream(SignSource& s, size_t count, uint32_t* dst)
 {
     uint64_t i = s.feed_next;
-    for (size_t k = 0; k < count; ++k, ++i)
-        dst[k] = ((s.feed[i >> 5] >> (i & 31)) & 1u) ? minus_mask : 0u;
+    size_t k = 0;
+    // Up to a word boundary, then whole words, then the rest.
+    for (; k < count && (i & 31) != 0; ++k, ++i)
+        dst[k] = ((s.feed[i >> 5] >> (i & 31)) & 1u) << 31;
+    for (; k + 32 <= count; k += 32, i += 32) {
+        const uint32_t w = s.feed[i >> 5];
+        for (uint32_t j = 0; j < 32; ++j)
+            dst[k + j] = ((w >> j) & 1u) << 31;
+    }
+    for (; k < count; ++k, ++i)
+        dst[k] = ((s.feed[i >> 5] >> (i & 31)) & 1u) << 31;
     s.feed_next = i;
 }
 
@@ -233,12 +242,10 @@ void use_jumps(SignSource& s, const Mt19937Jumper& j)
 
 void advance_signs(SignSource& s, uint64_t draws)
 {
-    // About where stepping whole blocks starts to cost more than a jump
-    // (a millisecond or two).
-    constexpr uint64_t jump_from = uint64_t{1} << 22;
     switch (s.path) {
     case SignPath::own_mt19937:
-        if (s.jumper && draws >= jump_from) {
+        // The jump itself twists through short distances.
+        if (s.jumper && draws > 0) {
             mt19937_jump(*s.jumper, s.own, draws);
             return;
         }
@@ -264,19 +271,43 @@ void advance_signs(SignSource& s, uint64_t draws)
     }
 }
 
+namespace {
+
+// Bit j of each word: the sign of draw j, 1 for -1.
+template <uint32_t (*draw)(gsl_rng*)>
+void library_bits(gsl_rng* r, uint64_t count, uint32_t* bits)
+{
+    for (uint64_t done = 0; done < count; done += 32) {
+        const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(32, count - done));
+        uint32_t w = 0;
+        for (uint32_t j = 0; j < take; ++j)
+            w |= (draw(r) >> 31) << j;
+        bits[done >> 5] = w;
+    }
+}
+
+} // namespace
+
 void draw_sign_bits(SignSource& s, uint64_t count, uint32_t* bits)
 {
+    if (s.path == SignPath::uniform) {
+        library_bits<uniform_mask>(s.r, count, bits);
+        return;
+    }
+    if (s.path == SignPath::binomial) {
+        library_bits<binomial_mask>(s.r, count, bits);
+        return;
+    }
     constexpr size_t chunk = 1024;
     uint32_t masks[chunk];
-    uint64_t done = 0;
-    while (done < count) {
+    for (uint64_t done = 0; done < count; done += chunk) {
         const size_t take = static_cast<size_t>(std::min<uint64_t>(chunk, count - done));
         draw_sign_masks(s, static_cast<int32_t>(take), 1, masks);
-        for (size_t k = 0; k < take; ++k, ++done) {
-            uint32_t& w = bits[done >> 5];
-            if ((done & 31) == 0)
-                w = 0;
-            w |= (masks[k] >> 31) << (done & 31);
+        for (size_t k = 0; k < take; k += 32) {
+            uint32_t w = 0;
+            for (size_t j = 0; j < 32 && k + j < take; ++j)
+                w |= (masks[k + j] >> 31) << j;
+            bits[(done + k) >> 5] = w;
         }
     }
 }

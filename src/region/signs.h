@@ -58,9 +58,8 @@ void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks);
 void use_jumps(SignSource& s, const Mt19937Jumper& j);
 
 // Moves s forward by `draws` signs, as if they had been drawn and thrown
-// away. The own path steps through short distances and jumps (when
-// use_jumps was called) over long ones; the library paths draw them (the
-// generic types have no jump).
+// away. The own path jumps when use_jumps was called, else steps; the
+// library paths draw them (the generic types have no jump).
 void advance_signs(SignSource& s, uint64_t draws);
 
 // The same for the reference loop, which draws from r through the binomial.

@@ -12,9 +12,9 @@
 
 #include "region/assemble.h"
 #include "region/moments.h"
+#include "region/mt19937_jump.h"
 #include "region/region_tests.h"
 #include "region/resample_fast.h"
-#include "region/mt19937_jump.h"
 #include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
@@ -129,9 +129,8 @@ void whole_regions(Run& run, const WorkItem& item, SignSource& signs, WorkerScra
         const float q_obs = assemble(run, r, s.w);
         resample_fast(s.w, run.data.pheno, run.data.n, run.centre, run.cfg.ro, n_perm, signs,
                       s.fast, s.Qstat.data());
-        const Moments mo = compute_moments(s.Qstat.data(), n_perm);
         const uint64_t cost = region_cost(run.data.n, n_perm, run.cfg.ro, s.w.n_selected);
-        deliver(run, r, region_result_line(region_of(run, r), q_obs, mo, s.Qstat.data(), run.cfg),
+        deliver(run, r, region_result_line(region_of(run, r), run.cfg, q_obs, s.Qstat.data()),
                 cost);
     }
 }
@@ -187,9 +186,8 @@ void region_block(Run& run, const WorkItem& item, SignSource& signs, WorkerScrat
             return;
     }
     // The last block: every other one has finished writing its part of Qstat.
-    const Moments mo = compute_moments(g.Qstat.data(), run.cfg.n_perm);
-    std::string line =
-        region_result_line(region_of(run, item.first), g.q_obs, mo, g.Qstat.data(), run.cfg);
+    std::string line = region_result_line(region_of(run, item.first), run.cfg, g.q_obs,
+                                          g.Qstat.data());
     const uint64_t cost = region_cost(run.data.n, run.cfg.n_perm, run.cfg.ro, g.w.n_selected);
     {
         std::lock_guard lk(run.m);
@@ -235,7 +233,7 @@ void worker(Run& run)
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         fail_text(run, run.result_path,
-                  "out of memory while testing the regions; the file is incomplete");
+                  "out of memory while testing the regions");
     } catch (const std::exception& e) {
         Error err;
         set_error(err, "", 0, "internal error: %s", e.what());
@@ -249,7 +247,7 @@ void producer(Run& run)
         feed_produce(run.feed, run.base, run.work);
     } catch (const std::bad_alloc&) {
         fail_text(run, run.result_path,
-                  "out of memory while drawing the signs; the file is incomplete");
+                  "out of memory while drawing the signs");
     } catch (const std::exception& e) {
         Error err;
         set_error(err, "", 0, "internal error: %s", e.what());
@@ -307,11 +305,6 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     // Nothing has drawn from r yet, so the sign source can take over its stream.
     init_sign_source(run.base, r, gsl_rng_default_seed);
     run.own = uses_own_generator(run.base);
-    Mt19937Jumper jumper;
-    if (run.own) {
-        mt19937_jumper_init(jumper);
-        use_jumps(run.base, jumper);
-    }
     const int32_t threads = cfg.threads;
     CutSettings cut;
     cut.n = data.n;
@@ -335,12 +328,18 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     workers = static_cast<int32_t>(
         std::min<size_t>(static_cast<size_t>(workers), std::max<size_t>(1, run.work.items.size())));
     run.feed.capacity = 2 * static_cast<size_t>(workers);
+    // The jump's set-up (about 10 ms) pays only when a worker moves far. A
+    // generator whose recurrence cannot be recovered still steps, exactly.
+    Mt19937Jumper jumper;
+    const bool far = !regions.empty() && regions.front().first_draw > 0;
+    if (run.own && (workers > 1 || far) && mt19937_jumper_init(jumper))
+        use_jumps(run.base, jumper);
 
     std::vector<std::thread> pool;
     try {
         if (!run.own)
             pool.emplace_back(producer, std::ref(run));
-        for (int32_t k = 0; k < workers; ++k)
+        for (int32_t k = 0; k < workers && !run.stop.load(); ++k)
             pool.emplace_back(worker, std::ref(run));
     } catch (const std::system_error& e) {
         Error e2;

@@ -46,7 +46,7 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
         const PlannedRegion& g = regions[static_cast<size_t>(r)];
         const uint64_t c = cost[static_cast<size_t>(r)];
         const uint64_t target =
-            std::clamp(remaining / (4 * threads), s.min_cost, std::max(s.min_cost, s.max_cost));
+            std::clamp(remaining / (static_cast<uint64_t>(s.spread) * threads), s.min_cost, std::max(s.min_cost, s.max_cost));
         const bool heavy = c > target || draws_per_region > s.max_draws;
         if (heavy && s.n_perm > resample_lanes) {
             close_open();

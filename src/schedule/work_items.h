@@ -31,10 +31,13 @@ struct CutSettings {
     int32_t n_perm = 0;
     int32_t ro = 0;
     int32_t threads = 1;
-    // Bounds on a piece's estimated work. Pieces start near
-    // remaining / (4 * threads) and shrink towards the end (guided
-    // scheduling), so that the threads finish together; the lower bound
-    // keeps the per-piece cost (a jump in the stream) small beside the work.
+    // Pieces start near remaining / (spread * threads) and shrink towards
+    // the end (guided scheduling), so that the threads finish together. A
+    // spread of 2 keeps a piece whose cost was underestimated from holding
+    // up the end, with few pieces (each costs a jump in the stream).
+    int32_t spread = 2;
+    // Bounds on a piece's estimated work; the lower one keeps the per-piece
+    // cost small beside the work.
     uint64_t min_cost = 0;
     uint64_t max_cost = UINT64_MAX;
     // At most this many draws per piece (a block still holds at least one

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <gsl/gsl_rng.h>
 
+#include "region/mt19937_jump.h"
 #include "region/signs.h"
 #include "schedule/sign_feed.h"
 
@@ -95,6 +97,31 @@ TEST(SignFeed, PiecesArriveInOrderWithTheirSignsAndCancelWakesTheProducer)
     feed_cancel(stuck);
     blocked.join();
     EXPECT_FALSE(feed_take(stuck, piece));
+}
+
+TEST(AdvanceSigns, JumpsLandWhereDrawingDoes)
+{
+    Mt19937Jumper jumper;
+    ASSERT_TRUE(mt19937_jumper_init(jumper));
+    for (uint64_t skip : {0ull, 1ull, 623ull, 1000000ull, 5000000ull, 40000001ull}) {
+        Source drawn(gsl_rng_mt19937), jumped(gsl_rng_mt19937);
+        ASSERT_TRUE(uses_own_generator(jumped.s));
+        use_jumps(jumped.s, jumper);
+        // From inside a block, as a worker is after a piece.
+        std::vector<uint32_t> head(100), a(300), b(300);
+        draw_sign_masks(drawn.s, 100, 1, head.data());
+        draw_sign_masks(jumped.s, 100, 1, head.data());
+        for (uint64_t left = skip; left > 0;) {
+            const uint64_t k = std::min<uint64_t>(left, 1 << 20);
+            std::vector<uint32_t> thrown(k);
+            draw_sign_masks(drawn.s, static_cast<int32_t>(k), 1, thrown.data());
+            left -= k;
+        }
+        advance_signs(jumped.s, skip);
+        draw_sign_masks(drawn.s, 10, 30, a.data());
+        draw_sign_masks(jumped.s, 10, 30, b.data());
+        EXPECT_EQ(a, b) << "skip " << skip;
+    }
 }
 
 } // namespace

@@ -180,12 +180,16 @@ TEST(ThreadedRun, SameBytesForEveryThreadCountTypeAndStatistic)
 TEST(ThreadedRun, HeavyRegionCutIntoBlocksInARealRun)
 {
     // One region with enough work to be cut into blocks at the run's own
-    // piece sizes; the default generator, so the workers jump.
+    // piece sizes; the default generator, so the workers jump. Too slow for
+    // the sanitizer builds, which see blocks in the in-process tests.
+#ifdef ORVANE_TEST_UNDER_SANITIZER
+    GTEST_SKIP() << "too slow under a sanitizer";
+#endif
     const std::string dir = simulated(800, 400, 6, false);
     const Env env = {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}};
     const std::vector<std::string> args = {"pedigree.txt", "pass.txt", "regions.txt",
                                            "weights.txt",  "res_",     "men_",
-                                           "12345",        "0.2",      "0.05",
+                                           "5000",         "0.2",      "0.05",
                                            "0",            "1"};
     const ProgramResult one = run_program(ORVANE_BIN, [&] {
         std::vector<std::string> a = {"--threads", "1"};
@@ -217,11 +221,13 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         many += genes;
     write_file(dir + "/regions.txt", many);
     const std::vector<std::string> args = run_args("100");
+    std::vector<std::string> huge = run_args("100000000");
     const struct {
         const char* name;
         std::string shell;
         std::string message;
         bool sanitizers;  // meaningful under the sanitizers too
+        const std::vector<std::string>* args = nullptr;
     } cases[] = {
         {"standard output on a full device", "exec \"$0\" \"$@\" >/dev/full",
          "orvane: error: standard output: write failed: No space left on device\n", true},
@@ -237,6 +243,14 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
         // space that cannot hold one.
         {"no thread can start", "ulimit -v 3000000 && ulimit -s 4000000 && exec \"$0\" \"$@\"",
          "orvane: error: cannot start thread 1 of ", false},
+        // 400 MB of resampled statistics fit once (the serial loop's), not
+        // twice: the first worker to prepare a region runs out of memory
+        // (or, should it come first, a thread cannot get its stack).
+        {"a worker out of memory",
+         "export MALLOC_ARENA_MAX=1 && ulimit -v 600000 && exec \"$0\" \"$@\"",
+         std::string("orvane: error: ") + result_name +
+             ": out of memory while testing the regions\n",
+         false, &huge},
     };
     for (const auto& c : cases) {
 #ifdef ORVANE_TEST_UNDER_SANITIZER
@@ -245,10 +259,14 @@ TEST(ThreadedRun, FailuresEndTheRunWithOneMessage)
 #endif
         SCOPED_TRACE(c.name);
         std::vector<std::string> sh = {"-c", c.shell, ORVANE_BIN, "--threads", "16"};
-        sh.insert(sh.end(), args.begin(), args.end());
+        const std::vector<std::string>& a = c.args ? *c.args : args;
+        sh.insert(sh.end(), a.begin(), a.end());
         const ProgramResult r = run_program("/bin/sh", sh, dir, {{"GSL_RNG_TYPE", ""}});
         EXPECT_EQ(r.status, 2);
-        if (c.message.back() == '\n') {
+        const std::string no_stack = "orvane: error: cannot start thread ";
+        if (c.args && r.err.compare(0, no_stack.size(), no_stack) == 0) {
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        } else if (c.message.back() == '\n') {
             EXPECT_EQ(r.err, c.message);
         } else {
             EXPECT_EQ(r.err.compare(0, c.message.size(), c.message), 0) << r.err;
