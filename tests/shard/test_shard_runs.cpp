@@ -3,6 +3,7 @@
 // bad input or a bad --shard value gives the same one line in every shard.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -107,73 +108,97 @@ std::pair<std::string, std::string> split_output(const std::string& out)
     return {out.substr(0, at), out.substr(at)};
 }
 
-TEST(ShardRuns, JoinedPartsAreTheWholeRunAndOnlyPartOneWritesTheReport)
+// Part counts: one, a few, and more than the 80 regions of the file (30 of
+// them tested), so that most parts are empty.
+const std::vector<int> few_parts = {1, 2, 3, 7};
+const std::vector<int> all_parts = {1, 2, 3, 7, 90};
+
+struct ShardCase {
+    Settings s;
+    std::vector<int> parts;
+};
+
+// Each row is a test of its own, so that ctest runs them side by side.
+class JoinedParts : public testing::TestWithParam<ShardCase> {};
+
+TEST_P(JoinedParts, AreTheWholeRunAndOnlyPartOneWritesTheReport)
 {
+    const Settings& s = GetParam().s;
     const std::string regions = edged_regions();
-    const Settings settings[] = {
-        {"variance component", ORVANE_BIN, "0", "150", {}},
-        {"variance component, 3 threads a shard", ORVANE_BIN, "0", "150", {}, "3"},
-        {"burden", ORVANE_BIN, "1", "150", {}},
-        {"burden, 4 threads a shard", ORVANE_BIN, "1", "150", {}, "4"},
-        {"a generic generator type", ORVANE_BIN, "0", "100",
-         {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}},
-        {"a generic generator type, 3 threads a shard", ORVANE_BIN, "1", "100",
-         {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}}, "3"},
-        // 9 million signs in all: the later shards start beyond the distance
-        // from which our generator jumps instead of stepping.
-        {"far into the stream", ORVANE_BIN, "0", "3000", {}},
-        {"far into the stream, 2 threads a shard", ORVANE_BIN, "1", "3000", {}, "2"},
-        {"no resamples", ORVANE_BIN, "1", "0", {}},
-        {"reference loops", ORVANE_PLAIN_BIN, "0", "40", {}},
-    };
-    for (const Settings& s : settings) {
-        SCOPED_TRACE(s.name);
-        Dir whole;
-        put_inputs(whole, regions);
-        const ProgramResult w = run_in(whole, s, {"--threads", "1"});
-        ASSERT_EQ(w.status, 0) << w.err;
-        const std::string result = read_file(whole.at(result_name(s)));
-        const std::string report = read_file(whole.at(report_name(s)));
-        const auto [banner, progress] = split_output(w.out);
-        ASSERT_NE(progress, "");
-        // 80 regions in the file, 30 of them tested.
-        for (int n : {1, 2, 3, 7, 90}) {
-            SCOPED_TRACE(std::to_string(n) + " shards");
-            Dir d;
-            put_inputs(d, regions);
-            std::vector<std::string> progress_of(static_cast<size_t>(n) + 1);
-            std::set<std::string> want = inputs;
-            int empty_parts = 0;
-            for (int k = n; k >= 1; --k) {
-                const ProgramResult r = run_in(
-                    d, s, {"--threads", s.shard_threads, "--shard", std::to_string(k) + "/" + std::to_string(n)});
-                ASSERT_EQ(r.status, 0) << "shard " << k << ": " << r.err;
-                EXPECT_EQ(r.err, w.err);   // GSL names a generator chosen by the environment
-                const auto [b, p] = split_output(r.out);
-                EXPECT_EQ(b, banner) << "shard " << k;
-                progress_of[static_cast<size_t>(k)] = p;
-                empty_parts += p.empty();
-                want.insert(part(s, k, n));
-                if (k > 1) {
-                    EXPECT_FALSE(file_exists(d.at(report_name(s)))) << "shard " << k;
-                }
+    Dir whole;
+    put_inputs(whole, regions);
+    const ProgramResult w = run_in(whole, s, {"--threads", "1"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    const std::string result = read_file(whole.at(result_name(s)));
+    const std::string report = read_file(whole.at(report_name(s)));
+    const auto [banner, progress] = split_output(w.out);
+    ASSERT_NE(progress, "");
+    for (int n : GetParam().parts) {
+        SCOPED_TRACE(std::to_string(n) + " shards");
+        Dir d;
+        put_inputs(d, regions);
+        std::vector<std::string> progress_of(static_cast<size_t>(n) + 1);
+        std::set<std::string> want = inputs;
+        int empty_parts = 0;
+        for (int k = n; k >= 1; --k) {
+            const ProgramResult r =
+                run_in(d, s, {"--threads", s.shard_threads, "--shard",
+                              std::to_string(k) + "/" + std::to_string(n)});
+            ASSERT_EQ(r.status, 0) << "shard " << k << ": " << r.err;
+            EXPECT_EQ(r.err, w.err);   // GSL names a generator chosen by the environment
+            const auto [b, p] = split_output(r.out);
+            EXPECT_EQ(b, banner) << "shard " << k;
+            progress_of[static_cast<size_t>(k)] = p;
+            empty_parts += p.empty();
+            want.insert(part(s, k, n));
+            if (k > 1) {
+                EXPECT_FALSE(file_exists(d.at(report_name(s)))) << "shard " << k;
             }
-            std::string joined, joined_progress;
-            for (int k = 1; k <= n; ++k) {
-                joined += read_file(d.at(part(s, k, n)));
-                joined_progress += progress_of[static_cast<size_t>(k)];
-            }
-            EXPECT_EQ(joined, result);
-            EXPECT_EQ(joined_progress, progress);
-            EXPECT_EQ(read_file(d.at(report_name(s))), report);
-            want.insert(report_name(s));
-            EXPECT_EQ(d.listing(), want);
-            if (n == 90) {
-                EXPECT_GE(empty_parts, 60) << "more parts than regions leaves parts empty";
-            }
+        }
+        std::string joined, joined_progress;
+        for (int k = 1; k <= n; ++k) {
+            joined += read_file(d.at(part(s, k, n)));
+            joined_progress += progress_of[static_cast<size_t>(k)];
+        }
+        EXPECT_EQ(joined, result);
+        EXPECT_EQ(joined_progress, progress);
+        EXPECT_EQ(read_file(d.at(report_name(s))), report);
+        want.insert(report_name(s));
+        EXPECT_EQ(d.listing(), want);
+        if (n == 90) {
+            EXPECT_GE(empty_parts, 60) << "more parts than regions leaves parts empty";
         }
     }
 }
+
+const Env taus2 = {{"GSL_RNG_TYPE", "taus2"}, {"GSL_RNG_SEED", "7"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    ShardRuns, JoinedParts,
+    testing::Values(
+        ShardCase{{"variance component", ORVANE_BIN, "0", "150", {}}, all_parts},
+        ShardCase{{"variance component, 3 threads a shard", ORVANE_BIN, "0", "150", {}, "3"},
+                  few_parts},
+        ShardCase{{"burden", ORVANE_BIN, "1", "150", {}}, few_parts},
+        ShardCase{{"burden, 4 threads a shard", ORVANE_BIN, "1", "150", {}, "4"}, few_parts},
+        ShardCase{{"a generic generator type", ORVANE_BIN, "0", "100", taus2}, all_parts},
+        ShardCase{{"a generic generator type, 3 threads a shard", ORVANE_BIN, "1", "100", taus2,
+                   "3"},
+                  few_parts},
+        // 9 million signs in all: our generator jumps far into its stream.
+        ShardCase{{"far into the stream, 2 threads a shard", ORVANE_BIN, "1", "3000", {}, "2"},
+                  {3}},
+        ShardCase{{"no resamples", ORVANE_BIN, "1", "0", {}}, all_parts},
+        ShardCase{{"reference loops", ORVANE_PLAIN_BIN, "0", "40", {}}, few_parts}),
+    [](const testing::TestParamInfo<ShardCase>& row) {
+        std::string name;
+        for (const char* c = row.param.s.name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        return name;
+    });
 
 TEST(ShardRuns, ABadInputGivesEveryShardTheWholeRunsMessage)
 {
