@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "driver/config.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
+#include "shard/part_name.h"
 #include "targets.h"
 
 namespace {
@@ -97,10 +99,10 @@ size_t count_lf(const std::string& text)
     return c;
 }
 
-Outcome run_once(const Setup& s, bool plain)
+// Writes the four inputs and returns the eleven arguments naming them.
+std::vector<std::string> put_inputs(const Setup& s, std::string (&paths)[4])
 {
     static const char* const names[4] = {"ped.txt", "pass.txt", "regions.txt", "weights.txt"};
-    std::string paths[4];
     for (int i = 0; i < 4; ++i) {
         paths[i] = fuzz_path(names[i]);
         write_bytes(paths[i], s.files[i]);
@@ -109,27 +111,41 @@ Outcome run_once(const Setup& s, bool plain)
         static const char* const special[4] = {"", "adir", "missing", "afifo"};
         paths[s.which_input] = fuzz_path(special[s.input_kind]);
     }
-    if (s.out_mode == 3 &&
-        ::symlink("/dev/full", (s.full_result ? s.result_name : s.report_name).c_str()) != 0)
-        fuzz_fail("cannot make the /dev/full link");
-
-    std::vector<std::string> argv_text = {"orvane"};
-    for (int i = 0; i < 4; ++i)
-        argv_text.push_back(paths[i]);
+    std::vector<std::string> args(paths, paths + 4);
     for (int i = 4; i < 11; ++i)
-        argv_text.push_back(s.args[i]);
+        args.push_back(s.args[i]);
+    return args;
+}
+
+// orvane OPTIONS... ARGS..., with stdout and stderr captured in o.
+void run_program(const std::vector<std::string>& options, const std::vector<std::string>& args,
+                 bool plain, Outcome& o)
+{
+    std::vector<std::string> argv_text = {"orvane"};
+    argv_text.insert(argv_text.end(), options.begin(), options.end());
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_text)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-
-    Outcome o;
     {
         Capture cap;
         o.status = orvane_main(static_cast<int>(argv_text.size()), argv.data(), plain);
     }
     o.out = read_bytes(fuzz_path(".stdout"));
     o.err = read_bytes(fuzz_path(".stderr"));
+}
+
+Outcome run_once(const Setup& s, bool plain)
+{
+    std::string paths[4];
+    const std::vector<std::string> args = put_inputs(s, paths);
+    if (s.out_mode == 3 &&
+        ::symlink("/dev/full", (s.full_result ? s.result_name : s.report_name).c_str()) != 0)
+        fuzz_fail("cannot make the /dev/full link");
+
+    Outcome o;
+    run_program({}, args, plain, o);
     // For triage: ORVANE_FUZZ_SHOW=1 shows what each run of the program did.
     if (const char* show = std::getenv("ORVANE_FUZZ_SHOW"); show && *show == '1')
         std::fprintf(stderr, "[%s] status %d\n%s%s", plain ? "plain" : "fast", o.status,
@@ -186,6 +202,55 @@ Outcome run_once(const Setup& s, bool plain)
     }
     clean_fuzz_dir();
     return o;
+}
+
+// The banner (up to the first progress line) and the progress lines.
+std::pair<std::string, std::string> split_progress(const std::string& out)
+{
+    const size_t at = out.find("Processing ");
+    if (at == std::string::npos)
+        return {out, ""};
+    return {out.substr(0, at), out.substr(at)};
+}
+
+// Shards 1/2 and 2/2 against the whole run: the same status and message;
+// after a good run its result lines split over the two parts, its progress
+// lines over the two outputs, its report from shard 1 alone.
+void check_shards(const Setup& s, const Outcome& whole)
+{
+    std::string joined, joined_progress;
+    const auto [banner, progress] = split_progress(whole.out);
+    for (int k = 1; k <= 2; ++k) {
+        const std::string label = "shard " + std::to_string(k) + "/2: ";
+        std::string paths[4];
+        const std::vector<std::string> args = put_inputs(s, paths);
+        Outcome o;
+        run_program({"--shard", std::to_string(k) + "/2"}, args, false, o);
+        const std::string part = part_name(s.result_name, ShardSpec{k, 2, true});
+        const bool has_part = exists(part);
+        const bool has_report = exists(s.report_name);
+        const std::string part_text = has_part ? read_bytes(part) : "";
+        const std::string report_text = has_report ? read_bytes(s.report_name) : "";
+        clean_fuzz_dir();
+        FUZZ_CHECK(o.status == whole.status, label + "exit status differs from the whole run");
+        FUZZ_CHECK(o.err == whole.err, label + "message differs from the whole run: " + o.err);
+        if (o.status != 0) {
+            FUZZ_CHECK(!has_part && !has_report, label + "an output of a failed run");
+            continue;
+        }
+        const auto [b, p] = split_progress(o.out);
+        FUZZ_CHECK(b == banner, label + "banner differs from the whole run");
+        FUZZ_CHECK(has_part, label + "no part file");
+        FUZZ_CHECK(has_report == (k == 1), label + "the report belongs to shard 1 alone");
+        if (k == 1 && s.report_name != s.result_name)
+            FUZZ_CHECK(report_text == whole.report, label + "report differs from the whole run");
+        joined += part_text;
+        joined_progress += p;
+    }
+    if (whole.status == 0) {
+        FUZZ_CHECK(joined == whole.result, "the joined parts differ from the result file");
+        FUZZ_CHECK(joined_progress == progress, "the shards' progress lines differ");
+    }
 }
 
 } // namespace
@@ -254,5 +319,8 @@ int fuzz_run(const uint8_t* data, size_t size)
     FUZZ_CHECK(fast.err == plain.err, "standard error differs with --plain");
     FUZZ_CHECK(fast.result == plain.result, "result file differs with --plain");
     FUZZ_CHECK(fast.report == plain.report, "report differs with --plain");
+    // Output names and write failures are the whole run's; shards write others.
+    if (s.out_mode == 0)
+        check_shards(s, fast);
     return 0;
 }
