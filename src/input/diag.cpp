@@ -23,7 +23,9 @@ void set_error(Error& err, const std::string& file, long line, const char* fmt, 
     err.text = text;
 }
 
-void print_error(const Error& err)
+void print_error(const Error& err) { print_error_as("orvane", err); }
+
+void print_error_as(const char* program, const Error& err)
 {
     // One line whatever the text holds: a file name may contain a line end.
     std::string line;
@@ -38,6 +40,6 @@ void print_error(const Error& err)
         else
             line += ch;
     }
-    std::fprintf(stderr, "orvane: error: %s\n", line.c_str());
+    std::fprintf(stderr, "%s: error: %s\n", program, line.c_str());
     std::fflush(stderr);
 }

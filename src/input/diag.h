@@ -16,3 +16,6 @@ void set_error(Error& err, const std::string& file, long line, const char* fmt, 
 
 // Prints "orvane: error: TEXT" as one line on stderr.
 void print_error(const Error& err);
+
+// The same with another program name: "PROGRAM: error: TEXT".
+void print_error_as(const char* program, const Error& err);

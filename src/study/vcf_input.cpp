@@ -1,0 +1,262 @@
+#include "study/vcf_input.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <htslib/bgzf.h>
+#include <htslib/hts.h>
+#include <htslib/hts_log.h>
+#include <htslib/vcf.h>
+
+#include "study/hts_messages.h"
+
+struct VcfSource {
+    htsFile* fp = nullptr;
+    bcf_hdr_t* hdr = nullptr;
+    bcf1_t* rec = nullptr;
+    bool text = true;
+    HtsMessages messages;
+};
+
+namespace {
+
+// " (htslib: WHAT)" when htslib said something.
+std::string hts_said(const VcfSource& s)
+{
+    const std::string m = last_hts_message(s.messages);
+    return m.empty() ? std::string() : " (htslib: " + m + ")";
+}
+
+// Damage that htslib only warns about but that loses or bends data. An
+// undefined contig or tag is added to the header as it is, losing nothing.
+const char* record_damage(int errcode)
+{
+    if (errcode & BCF_ERR_NCOLS)
+        return "wrong number of columns";
+    if (errcode & BCF_ERR_LIMITS)
+        return "a value beyond htslib's limits";
+    if (errcode & BCF_ERR_CHAR)
+        return "invalid characters";
+    if (errcode & BCF_ERR_CTG_INVALID)
+        return "invalid chromosome name";
+    if (errcode & BCF_ERR_TAG_INVALID)
+        return "invalid tag";
+    if (errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF))
+        return "unreadable record";
+    return nullptr;
+}
+
+// The columns of the raw text line: htslib has cut it at the tabs.
+long text_columns(const htsFile* fp)
+{
+    long cols = 1;
+    for (size_t i = 0; i < fp->line.l; ++i)
+        cols += fp->line.s[i] == '\t' || fp->line.s[i] == '\0';
+    return cols;
+}
+
+} // namespace
+
+bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
+{
+    in.path = path;
+    in.src = new VcfSource;
+    VcfSource& s = *in.src;
+    hts_set_log_level(HTS_LOG_WARNING);
+    capture_hts_messages(s.messages);
+    errno = 0;
+    s.fp = hts_open(path.c_str(), "r");
+    if (!s.fp) {
+        set_error(err, path, 0, "cannot open: %s%s", std::strerror(errno ? errno : EINVAL),
+                  hts_said(s).c_str());
+        return false;
+    }
+    const htsFormat* f = hts_get_format(s.fp);
+    if (f->format != vcf && f->format != bcf) {
+        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", hts_format_description(f),
+                  hts_said(s).c_str());
+        return false;
+    }
+    s.text = f->format == vcf;
+    in.format = !s.text ? "BCF" : f->compression == bgzf ? "bgzipped VCF" : "VCF";
+    if (f->compression == bgzf) {
+        // A BGZF file cut at a block boundary reads as complete otherwise.
+        const int eof = bgzf_check_EOF(s.fp->fp.bgzf);
+        if (eof == 0) {
+            set_error(err, path, 0,
+                      "truncated: the BGZF end-of-file block is missing (the file was cut short)");
+            return false;
+        }
+    }
+    if (threads > 0 && hts_set_threads(s.fp, threads) != 0) {
+        set_error(err, path, 0, "cannot start %d decoding threads%s", threads,
+                  hts_said(s).c_str());
+        return false;
+    }
+    s.hdr = bcf_hdr_read(s.fp);
+    if (!s.hdr) {
+        set_error(err, path, 0, "cannot read the header%s", hts_said(s).c_str());
+        return false;
+    }
+    const int n = bcf_hdr_nsamples(s.hdr);
+    if (n == 0) {
+        set_error(err, path, 0, "no sample columns");
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        in.samples.emplace_back(s.hdr->samples[i]);
+    s.rec = bcf_init();
+    if (!s.rec)
+        throw std::bad_alloc();
+    return true;
+}
+
+bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
+{
+    VcfSource& s = *in.src;
+    const TrioPlan& plan = *v.plan;
+    const size_t kept = plan.columns.size();
+    const int nsamples = static_cast<int>(in.samples.size());
+    std::vector<int32_t> a1(kept), a2(kept);  // allele index, or a mark below
+    constexpr int32_t missing_mark = -1, non_diploid_mark = -2;
+    std::vector<uint8_t> codes(kept);
+    int32_t* gt = nullptr;
+    int ngt_cap = 0;
+    std::string chrom;
+    bcf1_t* rec = s.rec;
+
+    auto place = [&]() {
+        std::string p = in.path;
+        p += s.text ? " line " + std::to_string(s.fp->lineno)
+                    : " record " + std::to_string(in.records);
+        if (!chrom.empty())
+            p += " (" + chrom + ":" + std::to_string(rec->pos + 1) + ")";
+        return p;
+    };
+    auto fail = [&](const char* what, const std::string& detail) {
+        set_error(err, place(), 0, "%s%s", what, detail.c_str());
+        std::free(gt);
+        return false;
+    };
+
+    for (;;) {
+        chrom.clear();
+        const int rc = bcf_read(s.fp, s.hdr, rec);
+        if (rc == -1)
+            break;
+        ++in.records;
+        if (rc < -1)
+            return fail("cannot read the record", hts_said(s));
+        if (const char* damage = record_damage(rec->errcode))
+            return fail(damage, hts_said(s));
+        chrom = bcf_hdr_id2name(s.hdr, rec->rid);
+        if (rec->pos < 0)
+            return fail("the position is not a number from 1 up", "");
+        const long cols = s.text ? text_columns(s.fp) - 9 : rec->n_sample;
+        if (cols != nsamples) {
+            const std::string d = ": " + std::to_string(cols < 0 ? 0 : cols) +
+                                  " sample columns, the header names " +
+                                  std::to_string(nsamples);
+            return fail("wrong number of sample columns", d);
+        }
+        if (!start_record(v, chrom, rec->pos + 1, place, err)) {
+            std::free(gt);
+            return false;
+        }
+        if (bcf_unpack(rec, BCF_UN_ALL) != 0)
+            return fail("cannot unpack the record", hts_said(s));
+        const int n_allele = rec->n_allele;
+        if (n_allele < 2) {
+            ++in.records_no_alt;
+            continue;
+        }
+        const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
+        if (ngt == -3) {
+            ++in.records_no_gt;
+            std::fill(a1.begin(), a1.end(), missing_mark);
+        } else if (ngt <= 0 || ngt % nsamples != 0) {
+            return fail("cannot read the GT field", hts_said(s));
+        } else {
+            const int ploidy = ngt / nsamples;
+            for (size_t k = 0; k < kept; ++k) {
+                const int32_t* g = gt + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
+                int present = 0;
+                bool missing = false;
+                for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
+                    ++present;
+                    if (bcf_gt_is_missing(g[j])) {
+                        missing = true;
+                        continue;
+                    }
+                    const int a = bcf_gt_allele(g[j]);
+                    if (a >= n_allele) {
+                        const std::string d = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
+                                              " has allele " + std::to_string(a) + ", the record has " +
+                                              std::to_string(n_allele) + " alleles";
+                        return fail("a genotype that is not an allele index", d);
+                    }
+                }
+                if (missing || present == 0) {
+                    a1[k] = missing_mark;
+                } else if (present != 2) {
+                    a1[k] = non_diploid_mark;
+                } else {
+                    a1[k] = bcf_gt_allele(g[0]);
+                    a2[k] = bcf_gt_allele(g[1]);
+                }
+            }
+        }
+        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
+        if (n_allele > 2) {
+            ++in.records_split;
+            in.split_variants += n_allele - 1;
+        }
+        const char* id = rec->d.id;
+        for (int alt = 1; alt < n_allele; ++alt) {
+            long non_diploid = 0;
+            for (size_t k = 0; k < kept; ++k) {
+                if (a1[k] < 0) {
+                    codes[k] = code_missing;
+                    non_diploid += a1[k] == non_diploid_mark;
+                } else {
+                    codes[k] = static_cast<uint8_t>((a1[k] == alt) + (a2[k] == alt));
+                }
+            }
+            VariantDesc d;
+            d.chrom = &chrom;
+            d.pos = rec->pos + 1;
+            d.id = id;
+            d.ref = rec->d.allele[0];
+            d.alt = rec->d.allele[alt];
+            d.pass = pass;
+            d.alt_index = alt;
+            d.n_alt = n_allele - 1;
+            // Counted with the missing calls by add_variant; kept apart here.
+            v.counts.calls_non_diploid += non_diploid;
+            v.counts.calls_missing -= non_diploid;
+            if (!add_variant(v, d, codes.data(), err)) {
+                std::free(gt);
+                return false;
+            }
+        }
+    }
+    std::free(gt);
+    return true;
+}
+
+void close_vcf(VcfInput& in)
+{
+    if (!in.src)
+        return;
+    VcfSource& s = *in.src;
+    if (s.rec)
+        bcf_destroy(s.rec);
+    if (s.hdr)
+        bcf_hdr_destroy(s.hdr);
+    if (s.fp)
+        hts_close(s.fp);
+    release_hts_messages(s.messages);
+    delete in.src;
+    in.src = nullptr;
+}
