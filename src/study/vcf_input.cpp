@@ -7,6 +7,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/hts_log.h>
+#include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
 #include "study/hts_messages.h"
@@ -47,13 +48,31 @@ const char* record_damage(int errcode)
     return nullptr;
 }
 
-// The columns of the raw text line: htslib has cut it at the tabs.
-long text_columns(const htsFile* fp)
+// The columns of a raw text line; htslib ignores any beyond the header's.
+long text_columns(const kstring_t& line)
 {
     long cols = 1;
-    for (size_t i = 0; i < fp->line.l; ++i)
-        cols += fp->line.s[i] == '\t' || fp->line.s[i] == '\0';
+    const char* p = line.s;
+    const char* end = line.s + line.l;
+    while ((p = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))))) {
+        ++cols;
+        ++p;
+    }
     return cols;
+}
+
+// One record: for text, the line is read here so that its columns can be
+// counted before htslib parses (and cuts) it. bcf_read's codes: 0, -1 at
+// the end, below -1 for an error.
+int next_record(VcfSource& s, long& columns)
+{
+    if (!s.text)
+        return bcf_read(s.fp, s.hdr, s.rec);
+    const int got = hts_getline(s.fp, '\n', &s.fp->line);
+    if (got < 0)
+        return got == -1 ? -1 : -2;
+    columns = text_columns(s.fp->line);
+    return vcf_parse(&s.fp->line, s.hdr, s.rec) == 0 ? 0 : -2;
 }
 
 } // namespace
@@ -131,7 +150,15 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         p += s.text ? " line " + std::to_string(s.fp->lineno)
                     : " record " + std::to_string(in.records);
         if (!chrom.empty())
-            p += " (" + chrom + ":" + std::to_string(rec->pos + 1) + ")";
+        {
+            p += " (";
+            p += chrom;
+            if (rec->pos >= 0) {
+                p += ':';
+                p += std::to_string(rec->pos + 1);
+            }
+            p += ')';
+        }
         return p;
     };
     auto fail = [&](const char* what, const std::string& detail) {
@@ -142,7 +169,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
 
     for (;;) {
         chrom.clear();
-        const int rc = bcf_read(s.fp, s.hdr, rec);
+        long text_cols = 0;
+        const int rc = next_record(s, text_cols);
         if (rc == -1)
             break;
         ++in.records;
@@ -153,7 +181,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         chrom = bcf_hdr_id2name(s.hdr, rec->rid);
         if (rec->pos < 0)
             return fail("the position is not a number from 1 up", "");
-        const long cols = s.text ? text_columns(s.fp) - 9 : rec->n_sample;
+        const long cols = s.text ? text_cols - 9 : rec->n_sample;
         if (cols != nsamples) {
             const std::string d = ": " + std::to_string(cols < 0 ? 0 : cols) +
                                   " sample columns, the header names " +
