@@ -87,8 +87,7 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     errno = 0;
     s.fp = hts_open(path.c_str(), "r");
     if (!s.fp) {
-        set_error(err, path, 0, "cannot open: %s%s", std::strerror(errno ? errno : EINVAL),
-                  hts_said(s).c_str());
+        set_error(err, path, 0, "cannot open: %s", std::strerror(errno ? errno : EINVAL));
         return false;
     }
     const htsFormat* f = hts_get_format(s.fp);
