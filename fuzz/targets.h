@@ -19,3 +19,7 @@ int fuzz_regions(const uint8_t* data, size_t size);
 // A whole run over four small files and settings from the first bytes: exit
 // status, one message line on failure, output files consistent on success.
 int fuzz_run(const uint8_t* data, size_t size);
+// The study readers (first byte odd: the BED gene reader, even: the PED
+// reader, then the trio plan over some of the IIDs as samples) against an
+// independent reading: records, fields, lines of errors.
+int fuzz_study(const uint8_t* data, size_t size);

@@ -47,7 +47,7 @@ void PrintTo(const Target& t, std::ostream* os)
 
 const Target targets[] = {
     {"line_count", fuzz_line_count}, {"pedigree", fuzz_pedigree}, {"values", fuzz_values},
-    {"regions", fuzz_regions},       {"run", fuzz_run},
+    {"regions", fuzz_regions},       {"run", fuzz_run},          {"study", fuzz_study},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {
