@@ -102,9 +102,10 @@ bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& 
                 if (codes[k] != code_missing)
                     codes[k] = static_cast<uint8_t>(2 - codes[k]);
     }
+    long missing = 0;
     for (size_t k = 0; k < n; ++k)
-        if (codes[k] == code_missing)
-            ++v.counts.calls_missing;
+        missing += codes[k] == code_missing;
+    v.counts.calls_missing += missing;
     store_variant(v.store, codes);
     v.pos.push_back(d.pos);
     v.chroms.back().last = static_cast<int64_t>(v.pos.size()) - 1;

@@ -93,6 +93,17 @@ bool plan_trios(const std::vector<PedRecord>& ped, const std::string& ped_path,
         plan.members.push_back(m);
         plan.prefixes.push_back(std::move(pre));
     }
+    // Kept samples in column order, so that a record is read front to back.
+    std::vector<int32_t> renumber(plan.columns.size());
+    int32_t next = 0;
+    for (size_t c = 0; c < kept_of.size(); ++c)
+        if (kept_of[c] >= 0) {
+            renumber[static_cast<size_t>(kept_of[c])] = next;
+            plan.columns[static_cast<size_t>(next++)] = static_cast<int32_t>(c);
+        }
+    for (auto& m : plan.members)
+        for (int32_t& k : m)
+            k = renumber[static_cast<size_t>(k)];
     plan.samples_ignored = static_cast<long>(samples.size() - plan.columns.size());
     if (plan.members.empty()) {
         set_error(err, ped_path, 0,

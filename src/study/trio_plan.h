@@ -13,7 +13,7 @@
 enum trio_role { role_offspring = 0, role_father = 1, role_mother = 2 };
 
 struct TrioPlan {
-    // Genotype column of each kept sample, in order of first use.
+    // Genotype column of each kept sample, ascending.
     std::vector<int32_t> columns;
     // Per trio: kept-sample index of offspring, father, mother.
     std::vector<std::array<int32_t, 3>> members;

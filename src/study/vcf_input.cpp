@@ -61,6 +61,107 @@ long text_columns(const kstring_t& line)
     return cols;
 }
 
+// The common case read straight from the record's bytes: a biallelic
+// record whose GT holds two 8-bit values per sample. Indexed by the two
+// bytes (first in the low byte): the code 0, 1, 2 for ALT, code_missing, or
+// one of the marks below.
+constexpr uint8_t fast_non_diploid = 4;
+constexpr uint8_t fast_other = 5;  // not an allele index: the general path says why
+
+struct FastGt {
+    uint8_t code[65536];
+};
+
+const FastGt& fast_gt_table()
+{
+    static const FastGt table = [] {
+        FastGt t{};
+        enum { end = -1, miss = -2, bad = -3 };
+        auto decode = [](int8_t v) {
+            if (v == bcf_int8_vector_end)
+                return int{end};
+            if (v == bcf_int8_missing || (v >= 0 && (v >> 1) == 0))
+                return int{miss};
+            const int allele = (v >> 1) - 1;
+            return v < 0 || allele > 1 ? int{bad} : allele;
+        };
+        for (int i = 0; i < 65536; ++i) {
+            const int a = decode(static_cast<int8_t>(i & 0xff));
+            const int b = decode(static_cast<int8_t>(i >> 8));
+            uint8_t c;
+            if (a == end)
+                c = code_missing;
+            else if (a == bad || b == bad)
+                c = fast_other;
+            else if (b == end)
+                c = a == miss ? code_missing : fast_non_diploid;
+            else if (a == miss || b == miss)
+                c = code_missing;
+            else
+                c = static_cast<uint8_t>(a + b);
+            t.code[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Codes for a biallelic record from its GT bytes; false when the general
+// path must read it (another layout, or a value that is not an allele).
+// Every column is decoded in one pass the compiler can vectorise, then the
+// kept ones are picked (they are in column order).
+bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, size_t nsamples,
+                uint8_t* __restrict col, uint8_t* __restrict codes, long& non_diploid)
+{
+    if (!fmt || fmt->type != BCF_BT_INT8 || fmt->n != 2 || fmt->size != 2)
+        return false;
+    const uint8_t* __restrict p = fmt->p;
+    // Alleles 0 and 1, phased or not, are the bytes 2 to 5, a missing
+    // allele 0 or 1; anything else (haploid, other alleles) is marked with
+    // the top bit and looked up below.
+    uint8_t unusual = 0;
+    for (size_t i = 0; i < nsamples; ++i) {
+        const uint8_t a = p[2 * i], b = p[2 * i + 1];
+        const uint8_t sum = static_cast<uint8_t>(((a - 2) >> 1) + ((b - 2) >> 1));
+        const uint8_t code = (a <= 1 || b <= 1) ? code_missing : sum;
+        const uint8_t odd = (a > 5 || b > 5) ? 0x80 : 0;
+        col[i] = static_cast<uint8_t>(odd ? odd : code);
+        unusual |= odd;
+    }
+    const int32_t* columns = plan.columns.data();
+    const size_t kept = plan.columns.size();
+    non_diploid = 0;
+    if (!unusual) {
+        for (size_t k = 0; k < kept; ++k)
+            codes[k] = col[columns[k]];
+        return true;
+    }
+    const uint8_t* table = fast_gt_table().code;
+    for (size_t k = 0; k < kept; ++k) {
+        const size_t c = static_cast<size_t>(columns[k]);
+        uint8_t code = col[c];
+        if (code & 0x80) {
+            code = table[p[2 * c] | (p[2 * c + 1] << 8)];
+            if (code == fast_other)
+                return false;
+            if (code == fast_non_diploid) {
+                code = code_missing;
+                ++non_diploid;
+            }
+        }
+        codes[k] = code;
+    }
+    return true;
+}
+
+const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
+{
+    for (int i = 0; i < rec->n_fmt; ++i)
+        if (rec->d.fmt[i].id == gt_id)
+            return &rec->d.fmt[i];
+    return nullptr;
+}
+
 // One record: for text, the line is read here so that its columns can be
 // counted before htslib parses (and cuts) it. bcf_read's codes: 0, -1 at
 // the end, below -1 for an error.
@@ -139,10 +240,15 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     std::vector<int32_t> a1(kept), a2(kept);  // allele index, or a mark below
     constexpr int32_t missing_mark = -1, non_diploid_mark = -2;
     std::vector<uint8_t> codes(kept);
+    // Set apart from codes by more than a page and an odd half page, so that
+    // reading one while writing the other does not alias in the cache.
+    std::vector<uint8_t> column_buffer(static_cast<size_t>(nsamples) + 6144);
+    uint8_t* column_codes = column_buffer.data() + 6144;
     int32_t* gt = nullptr;
     int ngt_cap = 0;
     std::string chrom;
     bcf1_t* rec = s.rec;
+    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
 
     auto place = [&]() {
         std::string p = in.path;
@@ -198,6 +304,28 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             ++in.records_no_alt;
             continue;
         }
+        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
+        const char* id = rec->d.id;
+        VariantDesc d;
+        d.chrom = &chrom;
+        d.pos = rec->pos + 1;
+        d.id = id;
+        d.ref = rec->d.allele[0];
+        d.pass = pass;
+        d.n_alt = n_allele - 1;
+        long non_diploid = 0;
+        if (n_allele == 2 &&
+            fast_codes(gt_field(rec, gt_id), plan, static_cast<size_t>(nsamples), column_codes,
+                       codes.data(), non_diploid)) {
+            d.alt = rec->d.allele[1];
+            v.counts.calls_non_diploid += non_diploid;
+            v.counts.calls_missing -= non_diploid;
+            if (!add_variant(v, d, codes.data(), err)) {
+                std::free(gt);
+                return false;
+            }
+            continue;
+        }
         const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
         if (ngt == -3) {
             ++in.records_no_gt;
@@ -212,16 +340,16 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                 bool missing = false;
                 for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
                     ++present;
-                    if (bcf_gt_is_missing(g[j])) {
+                    if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
                         missing = true;
                         continue;
                     }
                     const int a = bcf_gt_allele(g[j]);
-                    if (a >= n_allele) {
-                        const std::string d = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
+                    if (a < 0 || a >= n_allele) {
+                        const std::string what = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
                                               " has allele " + std::to_string(a) + ", the record has " +
                                               std::to_string(n_allele) + " alleles";
-                        return fail("a genotype that is not an allele index", d);
+                        return fail("a genotype that is not an allele index", what);
                     }
                 }
                 if (missing || present == 0) {
@@ -234,14 +362,12 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                 }
             }
         }
-        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
         if (n_allele > 2) {
             ++in.records_split;
             in.split_variants += n_allele - 1;
         }
-        const char* id = rec->d.id;
         for (int alt = 1; alt < n_allele; ++alt) {
-            long non_diploid = 0;
+            non_diploid = 0;
             for (size_t k = 0; k < kept; ++k) {
                 if (a1[k] < 0) {
                     codes[k] = code_missing;
@@ -250,15 +376,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                     codes[k] = static_cast<uint8_t>((a1[k] == alt) + (a2[k] == alt));
                 }
             }
-            VariantDesc d;
-            d.chrom = &chrom;
-            d.pos = rec->pos + 1;
-            d.id = id;
-            d.ref = rec->d.allele[0];
             d.alt = rec->d.allele[alt];
-            d.pass = pass;
             d.alt_index = alt;
-            d.n_alt = n_allele - 1;
             // Counted with the missing calls by add_variant; kept apart here.
             v.counts.calls_non_diploid += non_diploid;
             v.counts.calls_missing -= non_diploid;

@@ -3,6 +3,7 @@
 // and the trio plan's order and skips.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +18,9 @@ namespace {
 
 TEST(StudyCodeStore, GivesBackEveryCodeAcrossBlocksAndChunks)
 {
-    // Sizes around a block (32) and a chunk (4096 variants) boundary.
+    // Sizes around a block (32) and a chunk (256 variants) boundary.
     for (int32_t samples : {1, 3, 7}) {
-        for (int64_t nvar : {int64_t{1}, int64_t{31}, int64_t{33}, int64_t{4096}, int64_t{4129}}) {
+        for (int64_t nvar : {int64_t{1}, int64_t{31}, int64_t{33}, int64_t{256}, int64_t{289}}) {
             CodeStore s;
             init_store(s, samples);
             std::vector<uint8_t> codes(static_cast<size_t>(samples));
@@ -93,8 +94,12 @@ TEST(StudyTrioPlan, PedOrderSharedParentsAndSkips)
     EXPECT_EQ(plan.prefixes[0][2], "A mom 0 0 2 -9");  // no PED line of her own
     EXPECT_EQ(plan.prefixes[1][0], "B kid3 dad2 mom 1 -1");
     EXPECT_EQ(plan.prefixes[1][1], "B dad2 0 0 1 -9");
-    const std::vector<int32_t> cols = {1, 2, 0, 4, 5};
+    const std::vector<int32_t> cols = {0, 1, 2, 4, 5};
     EXPECT_EQ(plan.columns, cols);
+    // kid1, dad, mom; kid3, dad2, mom.
+    const std::array<int32_t, 3> first = {1, 2, 0}, second = {3, 4, 0};
+    EXPECT_EQ(plan.members[0], first);
+    EXPECT_EQ(plan.members[1], second);
     EXPECT_EQ(plan.members[1][2], plan.members[0][2]);
     EXPECT_EQ(plan.with_parents, 4);
     EXPECT_EQ(plan.skipped_no_phenotype, 1);
