@@ -314,7 +314,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         d.pass = pass;
         d.n_alt = n_allele - 1;
         long non_diploid = 0;
-        if (n_allele == 2 &&
+        if (n_allele == 2 && !in.general_path_only &&
             fast_codes(gt_field(rec, gt_id), plan, static_cast<size_t>(nsamples), column_codes,
                        codes.data(), non_diploid)) {
             d.alt = rec->d.allele[1];

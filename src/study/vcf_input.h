@@ -19,6 +19,9 @@ struct VcfInput {
     long records_split = 0;   // multi-allelic
     long split_variants = 0;  // the variants they became
     long records_no_gt = 0;   // no GT field: every call missing
+    // Read every record the general way (bcf_get_genotypes), for the test
+    // that the direct biallelic path agrees with it.
+    bool general_path_only = false;
 };
 
 // Opens path, checks its format and completeness, and reads the header.
