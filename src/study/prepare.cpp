@@ -1,5 +1,6 @@
 #include "study/prepare.h"
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -141,6 +142,10 @@ bool run_prepare(const PrepareConfig& cfg, std::string& summary, Error& err)
 
 int prepare_main(int argc, char** argv)
 {
+    // A file size limit or a closed pipe is a failed write, reported like
+    // any other, not a signal halfway through the output.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     PrepareConfig cfg;
     Error err;
     switch (parse_prepare_args(argc, argv, cfg, err)) {

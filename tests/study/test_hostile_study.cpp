@@ -49,6 +49,13 @@ std::vector<std::string> vcf_args(const std::string& vcf)
     return {"--vcf", vcf, "--ped", "study.ped", "--genes", "genes.bed", "--out", "out"};
 }
 
+// Through a shell that limits the size of written files to one block.
+std::vector<std::string> wrapped(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", ORVANE_PREPARE_BIN});
+    return args;
+}
+
 const std::vector<std::string> plink_args = {"--bfile", "set", "--ped", "study.ped", "--genes",
                                              "genes.bed", "--out", "out"};
 
@@ -165,6 +172,8 @@ std::vector<Case> cases()
          e + "--threads: '-1' is not a whole number from 0 to 256"},
         {"unknown option", {}, "", {"--vfc", "study.vcf"}, 2,
          e + "--vfc: unknown option (see --help)"},
+        {"output beyond the file size limit", {}, "", wrapped(vcf_args("study.vcf")), 2,
+         e + "out/summary.txt.partial: write failed: File too large"},
         {"missing genotype file", {}, "", vcf_args("none.vcf"), 2,
          e + "none.vcf: cannot open: No such file or directory"},
     };
@@ -191,7 +200,9 @@ TEST(StudyHostile, EachEndsInOneLineOrSaysWhatItDid)
         // An earlier run's file stays as it was after a failure.
         std::filesystem::create_directory(d.path + "/out");
         d.file("out/pedigree.txt", "earlier\n");
-        const ProgramResult r = run_program(ORVANE_PREPARE_BIN, c.args, d.path);
+        const bool through_shell = c.args[0] == "-c";
+        const ProgramResult r =
+            run_program(through_shell ? "/bin/sh" : ORVANE_PREPARE_BIN, c.args, d.path);
         std::cout << "  " << c.name << ": status " << r.status << ": "
                   << (r.status == 0 ? c.message : r.err.substr(0, r.err.size() - 1)) << "\n";
         EXPECT_EQ(r.status, c.status) << r.err;
