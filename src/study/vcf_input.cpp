@@ -193,8 +193,10 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     }
     const htsFormat* f = hts_get_format(s.fp);
     if (f->format != vcf && f->format != bcf) {
-        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", hts_format_description(f),
+        char* what = hts_format_description(f);
+        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what : "unknown",
                   hts_said(s).c_str());
+        std::free(what);
         return false;
     }
     s.text = f->format == vcf;
