@@ -150,7 +150,8 @@ TEST(ThreadedRun, SameBytesForEveryThreadCountTypeAndStatistic)
         {false, "mt19937", "77", "1"},  {false, "mt19937", "0", "1"},
         {false, "mt19937", "1", "0"},   {true, "mt19937", "45", "1"},
         {false, "taus2", "77", "1"},    {false, "ranlxd2", "40", "0"},
-        {true, "gfsr4", "33", "1"},
+        {true, "gfsr4", "33", "1"},     {false, "ranlxs0", "50", "1"},
+        {false, "ran3", "50", "1"},     {false, "ranlxd1", "50", "1"},
     };
     for (const auto& c : cases) {
         const std::string dir = simulated(60, 300, 25, c.non_finite);
