@@ -25,3 +25,8 @@ int fuzz_run(const uint8_t* data, size_t size);
 // message naming a line of the file, or a complete page without markup from
 // the input.
 int fuzz_report(const uint8_t* data, size_t size);
+
+// The study readers (first byte odd: the BED gene reader, even: the PED
+// reader, then the trio plan over some of the IIDs as samples) against an
+// independent reading: records, fields, lines of errors.
+int fuzz_study(const uint8_t* data, size_t size);

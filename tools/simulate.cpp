@@ -61,7 +61,13 @@ uint64_t splitmix64(uint64_t& x)
 
 // Independent streams per part of the data set, so that for example the
 // number of regions does not change the genotypes.
-enum Stream : uint64_t { variant_stream = 1, region_stream = 2, trio_stream = 3 };
+enum Stream : uint64_t {
+    variant_stream = 1,
+    region_stream = 2,
+    trio_stream = 3,
+    study_stream = 4,     // positions and alleles of the study files
+    unrelated_stream = 5  // genotypes of the unrelated samples
+};
 
 Rng make_rng(uint64_t seed, Stream stream)
 {
@@ -117,6 +123,8 @@ struct Options {
     double zero_weight_rate = 0.02;
     uint64_t signal_regions = 2;
     double bias = 0.4;
+    bool vcf = false;
+    uint64_t unrelated = 0;
     std::string outdir;
 };
 
@@ -151,6 +159,12 @@ void print_usage(const Options& d)
         "  --bias F              in those regions a heterozygous parent transmits the\n"
         "                        counted allele to an offspring whose trait is above 0\n"
         "                        with chance 0.5 + F, F from 0 to 0.5 [%g]\n"
+        "  --vcf                 also write the same data as a study would hold it:\n"
+        "                        study.vcf (samples FAMt_1, FAMt_2 parents, FAMt_3\n"
+        "                        offspring; failing variants FILTER LowQual; missing\n"
+        "                        codes ./.), study.ped, genes.bed (one BED4 line per\n"
+        "                        region) and mask.txt (the variants of weight above 0)\n"
+        "  --unrelated N         with --vcf: N more samples UNRk, not in any trio [0]\n"
         "  --help                show this text\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
@@ -212,6 +226,7 @@ const CountOption count_options[] = {
     {"--regions", &Options::regions, max_variants},
     {"--seed", &Options::seed, UINT64_MAX},
     {"--signal-regions", &Options::signal_regions, max_variants},
+    {"--unrelated", &Options::unrelated, max_trios},
 };
 
 const FractionOption fraction_options[] = {
@@ -260,6 +275,10 @@ Parse parse_args(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
             return Parse::help;
+        if (a == "--vcf") {
+            o.vcf = true;
+            continue;
+        }
         if (a.size() > 1 && a[0] == '-') {
             const size_t eq = a.find('=');
             const std::string name = a.substr(0, eq);
@@ -604,7 +623,208 @@ void trio_prefixes(uint64_t t, int64_t trait, bool male, std::string pre[3])
     }
 }
 
-bool write_pedigree(const Options& o, const Variants& v, const std::string& path)
+// ------------------------------------------------------------ study files
+
+// What the study files need from the trio loop: every code (sample-major,
+// three samples per trio: first parent, second parent, offspring; 3 for
+// missing) and the PED lines (the trio file's leading columns).
+struct StudyKeep {
+    std::vector<uint8_t> codes;
+    std::string ped;
+};
+
+void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t nall, uint64_t t,
+               StudyKeep& keep)
+{
+    static const int line_of_sample[3] = {1, 2, 0};
+    for (int s = 0; s < 3; ++s) {
+        const int k = line_of_sample[s];
+        const char* src = lines.line[k].data() + 1;
+        uint8_t* dst = keep.codes.data() + (3 * (t - 1) + static_cast<uint64_t>(s)) * nall;
+        for (uint64_t q = 0; q < nall; ++q)
+            dst[q] = src[2 * q] == '9' ? 3 : static_cast<uint8_t>(src[2 * q] - '0');
+        keep.ped += pre[k];
+        keep.ped += '\n';
+    }
+}
+
+// Where the variants sit: chromosome number (from 1), position, alleles.
+struct Layout {
+    std::vector<uint32_t> chrom;
+    std::vector<uint64_t> pos;
+    std::vector<char> ref, alt;
+};
+
+// Up to four chromosomes, each starting at a region that no earlier region
+// reaches into, so that every region is one interval of one chromosome and
+// holds exactly its variants.
+Layout make_layout(const Options& o, const std::vector<Region>& regions)
+{
+    Rng rng = make_rng(o.seed, study_stream);
+    const size_t nall = static_cast<size_t>(o.variants);
+    std::vector<uint8_t> starts_chrom(nall, 0);
+    const uint64_t per_chrom = regions.size() < 4 ? 1 : (regions.size() + 3) / 4;
+    uint64_t reach = 0;
+    for (uint64_t j = 0; j < regions.size(); ++j) {
+        if (j > 0 && j % per_chrom == 0 && reach < regions[j].start)
+            starts_chrom[regions[j].start - 1] = 1;
+        reach = regions[j].end > reach ? regions[j].end : reach;
+    }
+    Layout l;
+    l.chrom.resize(nall);
+    l.pos.resize(nall);
+    l.ref.resize(nall);
+    l.alt.resize(nall);
+    static const char bases[4] = {'A', 'C', 'G', 'T'};
+    uint32_t chrom = 1;
+    uint64_t pos = 0;
+    for (size_t q = 0; q < nall; ++q) {
+        if (starts_chrom[q]) {
+            ++chrom;
+            pos = 0;
+        }
+        pos += 1 + next_below(rng, 20);
+        l.chrom[q] = chrom;
+        l.pos[q] = pos;
+        const uint64_t r = next_below(rng, 4);
+        l.ref[q] = bases[r];
+        l.alt[q] = bases[(r + 1 + next_below(rng, 3)) % 4];
+    }
+    return l;
+}
+
+std::string chrom_name(uint32_t c)
+{
+    std::string s = "chr";
+    append_uint(s, c);
+    return s;
+}
+
+// Samples FAMt_1, FAMt_2, FAMt_3 per trio, then UNR1 to UNRk with
+// Hardy-Weinberg genotypes of their own stream.
+bool write_vcf(const Options& o, const Variants& v, const Layout& l, const StudyKeep& keep,
+               const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path))
+        return false;
+    const uint64_t nall = o.variants;
+    std::string s = "##fileformat=VCFv4.2\n"
+                    "##FILTER=<ID=PASS,Description=\"All filters passed\">\n"
+                    "##FILTER=<ID=LowQual,Description=\"Simulated failing variant\">\n";
+    for (uint32_t c = 1; nall > 0 && c <= l.chrom.back(); ++c)
+        s += "##contig=<ID=" + chrom_name(c) + ">\n";
+    s += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
+    s += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (uint64_t t = 1; t <= o.trios; ++t)
+        for (uint64_t k = 1; k <= 3; ++k) {
+            s += "\tFAM";
+            append_uint(s, t);
+            s += '_';
+            append_uint(s, k);
+        }
+    for (uint64_t u = 1; u <= o.unrelated; ++u) {
+        s += "\tUNR";
+        append_uint(s, u);
+    }
+    s += '\n';
+    if (!put(f, s))
+        return false;
+    static const char* const gt[4] = {"\t0/0", "\t0/1", "\t1/1", "\t./."};
+    Rng rng = make_rng(o.seed, unrelated_stream);
+    const uint64_t nsamp = 3 * o.trios;
+    for (uint64_t q = 0; q < nall; ++q) {
+        s = chrom_name(l.chrom[q]);
+        s += '\t';
+        append_uint(s, l.pos[q]);
+        s += "\tvar";
+        append_uint(s, q + 1);
+        s += '\t';
+        s += l.ref[q];
+        s += '\t';
+        s += l.alt[q];
+        s += v.pass[q] ? "\t.\tPASS\t.\tGT" : "\t.\tLowQual\t.\tGT";
+        for (uint64_t k = 0; k < nsamp; ++k)
+            s.append(gt[keep.codes[k * nall + q]], 4);
+        const uint64_t thr = v.allele[q];
+        for (uint64_t u = 0; u < o.unrelated; ++u) {
+            const uint64_t r = next_u64(rng);
+            s.append(gt[(low32(r) < thr) + (high32(r) < thr)], 4);
+        }
+        s += '\n';
+        if (!put(f, s))
+            return false;
+    }
+    return close_out(f);
+}
+
+bool write_study(const Options& o, const Variants& v, const std::vector<Region>& regions,
+                 const StudyKeep& keep, const std::string& dir)
+{
+    const Layout l = make_layout(o, regions);
+    if (!write_vcf(o, v, l, keep, dir + "study.vcf"))
+        return false;
+    OutFile ped;
+    if (!open_out(ped, dir + "study.ped") || !put(ped, keep.ped))
+        return false;
+    std::string s;
+    for (uint64_t u = 1; u <= o.unrelated; ++u) {
+        s = "UNR";
+        append_uint(s, u);
+        s = s + ' ' + s + " 0 0 1 -9\n";
+        if (!put(ped, s))
+            return false;
+    }
+    if (!close_out(ped))
+        return false;
+    OutFile genes;
+    if (!open_out(genes, dir + "genes.bed"))
+        return false;
+    for (size_t j = 0; j < regions.size(); ++j) {
+        const size_t first = static_cast<size_t>(regions[j].start - 1);
+        const size_t last = static_cast<size_t>(regions[j].end - 1);
+        s = chrom_name(l.chrom[first]);
+        s += '\t';
+        append_uint(s, l.pos[first] - 1);
+        s += '\t';
+        append_uint(s, l.pos[last]);
+        s += "\tGENE";
+        append_uint(s, j + 1);
+        s += '\n';
+        if (!put(genes, s))
+            return false;
+    }
+    if (!close_out(genes))
+        return false;
+    OutFile mask;
+    if (!open_out(mask, dir + "mask.txt"))
+        return false;
+    // Both spellings of an ID, in turn: the VCF ID, and CHROM:POS:REF:ALT.
+    for (size_t q = 0; q < v.weight.size(); ++q) {
+        if (v.weight[q] == 0)
+            continue;
+        if (q % 2 == 0) {
+            s = "var";
+            append_uint(s, q + 1);
+        } else {
+            s = chrom_name(l.chrom[q]);
+            s += ':';
+            append_uint(s, l.pos[q]);
+            s += ':';
+            s += l.ref[q];
+            s += ':';
+            s += l.alt[q];
+        }
+        s += '\n';
+        if (!put(mask, s))
+            return false;
+    }
+    return close_out(mask);
+}
+
+// keep, when given, receives what the study files need.
+bool write_pedigree(const Options& o, const Variants& v, const std::string& path,
+                    StudyKeep* keep)
 {
     OutFile f;
     if (!open_out(f, path))
@@ -622,6 +842,8 @@ bool write_pedigree(const Options& o, const Variants& v, const std::string& path
         for (int k = 0; k < 3; ++k)
             if (!put(f, pre[k]) || !put(f, lines.line[k]))
                 return false;
+        if (keep)
+            keep_trio(lines, pre, o.variants, t, *keep);
     }
     return close_out(f);
 }
@@ -692,9 +914,13 @@ bool simulate(const Options& o)
     const std::vector<Region> regions = make_regions(o);
     mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
     const std::string dir = o.outdir + "/";
-    return write_pedigree(o, v, dir + "pedigree.txt") && write_pass(v, dir + "pass.txt") &&
-           write_regions(regions, dir + "regions.txt") &&
-           write_weights(v, dir + "weights.txt");
+    StudyKeep keep;
+    if (o.vcf)
+        keep.codes.resize(3 * o.trios * o.variants);
+    return write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
+           write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
+           write_weights(v, dir + "weights.txt") &&
+           (!o.vcf || write_study(o, v, regions, keep, dir));
 }
 
 } // namespace

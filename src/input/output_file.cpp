@@ -117,6 +117,15 @@ bool write_output(OutputFile& out, Error& err, const char* fmt, ...)
     return true;
 }
 
+bool write_output_bytes(OutputFile& out, const char* data, size_t len, Error& err)
+{
+    if (len > 0 && std::fwrite(data, 1, len, out.f) != len) {
+        set_error(err, out.path, 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 bool finish_output(OutputFile& out, Error& err)
 {
     if (!out.f)

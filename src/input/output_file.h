@@ -41,6 +41,9 @@ bool open_output(OutputFile& out, const std::string& path, Error& err);
 bool write_output(OutputFile& out, Error& err, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Writes len bytes as they are; false (with err set) when the write fails.
+bool write_output_bytes(OutputFile& out, const char* data, size_t len, Error& err);
+
 // Flushes and closes; false when anything written could not be stored (the
 // temporary is then removed). The file is complete but not yet under its name.
 bool finish_output(OutputFile& out, Error& err);

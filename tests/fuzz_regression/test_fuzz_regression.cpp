@@ -48,6 +48,7 @@ void PrintTo(const Target& t, std::ostream* os)
 const Target targets[] = {
     {"line_count", fuzz_line_count}, {"pedigree", fuzz_pedigree}, {"values", fuzz_values},
     {"regions", fuzz_regions},       {"run", fuzz_run}, {"report", fuzz_report},
+    {"study", fuzz_study},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {

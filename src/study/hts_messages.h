@@ -1,0 +1,20 @@
+// htslib prints its complaints on stderr; the program's rule is one error
+// line of its own. While one of these lives, stderr goes to a scratch file,
+// so that htslib's last complaint can be quoted in that line instead.
+#pragma once
+#include <string>
+
+struct HtsMessages {
+    int saved_fd = -1;
+    int capture_fd = -1;
+};
+
+// Starts capturing (quietly does nothing if no scratch file can be made).
+void capture_hts_messages(HtsMessages& m);
+
+// The last line htslib printed since capturing began, without its
+// "[E::function] " tag; empty if none.
+std::string last_hts_message(const HtsMessages& m);
+
+// Puts stderr back and drops the scratch file.
+void release_hts_messages(HtsMessages& m);

@@ -1,0 +1,6 @@
+#include "study/prepare.h"
+
+int main(int argc, char** argv)
+{
+    return prepare_main(argc, argv);
+}

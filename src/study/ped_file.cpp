@@ -1,0 +1,37 @@
+#include "study/ped_file.h"
+
+#include <unordered_map>
+
+#include "study/text_table.h"
+
+bool parent_unknown(const std::string& id) { return id == "0"; }
+
+bool read_ped(const std::string& path, std::vector<PedRecord>& records, Error& err)
+{
+    records.clear();
+    std::unordered_map<std::string, long> line_of;
+    return read_text_table(path, err, [&](const TextLine& l) {
+        if (l.fields.size() < 6) {
+            set_error(err, path, l.number,
+                      "%zu columns; a family line needs 6 (FID IID PAT MAT SEX PHENO)",
+                      l.fields.size());
+            return false;
+        }
+        PedRecord r;
+        r.fid = l.fields[0];
+        r.iid = l.fields[1];
+        r.pat = l.fields[2];
+        r.mat = l.fields[3];
+        r.sex = l.fields[4];
+        r.pheno = l.fields[5];
+        r.line = l.number;
+        const auto [it, fresh] = line_of.emplace(r.iid, l.number);
+        if (!fresh) {
+            set_error(err, path, l.number, "individual '%s' (IID) is also on line %ld",
+                      shown(r.iid).c_str(), it->second);
+            return false;
+        }
+        records.push_back(std::move(r));
+        return true;
+    });
+}

@@ -1,0 +1,175 @@
+#include "study/prepare.h"
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+#include "study/gene_file.h"
+#include "study/gene_regions.h"
+#include "study/mask_file.h"
+#include "study/ped_file.h"
+#include "study/plink_input.h"
+#include "study/study_output.h"
+#include "study/study_variants.h"
+#include "study/summary.h"
+#include "study/trio_plan.h"
+#include "study/vcf_input.h"
+
+namespace {
+
+constexpr const char* program = "orvane-prepare";
+constexpr int exit_bad_input = 2;
+// Printed lists of skipped genes and unmatched mask IDs; the file has all.
+constexpr size_t printed_list = 20;
+
+struct Outputs {
+    OutputFile pedigree, regions, summary;
+};
+
+bool close_all(StudyVariants& v, Outputs& o, Error& err)
+{
+    bool ok = true;
+    for (OutputFile* f : {&o.pedigree, &v.pass_out, &o.regions, &v.weight_out, &v.variant_out,
+                          &o.summary})
+        ok = close_output(*f, err) && ok;
+    return ok;
+}
+
+bool prepare_into(const PrepareConfig& cfg, StudyOutput& out, VcfInput& vcf,
+                  std::string& summary, Error& err)
+{
+    std::vector<PedRecord> ped;
+    std::vector<Gene> genes;
+    Mask mask;
+    if (!read_ped(cfg.ped, ped, err) || !read_genes(cfg.genes, genes, err))
+        return false;
+    if (!cfg.mask.empty() && !read_mask(cfg.mask, mask, err))
+        return false;
+
+    PlinkInput plink;
+    PrepareSummary sum;
+    const std::vector<std::string>* samples = nullptr;
+    if (!cfg.vcf.empty()) {
+        if (!open_vcf(cfg.vcf, cfg.threads, vcf, err))
+            return false;
+        samples = &vcf.samples;
+        sum.genotype_file = cfg.vcf;
+        sum.format = vcf.format;
+    } else {
+        if (!open_plink(cfg.bfile, plink, err))
+            return false;
+        samples = &plink.samples;
+        sum.genotype_file = cfg.bfile + ".bed/.bim/.fam";
+        sum.format = "PLINK 1 binary";
+        sum.has_filter = false;
+    }
+    TrioPlan plan;
+    if (!plan_trios(ped, cfg.ped, *samples, plan, err))
+        return false;
+
+    StudyVariants v;
+    init_variants(v, plan, cfg.count, mask);
+    Outputs o;
+    if (!make_output_dir(out, cfg.out, err) ||
+        !open_partial(out, "pedigree.txt", o.pedigree, err) ||
+        !open_partial(out, "pass.txt", v.pass_out, err) ||
+        !open_partial(out, "regions.txt", o.regions, err) ||
+        !open_partial(out, "weights.txt", v.weight_out, err) ||
+        !open_partial(out, "variants.txt", v.variant_out, err) ||
+        !open_partial(out, "summary.txt", o.summary, err)) {
+        close_all(v, o, err);
+        return false;
+    }
+    const std::string header = "#number CHROM POS ID REF ALT counted note\n";
+    bool ok = write_output_bytes(v.variant_out, header.data(), header.size(), err);
+    if (ok && !cfg.vcf.empty()) {
+        ok = read_vcf(vcf, v, err);
+        sum.records = vcf.records;
+        sum.records_no_alt = vcf.records_no_alt;
+        sum.records_split = vcf.records_split;
+        sum.split_variants = vcf.split_variants;
+        sum.records_no_gt = vcf.records_no_gt;
+    } else if (ok) {
+        ok = read_plink(plink, v, err);
+        sum.records = static_cast<long>(plink.bim.size());
+    }
+    ok = ok && finish_variants(v, err);
+    if (ok && v.counts.variants == 0) {
+        set_error(err, sum.genotype_file, 0, "no variant to write (%ld records read)",
+                  sum.records);
+        ok = false;
+    }
+    RegionMap map;
+    if (ok) {
+        map_genes(genes, v.chroms, v.pos, map);
+        sum.samples = static_cast<long>(samples->size());
+        sum.ped_file = cfg.ped;
+        sum.plan = &plan;
+        sum.counts = &v.counts;
+        sum.mode = cfg.count;
+        sum.mask_file = cfg.mask;
+        sum.mask = &mask;
+        sum.genes_file = cfg.genes;
+        sum.genes = static_cast<long>(genes.size());
+        sum.map = &map;
+        const std::string full = summary_text(sum, static_cast<size_t>(-1));
+        summary = summary_text(sum, printed_list);
+        ok = write_trio_file(o.pedigree, plan, v.store, err) &&
+             write_region_file(o.regions, map.regions, err) &&
+             write_output_bytes(o.summary, full.data(), full.size(), err);
+    }
+    ok = close_all(v, o, err) && ok;
+    return ok && commit_output(out, err);
+}
+
+} // namespace
+
+bool run_prepare(const PrepareConfig& cfg, std::string& summary, Error& err)
+{
+    StudyOutput out;
+    VcfInput vcf;
+    bool ok = false;
+    try {
+        ok = prepare_into(cfg, out, vcf, summary, err);
+    } catch (const std::bad_alloc&) {
+        set_error(err, "", 0, "out of memory");
+    }
+    close_vcf(vcf);
+    if (!ok)
+        discard_output(out);
+    return ok;
+}
+
+int prepare_main(int argc, char** argv)
+{
+    // A file size limit or a closed pipe is a failed write, reported like
+    // any other, not a signal halfway through the output.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareConfig cfg;
+    Error err;
+    switch (parse_prepare_args(argc, argv, cfg, err)) {
+    case PrepareParse::help:
+        std::fputs(prepare_usage(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : exit_bad_input;
+    case PrepareParse::version:
+        std::printf("%s %s\n", program, ORVANE_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : exit_bad_input;
+    case PrepareParse::error:
+        print_error_as(program, err);
+        return exit_bad_input;
+    case PrepareParse::run:
+        break;
+    }
+    std::string summary;
+    if (!run_prepare(cfg, summary, err)) {
+        print_error_as(program, err);
+        return exit_bad_input;
+    }
+    if (std::fputs(summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        set_error(err, "standard output", 0, "write failed");
+        print_error_as(program, err);
+        return exit_bad_input;
+    }
+    return 0;
+}

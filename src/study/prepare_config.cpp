@@ -1,0 +1,131 @@
+#include "study/prepare_config.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "study/text_table.h"
+
+namespace {
+
+constexpr int max_threads = 256;
+
+struct PathOption {
+    const char* name;
+    std::string PrepareConfig::*field;
+};
+
+const PathOption path_options[] = {
+    {"--vcf", &PrepareConfig::vcf},     {"--bfile", &PrepareConfig::bfile},
+    {"--ped", &PrepareConfig::ped},     {"--genes", &PrepareConfig::genes},
+    {"--mask", &PrepareConfig::mask},   {"--out", &PrepareConfig::out},
+};
+
+} // namespace
+
+const char* prepare_usage()
+{
+    return "Usage: orvane-prepare (--vcf FILE | --bfile PREFIX) --ped FILE --genes FILE\n"
+           "                      [--mask FILE] --out DIR [--count alt|minor] [--threads N]\n"
+           "\n"
+           "Turns a study's own files into the four inputs of orvane: DIR/pedigree.txt,\n"
+           "DIR/pass.txt, DIR/regions.txt and DIR/weights.txt; also DIR/variants.txt (one\n"
+           "line per variant) and DIR/summary.txt (what was kept, split and dropped, and\n"
+           "why; also printed). Then run: orvane DIR/pedigree.txt DIR/pass.txt\n"
+           "DIR/regions.txt DIR/weights.txt RESULT_PREFIX MENDEL_PREFIX ...\n"
+           "\n"
+           "Options:\n"
+           "  --vcf FILE        genotypes: VCF, bgzipped VCF or BCF (GT field only)\n"
+           "  --bfile PREFIX    genotypes: PLINK 1 binary set PREFIX.bed/.bim/.fam;\n"
+           "                    exactly one of --vcf and --bfile\n"
+           "  --ped FILE        families: PED/FAM columns FID IID PAT MAT SEX PHENO\n"
+           "                    (white-space separated); samples match by IID\n"
+           "  --genes FILE      genes: BED4 (chromosome, 0-based start, end, name)\n"
+           "  --mask FILE       eligible variants, one ID in the first column (the VCF ID\n"
+           "                    or CHROM:POS:REF:ALT) [none: every variant eligible]\n"
+           "  --out DIR         output folder, created if missing\n"
+           "  --count alt|minor counted allele: ALT, or the allele rarer among the trios'\n"
+           "                    parents [alt]\n"
+           "  --threads N       htslib decoding threads [0]\n"
+           "  --help            show this text\n"
+           "  --version         show the version\n";
+}
+
+PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error& err)
+{
+    bool seen_count = false, seen_threads = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h")
+            return PrepareParse::help;
+        if (a == "--version")
+            return PrepareParse::version;
+        const size_t eq = a.find('=');
+        const std::string name = a.compare(0, 2, "--") == 0 ? a.substr(0, eq) : a;
+        const PathOption* path = nullptr;
+        for (const PathOption& p : path_options)
+            if (name == p.name)
+                path = &p;
+        if (!path && name != "--count" && name != "--threads") {
+            set_error(err, "", 0, "%s: %s (see --help)", shown(a).c_str(),
+                      a.compare(0, 1, "-") == 0 ? "unknown option" : "unexpected argument");
+            return PrepareParse::error;
+        }
+        std::string value;
+        if (eq != std::string::npos && a.compare(0, 2, "--") == 0) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            set_error(err, "", 0, "%s: needs a value (see --help)", name.c_str());
+            return PrepareParse::error;
+        }
+        if (value.empty()) {
+            set_error(err, "", 0, "%s: empty value", name.c_str());
+            return PrepareParse::error;
+        }
+        if (path) {
+            std::string& field = cfg.*(path->field);
+            if (!field.empty()) {
+                set_error(err, "", 0, "%s: given twice", name.c_str());
+                return PrepareParse::error;
+            }
+            field = value;
+        } else if (name == "--count") {
+            if (seen_count) {
+                set_error(err, "", 0, "%s: given twice", name.c_str());
+                return PrepareParse::error;
+            }
+            if (value != "alt" && value != "minor") {
+                set_error(err, "", 0, "%s: '%s' is not alt or minor", name.c_str(),
+                          shown(value).c_str());
+                return PrepareParse::error;
+            }
+            seen_count = true;
+            cfg.count = value == "minor" ? CountMode::minor : CountMode::alt;
+        } else {
+            int64_t n = 0;
+            if (seen_threads) {
+                set_error(err, "", 0, "%s: given twice", name.c_str());
+                return PrepareParse::error;
+            }
+            if (!parse_whole(value, max_threads, n)) {
+                set_error(err, "", 0, "%s: '%s' is not a whole number from 0 to %d", name.c_str(),
+                          shown(value).c_str(), max_threads);
+                return PrepareParse::error;
+            }
+            seen_threads = true;
+            cfg.threads = static_cast<int>(n);
+        }
+    }
+    if (cfg.vcf.empty() == cfg.bfile.empty()) {
+        set_error(err, "", 0, "--vcf, --bfile: give exactly one of the two (see --help)");
+        return PrepareParse::error;
+    }
+    for (const char* required : {"--ped", "--genes", "--out"})
+        for (const PathOption& p : path_options)
+            if (std::strcmp(p.name, required) == 0 && (cfg.*(p.field)).empty()) {
+                set_error(err, "", 0, "%s: required (see --help)", required);
+                return PrepareParse::error;
+            }
+    return PrepareParse::run;
+}

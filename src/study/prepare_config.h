@@ -1,0 +1,23 @@
+// The command line of orvane-prepare, parsed and checked in one place.
+#pragma once
+#include <string>
+
+#include "input/diag.h"
+#include "study/study_variants.h"
+
+struct PrepareConfig {
+    std::string vcf;    // --vcf FILE
+    std::string bfile;  // --bfile PREFIX
+    std::string ped;
+    std::string genes;
+    std::string mask;   // empty: every variant eligible
+    std::string out;
+    CountMode count = CountMode::alt;
+    int threads = 0;
+};
+
+enum class PrepareParse { run, help, version, error };
+
+PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error& err);
+
+const char* prepare_usage();

@@ -1,0 +1,156 @@
+#include "study/study_variants.h"
+
+namespace {
+
+constexpr size_t flush_bytes = size_t{1} << 20;
+
+bool flush_text(OutputFile& f, std::string& buf, size_t at_least, Error& err)
+{
+    if (buf.size() < at_least)
+        return true;
+    const bool ok = write_output_bytes(f, buf.data(), buf.size(), err);
+    buf.clear();
+    return ok;
+}
+
+// The mask knows a variant by any of its IDs (";"-separated) or by
+// CHROM:POS:REF:ALT, the chromosome with or without a leading "chr".
+bool eligible(Mask& mask, const VariantDesc& d)
+{
+    if (!mask.given)
+        return true;
+    bool hit = false;
+    if (d.id != ".") {
+        std::string_view ids = d.id;
+        while (!ids.empty()) {
+            const size_t semi = ids.find(';');
+            hit = mask_take(mask, std::string(ids.substr(0, semi))) || hit;
+            ids = semi == std::string_view::npos ? std::string_view() : ids.substr(semi + 1);
+        }
+    }
+    const std::string& chrom = *d.chrom;
+    const std::string tail = ':' + std::to_string(d.pos) + ':' + std::string(d.ref) + ':' +
+                             std::string(d.alt);
+    hit = mask_take(mask, chrom + tail) || hit;
+    const std::string other = chrom.compare(0, 3, "chr") == 0 ? chrom.substr(3) : "chr" + chrom;
+    hit = mask_take(mask, other + tail) || hit;
+    return hit;
+}
+
+} // namespace
+
+void init_variants(StudyVariants& v, const TrioPlan& plan, CountMode mode, Mask& mask)
+{
+    v.plan = &plan;
+    v.mode = mode;
+    v.mask = &mask;
+    init_store(v.store, static_cast<int32_t>(plan.columns.size()));
+}
+
+bool start_record(StudyVariants& v, const std::string& chrom, int64_t pos,
+                  const std::function<std::string()>& place, Error& err)
+{
+    if (!v.chroms.empty() && v.chroms.back().name == chrom) {
+        const ChromSpan& span = v.chroms.back();
+        if (span.last >= span.first && pos < v.pos[static_cast<size_t>(span.last)]) {
+            set_error(err, place(), 0,
+                      "not sorted: position %lld comes after %lld on %s; sort the file first "
+                      "(bcftools sort)",
+                      static_cast<long long>(pos),
+                      static_cast<long long>(v.pos[static_cast<size_t>(span.last)]),
+                      chrom.c_str());
+            return false;
+        }
+        return true;
+    }
+    for (const ChromSpan& s : v.chroms)
+        if (s.name == chrom) {
+            set_error(err, place(), 0,
+                      "not sorted: chromosome %s appears again after %s; sort the file first "
+                      "(bcftools sort)",
+                      chrom.c_str(), v.chroms.back().name.c_str());
+            return false;
+        }
+    ChromSpan span;
+    span.name = chrom;
+    span.first = static_cast<int64_t>(v.pos.size());
+    span.last = span.first - 1;
+    v.chroms.push_back(span);
+    return true;
+}
+
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err)
+{
+    const TrioPlan& plan = *v.plan;
+    const size_t n = plan.columns.size();
+    bool count_ref = false;
+    bool tie = false;
+    if (v.mode == CountMode::minor) {
+        long alt = 0, called = 0;
+        for (const auto& m : plan.members)
+            for (int k = 1; k <= 2; ++k) {
+                const uint8_t c = codes[static_cast<size_t>(m[static_cast<size_t>(k)])];
+                if (c != code_missing) {
+                    alt += c;
+                    called += 2;
+                }
+            }
+        count_ref = 2 * alt > called;
+        tie = 2 * alt == called;
+        if (count_ref)
+            for (size_t k = 0; k < n; ++k)
+                if (codes[k] != code_missing)
+                    codes[k] = static_cast<uint8_t>(2 - codes[k]);
+    }
+    long missing = 0;
+    for (size_t k = 0; k < n; ++k)
+        missing += codes[k] == code_missing;
+    v.counts.calls_missing += missing;
+    store_variant(v.store, codes);
+    v.pos.push_back(d.pos);
+    v.chroms.back().last = static_cast<int64_t>(v.pos.size()) - 1;
+
+    VariantCounts& c = v.counts;
+    ++c.variants;
+    c.pass += d.pass;
+    const bool elig = eligible(*v.mask, d);
+    c.eligible += elig;
+    c.counted_ref += count_ref;
+    c.ties += tie;
+
+    v.pass_buf += d.pass ? "1\n" : "0\n";
+    v.weight_buf += elig ? "1\n" : "0\n";
+    std::string& t = v.variant_buf;
+    t += std::to_string(c.variants);
+    t += ' ';
+    t += *d.chrom;
+    t += ' ';
+    t += std::to_string(d.pos);
+    for (std::string_view f : {d.id, d.ref, d.alt}) {
+        t += ' ';
+        t += f;
+    }
+    t += ' ';
+    if (count_ref && d.n_alt > 1)
+        t += "not:";  // the REF and the other ALT alleles together
+    t += count_ref ? (d.n_alt > 1 ? d.alt : d.ref) : d.alt;
+    std::string note;
+    if (d.n_alt > 1)
+        note = "split:" + std::to_string(d.alt_index) + "/" + std::to_string(d.n_alt);
+    if (tie)
+        note += note.empty() ? "tie" : ",tie";
+    t += ' ';
+    t += note.empty() ? "-" : note;
+    t += '\n';
+    return flush_text(v.pass_out, v.pass_buf, flush_bytes, err) &&
+           flush_text(v.weight_out, v.weight_buf, flush_bytes, err) &&
+           flush_text(v.variant_out, v.variant_buf, flush_bytes, err);
+}
+
+bool finish_variants(StudyVariants& v, Error& err)
+{
+    finish_store(v.store);
+    return flush_text(v.pass_out, v.pass_buf, 0, err) &&
+           flush_text(v.weight_out, v.weight_buf, 0, err) &&
+           flush_text(v.variant_out, v.variant_buf, 0, err);
+}

@@ -1,0 +1,71 @@
+// Collects the variants as the genotype reader produces them: checks the
+// sort order, chooses the counted allele, stores the codes and streams the
+// per-variant files (pass, weights, variants.txt) as they go.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/diag.h"
+#include "input/output_file.h"
+#include "study/code_store.h"
+#include "study/mask_file.h"
+#include "study/trio_plan.h"
+
+enum class CountMode { alt, minor };
+
+// One chromosome's run of variants in the sorted order (0-based, inclusive).
+struct ChromSpan {
+    std::string name;
+    int64_t first = 0, last = -1;
+};
+
+// One variant as the reader sees it: codes count copies of alt.
+struct VariantDesc {
+    const std::string* chrom = nullptr;
+    int64_t pos = 0;
+    std::string_view id, ref, alt;
+    bool pass = true;
+    int alt_index = 1;  // 1-based among the record's ALT alleles
+    int n_alt = 1;
+};
+
+struct VariantCounts {
+    long variants = 0;
+    long pass = 0;
+    long eligible = 0;
+    long counted_ref = 0;   // --count minor: the other allele was rarer
+    long ties = 0;          // --count minor: equal counts (or no parent called), ALT kept
+    long calls_missing = 0;     // kept sample x variant set to 9: missing or partly missing
+    long calls_non_diploid = 0; // kept sample x variant set to 9: not two alleles
+};
+
+struct StudyVariants {
+    const TrioPlan* plan = nullptr;
+    CountMode mode = CountMode::alt;
+    Mask* mask = nullptr;
+    CodeStore store;
+    std::vector<ChromSpan> chroms;
+    std::vector<int64_t> pos;
+    VariantCounts counts;
+    OutputFile pass_out, weight_out, variant_out;
+    std::string pass_buf, weight_buf, variant_buf;
+};
+
+// Sets up the sink; the three files are already open.
+void init_variants(StudyVariants& v, const TrioPlan& plan, CountMode mode, Mask& mask);
+
+// Checks that a record at chrom:pos may follow the ones before: positions
+// ascending within a chromosome, each chromosome in one run. place() names
+// the record for the message.
+bool start_record(StudyVariants& v, const std::string& chrom, int64_t pos,
+                  const std::function<std::string()>& place, Error& err);
+
+// Adds one variant (after start_record for its record). codes[k] holds the
+// copies of d.alt in kept sample k (code_missing for missing); they may be
+// flipped to the other allele under CountMode::minor.
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err);
+
+// Writes out what is buffered and completes the store. The files stay open.
+bool finish_variants(StudyVariants& v, Error& err);

@@ -1,0 +1,99 @@
+#include "study/summary.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) void add(std::string& t, const char* fmt, ...)
+{
+    char line[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    t += line;
+    t += '\n';
+}
+
+void add_more(std::string& t, size_t shown_count, size_t total)
+{
+    if (total > shown_count)
+        add(t, "    ... and %zu more (all in summary.txt)", total - shown_count);
+}
+
+} // namespace
+
+std::string summary_text(const PrepareSummary& s, size_t list_limit)
+{
+    const TrioPlan& p = *s.plan;
+    const VariantCounts& c = *s.counts;
+    const RegionMap& m = *s.map;
+    std::string t;
+    add(t, "orvane-prepare summary");
+    add(t, "genotypes: %s (%s), %ld samples", s.genotype_file.c_str(), s.format.c_str(),
+        s.samples);
+    add(t, "families: %s, %ld individuals, %ld with both parents named", s.ped_file.c_str(),
+        p.ped_individuals, p.with_parents);
+    add(t, "trios kept: %zu (%zu genotype samples used)", p.members.size(), p.columns.size());
+    add(t, "trios skipped, a member not among the genotype samples: %ld%s%s",
+        p.skipped_not_genotyped, p.skipped_not_genotyped ? "; first: " : "",
+        p.first_not_genotyped.c_str());
+    add(t, "trios skipped, offspring phenotype missing (-9 or NA): %ld%s%s",
+        p.skipped_no_phenotype, p.skipped_no_phenotype ? "; first: " : "",
+        p.first_no_phenotype.c_str());
+    add(t, "genotype samples outside the kept trios, ignored: %ld", p.samples_ignored);
+    add(t, "records read: %ld", s.records);
+    add(t, "records dropped, no ALT allele: %ld", s.records_no_alt);
+    add(t, "multi-allelic records split: %ld, into %ld variants (one per ALT allele)",
+        s.records_split, s.split_variants);
+    if (s.records_no_gt > 0)
+        add(t, "records without a GT field, every call missing: %ld", s.records_no_gt);
+    add(t, "variants written: %ld", c.variants);
+    if (s.has_filter)
+        add(t, "variants passing (FILTER PASS or .): %ld; failing (pass value 0): %ld", c.pass,
+            c.variants - c.pass);
+    else
+        add(t, "variants passing: %ld (a PLINK set has no FILTER: all pass)", c.pass);
+    if (s.mode == CountMode::alt)
+        add(t, "counted allele: ALT%s", s.format == "PLINK 1 binary" ? " (.bim A1)" : "");
+    else
+        add(t, "counted allele: the rarer among the trios' parents; the other allele for %ld "
+               "variants, ALT on a tie for %ld",
+            c.counted_ref, c.ties);
+    add(t, "calls set to 9, missing or partly missing: %ld", c.calls_missing);
+    add(t, "calls set to 9, not diploid: %ld", c.calls_non_diploid);
+    if (!s.mask->given) {
+        add(t, "eligible variants (weight 1): %ld (no mask: all)", c.eligible);
+    } else {
+        size_t unmatched = 0;
+        for (char hit : s.mask->matched)
+            unmatched += hit == 0;
+        add(t, "eligible variants (weight 1): %ld of %ld; mask %s: %zu IDs, %zu matching no "
+               "variant",
+            c.eligible, c.variants, s.mask_file.c_str(), s.mask->ids.size(), unmatched);
+        size_t listed = 0;
+        for (size_t i = 0; i < s.mask->ids.size() && listed < list_limit; ++i)
+            if (!s.mask->matched[i]) {
+                add(t, "    mask ID matching no variant: %s", s.mask->ids[i].c_str());
+                ++listed;
+            }
+        add_more(t, listed, unmatched);
+    }
+    add(t, "genes: %ld in %s; regions written: %zu; skipped, no variant: %zu", s.genes,
+        s.genes_file.c_str(), m.regions.size(), m.skipped.size());
+    for (size_t i = 0; i < m.skipped.size() && i < list_limit; ++i) {
+        const Gene& g = *m.skipped[i].gene;
+        add(t, "    skipped gene %s (line %ld, %s:%lld-%lld): %s", g.name.c_str(), g.line,
+            g.chrom.c_str(), static_cast<long long>(g.start), static_cast<long long>(g.end),
+            m.skipped[i].chrom_absent ? "chromosome not in the genotypes"
+                                      : "no variant in the interval");
+    }
+    add_more(t, list_limit < m.skipped.size() ? list_limit : m.skipped.size(), m.skipped.size());
+    if (m.renamed.empty())
+        add(t, "chromosome names: matched as spelled");
+    for (const auto& [gene_name, geno_name] : m.renamed)
+        add(t, "chromosome names: genes file %s matched genotypes %s (leading \"chr\" ignored)",
+            gene_name.c_str(), geno_name.c_str());
+    return t;
+}

@@ -1,0 +1,92 @@
+#include "study/text_table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool read_text_table(const std::string& path, Error& err,
+                     const std::function<bool(const TextLine&)>& on_line)
+{
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
+    if (!f) {
+        set_error(err, path, 0, "cannot open: %s", std::strerror(errno));
+        return false;
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    TextLine line;
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const ssize_t got = ::getline(&buf, &cap, f.get());
+        if (got < 0) {
+            if (std::ferror(f.get())) {
+                set_error(err, path, line.number + 1, "read failed: %s", std::strerror(errno));
+                ok = false;
+            }
+            break;
+        }
+        ++line.number;
+        size_t len = static_cast<size_t>(got);
+        if (len > 0 && buf[len - 1] == '\n')
+            --len;
+        if (std::memchr(buf, '\0', len) != nullptr) {
+            set_error(err, path, line.number, "a NUL byte in the line");
+            ok = false;
+            break;
+        }
+        line.fields.clear();
+        for (size_t i = 0; i < len;) {
+            while (i < len && is_blank(buf[i]))
+                ++i;
+            const size_t from = i;
+            while (i < len && !is_blank(buf[i]))
+                ++i;
+            if (i > from)
+                line.fields.emplace_back(buf + from, i - from);
+        }
+        if (!line.fields.empty() && !on_line(line)) {
+            ok = false;
+            break;
+        }
+    }
+    std::free(buf);
+    return ok;
+}
+
+bool parse_whole(std::string_view tok, int64_t max, int64_t& out)
+{
+    if (tok.empty())
+        return false;
+    int64_t v = 0;
+    for (char c : tok) {
+        if (c < '0' || c > '9')
+            return false;
+        const int64_t d = c - '0';
+        if (v > (max - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+std::string shown(std::string_view tok)
+{
+    constexpr size_t longest = 40;
+    if (tok.size() <= longest)
+        return std::string(tok);
+    return std::string(tok.substr(0, longest)) + "...";
+}

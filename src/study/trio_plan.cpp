@@ -1,0 +1,118 @@
+#include "study/trio_plan.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "study/text_table.h"
+
+namespace {
+
+bool missing_phenotype(const std::string& p) { return p == "-9" || p == "NA"; }
+
+// What the trio file reader takes: a decimal number, the whole token.
+bool is_number(const std::string& p)
+{
+    if (p.empty() || p[0] == ' ')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    std::strtod(p.c_str(), &end);
+    return *end == '\0' && end != p.c_str();
+}
+
+std::string prefix_of(const PedRecord& r)
+{
+    return r.fid + ' ' + r.iid + ' ' + r.pat + ' ' + r.mat + ' ' + r.sex + ' ' + r.pheno;
+}
+
+} // namespace
+
+bool plan_trios(const std::vector<PedRecord>& ped, const std::string& ped_path,
+                const std::vector<std::string>& samples, TrioPlan& plan, Error& err)
+{
+    plan = TrioPlan{};
+    plan.ped_individuals = static_cast<long>(ped.size());
+    std::unordered_map<std::string, int32_t> column_of;
+    for (size_t c = 0; c < samples.size(); ++c)
+        column_of.emplace(samples[c], static_cast<int32_t>(c));
+    std::unordered_map<std::string, size_t> record_of;
+    for (size_t i = 0; i < ped.size(); ++i)
+        record_of.emplace(ped[i].iid, i);
+    std::vector<int32_t> kept_of(samples.size(), -1);
+
+    for (const PedRecord& r : ped) {
+        if (parent_unknown(r.pat) || parent_unknown(r.mat))
+            continue;
+        ++plan.with_parents;
+        const std::string* ids[3] = {&r.iid, &r.pat, &r.mat};
+        static const char* const role_names[3] = {"offspring", "father", "mother"};
+        int32_t col[3];
+        int absent = -1;
+        for (int k = 0; k < 3; ++k) {
+            const auto it = column_of.find(*ids[k]);
+            col[k] = it == column_of.end() ? -1 : it->second;
+            if (col[k] < 0 && absent < 0)
+                absent = k;
+        }
+        if (absent >= 0) {
+            if (plan.skipped_not_genotyped++ == 0)
+                plan.first_not_genotyped = shown(r.iid) + " (" + role_names[absent] + " " +
+                                           shown(*ids[absent]) + " not among the samples)";
+            continue;
+        }
+        if (missing_phenotype(r.pheno)) {
+            if (plan.skipped_no_phenotype++ == 0)
+                plan.first_no_phenotype = shown(r.iid) + " (phenotype " + r.pheno + ")";
+            continue;
+        }
+        if (!is_number(r.pheno)) {
+            set_error(err, ped_path, r.line, "phenotype '%s' of '%s' is not a number (-9 or NA: missing)",
+                      shown(r.pheno).c_str(), shown(r.iid).c_str());
+            return false;
+        }
+        std::array<int32_t, 3> m{};
+        std::array<std::string, 3> pre;
+        for (int k = 0; k < 3; ++k) {
+            int32_t& kept = kept_of[static_cast<size_t>(col[k])];
+            if (kept < 0) {
+                kept = static_cast<int32_t>(plan.columns.size());
+                plan.columns.push_back(col[k]);
+            }
+            m[static_cast<size_t>(k)] = kept;
+            if (k == 0) {
+                pre[0] = prefix_of(r);
+                continue;
+            }
+            // A parent without a line of its own gets the offspring's family.
+            const auto it = record_of.find(*ids[k]);
+            pre[static_cast<size_t>(k)] =
+                it != record_of.end() ? prefix_of(ped[it->second])
+                                      : r.fid + ' ' + *ids[k] + " 0 0 " + (k == 1 ? "1" : "2") + " -9";
+        }
+        plan.members.push_back(m);
+        plan.prefixes.push_back(std::move(pre));
+    }
+    // Kept samples in column order, so that a record is read front to back.
+    std::vector<int32_t> renumber(plan.columns.size());
+    int32_t next = 0;
+    for (size_t c = 0; c < kept_of.size(); ++c)
+        if (kept_of[c] >= 0) {
+            renumber[static_cast<size_t>(kept_of[c])] = next;
+            plan.columns[static_cast<size_t>(next++)] = static_cast<int32_t>(c);
+        }
+    for (auto& m : plan.members)
+        for (int32_t& k : m)
+            k = renumber[static_cast<size_t>(k)];
+    plan.samples_ignored = static_cast<long>(samples.size() - plan.columns.size());
+    if (plan.members.empty()) {
+        set_error(err, ped_path, 0,
+                  "no complete trio: %ld individuals with both parents named, %ld with a member "
+                  "not among the genotype samples%s%s, %ld with a missing phenotype",
+                  plan.with_parents, plan.skipped_not_genotyped,
+                  plan.skipped_not_genotyped ? ", first " : "", plan.first_not_genotyped.c_str(),
+                  plan.skipped_no_phenotype);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+// Which genotype samples form the trios, in PED order: every PED individual
+// with both parents named and all three among the genotype samples, matched
+// by IID. Only the samples of kept trios are read.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/diag.h"
+#include "study/ped_file.h"
+
+enum trio_role { role_offspring = 0, role_father = 1, role_mother = 2 };
+
+struct TrioPlan {
+    // Genotype column of each kept sample, ascending.
+    std::vector<int32_t> columns;
+    // Per trio: kept-sample index of offspring, father, mother.
+    std::vector<std::array<int32_t, 3>> members;
+    // Per trio and role: the leading columns of its pedigree line,
+    // FID IID PAT MAT SEX PHENO (the offspring's phenotype as given).
+    std::vector<std::array<std::string, 3>> prefixes;
+
+    // Counts for the summary.
+    long ped_individuals = 0;
+    long with_parents = 0;         // both PAT and MAT named
+    long skipped_not_genotyped = 0;
+    std::string first_not_genotyped;  // e.g. "F3_3 (mother F3_2 not among the samples)"
+    long skipped_no_phenotype = 0;
+    std::string first_no_phenotype;
+    long samples_ignored = 0;      // genotype samples outside the kept trios
+};
+
+// Builds the plan from the PED records and the genotype sample names.
+// Errors: an offspring phenotype that is not a number; no complete trio.
+bool plan_trios(const std::vector<PedRecord>& ped, const std::string& ped_path,
+                const std::vector<std::string>& samples, TrioPlan& plan, Error& err);

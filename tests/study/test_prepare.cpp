@@ -1,0 +1,119 @@
+// orvane-prepare on a small hand-made study: every output file exactly,
+// and what the summary says of each rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "study/study_files.h"
+#include "support/program_run.h"
+
+namespace {
+
+struct Prepared {
+    ProgramResult run;
+    std::string out;
+};
+
+Prepared prepare(const ScratchDir& d, const std::vector<std::string>& extra)
+{
+    d.file("study.vcf", study_vcf);
+    d.file("study.ped", study_ped);
+    d.file("genes.bed", study_genes);
+    d.file("mask.txt", study_mask);
+    std::vector<std::string> args = {"--vcf", "study.vcf", "--ped", "study.ped", "--genes",
+                                     "genes.bed", "--out", "out"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return {run_program(ORVANE_PREPARE_BIN, args, d.path), d.path + "/out/"};
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(StudyPrepare, WritesTheFourInputsAndTheVariantList)
+{
+    ScratchDir d;
+    const Prepared p = prepare(d, {"--mask", "mask.txt"});
+    ASSERT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_EQ(p.run.err, "");
+    EXPECT_EQ(read_file(p.out + "pedigree.txt"), study_pedigree);
+    EXPECT_EQ(read_file(p.out + "pass.txt"), "1\n1\n1\n0\n1\n");
+    EXPECT_EQ(read_file(p.out + "regions.txt"), study_regions);
+    // rs1 by ID; the second ALT of rs2 and the unnamed chr1:300 by position,
+    // the latter spelled without "chr".
+    EXPECT_EQ(read_file(p.out + "weights.txt"), "1\n0\n1\n1\n0\n");
+    EXPECT_EQ(read_file(p.out + "variants.txt"), "#number CHROM POS ID REF ALT counted note\n"
+                                                 "1 chr1 100 rs1 A C C -\n"
+                                                 "2 chr1 200 rs2 G T T split:1/2\n"
+                                                 "3 chr1 200 rs2 G A A split:2/2\n"
+                                                 "4 chr1 300 . C G G -\n"
+                                                 "5 chr2 50 rs4 T G G -\n");
+    const std::string& s = p.run.out;
+    EXPECT_EQ(s, read_file(p.out + "summary.txt"));
+    for (const char* line : {
+             "trios kept: 2 (6 genotype samples used)\n",
+             "trios skipped, a member not among the genotype samples: 1; first: o3 (offspring "
+             "o3 not among the samples)\n",
+             "genotype samples outside the kept trios, ignored: 1\n",
+             "records read: 4\n",
+             "multi-allelic records split: 1, into 2 variants (one per ALT allele)\n",
+             "variants written: 5\n",
+             "variants passing (FILTER PASS or .): 4; failing (pass value 0): 1\n",
+             "calls set to 9, not diploid: 1\n",
+             "calls set to 9, missing or partly missing: 0\n",
+             "eligible variants (weight 1): 3 of 5; mask mask.txt: 4 IDs, 1 matching no variant\n",
+             "    mask ID matching no variant: nope\n",
+             "genes: 5 in genes.bed; regions written: 3; skipped, no variant: 2\n",
+             "    skipped gene GENE_EMPTY (line 4, chr2:0-10): no variant in the interval\n",
+             "    skipped gene GENE_NOCHR (line 5, chr3:0-100): chromosome not in the genotypes\n",
+             "chromosome names: matched as spelled\n",
+         })
+        EXPECT_TRUE(has(s, line)) << "missing: " << line << "in:\n" << s;
+    // The four inputs run.
+    const ProgramResult o = run_program(
+        ORVANE_BIN,
+        {"out/pedigree.txt", "out/pass.txt", "out/regions.txt", "out/weights.txt", "res_",
+         "men_", "10", "0.5", "0.5", "0", "1"},
+        d.path);
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST(StudyPrepare, MinorCountsTheAlleleRarerAmongTheParents)
+{
+    ScratchDir d;
+    const Prepared p = prepare(d, {"--count", "minor"});
+    ASSERT_EQ(p.run.status, 0) << p.run.err;
+    // chr1:300: parents carry G 6 times in 8, so C is counted; rs1 is a tie
+    // (4 in 8) and keeps ALT.
+    EXPECT_EQ(read_file(p.out + "pedigree.txt"), "F1 o1 f1 m1 1 0.5 1 1 1 0 0\n"
+                                                 "F1 f1 0 0 1 -9 0 0 1 1 0\n"
+                                                 "F1 m1 0 0 2 -9 1 1 0 0 0\n"
+                                                 "F2 o2 f2 m2 2 -1.25 1 0 0 1 9\n"
+                                                 "F2 f2 0 0 1 -9 2 0 0 1 0\n"
+                                                 "F2 m2 0 0 2 -9 1 1 0 0 0\n");
+    EXPECT_EQ(read_file(p.out + "variants.txt"), "#number CHROM POS ID REF ALT counted note\n"
+                                                 "1 chr1 100 rs1 A C C tie\n"
+                                                 "2 chr1 200 rs2 G T T split:1/2\n"
+                                                 "3 chr1 200 rs2 G A A split:2/2\n"
+                                                 "4 chr1 300 . C G C -\n"
+                                                 "5 chr2 50 rs4 T G G -\n");
+    EXPECT_TRUE(has(p.run.out, "the other allele for 1 variants, ALT on a tie for 1"))
+        << p.run.out;
+    EXPECT_EQ(read_file(p.out + "weights.txt"), "1\n1\n1\n1\n1\n");
+    EXPECT_TRUE(has(p.run.out, "eligible variants (weight 1): 5 (no mask: all)"));
+}
+
+TEST(StudyPrepare, HelpListsEveryOptionWithItsDefault)
+{
+    ScratchDir d;
+    const ProgramResult r = run_program(ORVANE_PREPARE_BIN, {"--help"}, d.path);
+    EXPECT_EQ(r.status, 0);
+    for (const char* o : {"--vcf FILE", "--bfile PREFIX", "--ped FILE", "--genes FILE",
+                          "--mask FILE", "--out DIR", "--count alt|minor", "[alt]",
+                          "--threads N", "[0]"})
+        EXPECT_TRUE(has(r.out, o)) << o;
+}
+
+} // namespace
