@@ -55,7 +55,8 @@ std::string usage_text()
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",
                   max_threads, available_cpus());
-    return std::string("Usage: orvane [options] PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX\n"
+    return std::string(
+           "Usage: orvane [options] PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX\n"
            "              N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS\n"
            "\n"
            "Tests each region for association between rare variants and the offspring\n"

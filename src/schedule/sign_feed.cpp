@@ -6,7 +6,8 @@ void feed_produce(SignFeed& feed, SignSource& s, const WorkList& work)
         std::vector<uint32_t> bits;
         {
             std::unique_lock lk(feed.m);
-            feed.changed.wait(lk, [&] { return feed.cancelled || feed.queue.size() < feed.capacity; });
+            feed.changed.wait(lk,
+                              [&] { return feed.cancelled || feed.queue.size() < feed.capacity; });
             if (feed.cancelled)
                 return;
             if (!feed.spare.empty()) {

@@ -28,9 +28,9 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
     WorkList out;
     const int32_t count = static_cast<int32_t>(regions.size());
     std::vector<uint64_t> cost(regions.size());
-    for (int32_t r = 0; r < count; ++r) {
-        cost[static_cast<size_t>(r)] = region_cost(s.n, s.n_perm, s.ro, regions[static_cast<size_t>(r)].n_selected);
-        out.total_cost += cost[static_cast<size_t>(r)];
+    for (size_t r = 0; r < regions.size(); ++r) {
+        cost[r] = region_cost(s.n, s.n_perm, s.ro, regions[r].n_selected);
+        out.total_cost += cost[r];
     }
     const uint64_t draws_per_region =
         static_cast<uint64_t>(s.n) * static_cast<uint64_t>(s.n_perm);
@@ -45,8 +45,9 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
     for (int32_t r = 0; r < count; ++r) {
         const PlannedRegion& g = regions[static_cast<size_t>(r)];
         const uint64_t c = cost[static_cast<size_t>(r)];
-        const uint64_t target =
-            std::clamp(remaining / (static_cast<uint64_t>(s.spread) * threads), s.min_cost, std::max(s.min_cost, s.max_cost));
+        const uint64_t spread = static_cast<uint64_t>(std::max(1, s.spread));
+        const uint64_t target = std::clamp(remaining / (spread * threads), s.min_cost,
+                                           std::max(s.min_cost, s.max_cost));
         const bool heavy = c > target || draws_per_region > s.max_draws;
         if (heavy && s.n_perm > resample_lanes) {
             close_open();
@@ -56,20 +57,24 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
             if (s.n > 0)
                 k = std::min(k, s.max_draws / static_cast<uint64_t>(s.n));
             k = std::max<uint64_t>(resample_lanes, k - k % resample_lanes);
-            const int32_t block = static_cast<int32_t>(std::min<uint64_t>(k, static_cast<uint64_t>(s.n_perm)));
+            const int64_t block = static_cast<int64_t>(std::min<uint64_t>(k, uint64_t{1} << 31));
             const int32_t id = static_cast<int32_t>(out.split_parts.size());
+            // The products are shared; count them once, with the first block.
+            const uint64_t prep = c - static_cast<uint64_t>(s.n_perm) * per;
             int32_t parts = 0;
-            for (int32_t k0 = 0; k0 < s.n_perm; k0 += block) {
+            for (int64_t k0 = 0; k0 < s.n_perm; k0 += block) {
+                const int64_t k1 = std::min<int64_t>(s.n_perm, k0 + block);
+                const uint64_t resamples = static_cast<uint64_t>(k1 - k0);
                 WorkItem b;
                 b.first = r;
                 b.last = r + 1;
                 b.split = id;
-                b.k_begin = k0;
-                b.k_end = std::min(s.n_perm, k0 + block);
-                b.first_draw = g.first_draw + static_cast<uint64_t>(k0) * static_cast<uint64_t>(s.n);
-                b.draws = static_cast<uint64_t>(b.k_end - k0) * static_cast<uint64_t>(s.n);
-                // The products are shared; count them once, with the first block.
-                b.cost = static_cast<uint64_t>(b.k_end - k0) * per + (k0 == 0 ? c - static_cast<uint64_t>(s.n_perm) * per : 0);
+                b.k_begin = static_cast<int32_t>(k0);
+                b.k_end = static_cast<int32_t>(k1);
+                b.first_draw =
+                    g.first_draw + static_cast<uint64_t>(k0) * static_cast<uint64_t>(s.n);
+                b.draws = resamples * static_cast<uint64_t>(s.n);
+                b.cost = resamples * per + (k0 == 0 ? prep : 0);
                 out.items.push_back(b);
                 ++parts;
             }

@@ -36,7 +36,7 @@ HandData awkward_data(uint32_t seed, int32_t n, bool non_finite)
             const bool rare = q % 3 != 0;
             const int p1 = gen() % (rare ? 12 : 2) == 0 ? 1 : 0;
             const int p2 = gen() % (rare ? 15 : 2) == 0 ? 1 : 0;
-            const int x = static_cast<int>(gen() % 2 ? p1 : 0) + static_cast<int>(gen() % 2 ? p2 : 0);
+            const int x = (gen() % 2 ? p1 : 0) + (gen() % 2 ? p2 : 0);
             if (gen() % 20 != 0)
                 h.set(t, q, x, p1, p2);
         }
@@ -130,6 +130,7 @@ TEST(ThreadedLoop, SameBytesAsTheSerialLoopForEveryThreadCount)
                 RunConfig cfg = region_config(0.1f, 0.5f, shape.min_variants);
                 cfg.n_perm = shape.n_perm;
                 cfg.ro = ro;
+                cfg.pvalues = ro == 1;  // the extra columns come from the resamples too
                 cfg.threads = 0;
                 SCOPED_TRACE(std::string(type->name) + " ro " + std::to_string(ro) + " n " +
                              std::to_string(shape.n) + " n_perm " + std::to_string(shape.n_perm));

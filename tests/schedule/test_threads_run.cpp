@@ -150,7 +150,8 @@ TEST(ThreadedRun, SameBytesForEveryThreadCountTypeAndStatistic)
         {false, "mt19937", "77", "1"},  {false, "mt19937", "0", "1"},
         {false, "mt19937", "1", "0"},   {true, "mt19937", "45", "1"},
         {false, "taus2", "77", "1"},    {false, "ranlxd2", "40", "0"},
-        {true, "gfsr4", "33", "1"},
+        {true, "gfsr4", "33", "1"},     {false, "ranlxs0", "50", "1"},
+        {false, "ran3", "50", "1"},     {false, "ranlxd1", "50", "1"},
     };
     for (const auto& c : cases) {
         const std::string dir = simulated(60, 300, 25, c.non_finite);
@@ -159,15 +160,17 @@ TEST(ThreadedRun, SameBytesForEveryThreadCountTypeAndStatistic)
             SCOPED_TRACE(std::string(c.type) + " n_perm " + c.n_perm + " ro " + ro +
                          (c.non_finite ? " non-finite" : ""));
             const std::vector<std::string> args = run_args(c.n_perm, ro, c.min_variants);
-            const Outputs one = run_in(dir, {"--threads", "1"}, args, env);
+            const Outputs one = run_in(dir, {"--threads", "1", "--pvalues"}, args, env);
             ASSERT_EQ(one.status, 0) << one.err;
             ASSERT_NE(one.result.find("ALL 1 300"), std::string::npos);
-            const Outputs plain = run_in(dir, {"--plain", "--threads", "7"}, args, env);
+            const Outputs plain =
+                run_in(dir, {"--plain", "--threads", "7", "--pvalues"}, args, env);
             EXPECT_EQ(plain.out, one.out);
             EXPECT_EQ(plain.report, one.report);
             EXPECT_EQ(plain.result, one.result);
             for (const char* t : {"2", "3", "7", "16"}) {
-                const Outputs o = run_in(dir, {"--threads=" + std::string(t)}, args, env);
+                const Outputs o =
+                    run_in(dir, {"--pvalues", "--threads=" + std::string(t)}, args, env);
                 EXPECT_EQ(o.status, 0) << t << ": " << o.err;
                 EXPECT_EQ(o.out, one.out) << t;
                 EXPECT_EQ(o.report, one.report) << t;

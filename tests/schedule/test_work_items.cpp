@@ -48,8 +48,9 @@ void expect_valid(const std::vector<PlannedRegion>& plan, const CutSettings& s, 
         ASSERT_EQ(it.last, it.first + 1);
         EXPECT_EQ(it.first, next_region);
         EXPECT_EQ(it.k_begin, next_k);
-        EXPECT_EQ(it.draws, static_cast<uint64_t>(it.k_end - it.k_begin) * static_cast<uint64_t>(s.n));
-        EXPECT_LE(it.draws, std::max<uint64_t>(s.max_draws, static_cast<uint64_t>(s.n) * resample_lanes));
+        const uint64_t n = static_cast<uint64_t>(s.n);
+        EXPECT_EQ(it.draws, static_cast<uint64_t>(it.k_end - it.k_begin) * n);
+        EXPECT_LE(it.draws, std::max<uint64_t>(s.max_draws, n * resample_lanes));
         if (it.k_begin == 0) {
             EXPECT_EQ(it.split, splits);
             ++splits;
@@ -82,7 +83,7 @@ TEST(CutWork, PiecesTileTheStreamUnderEveryBound)
     for (int round = 0; round < 60; ++round) {
         std::vector<int32_t> selected(gen() % 40);
         for (int32_t& m : selected)
-            m = gen() % 10 == 0 ? static_cast<int32_t>(gen() % 500) : static_cast<int32_t>(gen() % 8);
+            m = static_cast<int32_t>(gen() % 10 == 0 ? gen() % 500 : gen() % 8);
         CutSettings s;
         s.n = static_cast<int32_t>(gen() % 300);
         s.n_perm = static_cast<int32_t>(gen() % 3 == 0 ? gen() % 3 : gen() % 2000);
