@@ -10,11 +10,6 @@ namespace {
 
 constexpr size_t out_buffer_bytes = size_t{1} << 22;
 
-std::string partial_name(const StudyOutput& o, const std::string& name)
-{
-    return o.dir + "/" + name + ".partial";
-}
-
 // Eight characters " a b c d" for each byte of four 2-bit codes.
 std::array<std::array<char, 8>, 256> make_code_text()
 {
@@ -30,9 +25,8 @@ std::array<std::array<char, 8>, 256> make_code_text()
 
 } // namespace
 
-bool make_output_dir(StudyOutput& o, const std::string& dir, Error& err)
+bool make_output_dir(const std::string& dir, Error& err)
 {
-    o.dir = dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
@@ -43,31 +37,17 @@ bool make_output_dir(StudyOutput& o, const std::string& dir, Error& err)
     return true;
 }
 
-bool open_partial(StudyOutput& o, const std::string& name, OutputFile& f, Error& err)
+bool commit_outputs(const std::vector<OutputFile*>& files, Error& err)
 {
-    o.names.push_back(name);
-    return open_output(f, partial_name(o, name), err);
-}
-
-bool commit_output(StudyOutput& o, Error& err)
-{
-    for (const std::string& name : o.names) {
-        const std::string to = o.dir + "/" + name;
-        if (std::rename(partial_name(o, name).c_str(), to.c_str()) != 0) {
-            set_error(err, to, 0, "cannot rename into place: %s", std::strerror(errno));
-            return false;
-        }
-    }
-    o.committed = true;
-    return true;
-}
-
-void discard_output(const StudyOutput& o)
-{
-    if (o.committed)
-        return;
-    for (const std::string& name : o.names)
-        std::remove(partial_name(o, name).c_str());
+    bool ok = !err.failed();
+    for (OutputFile* f : files)
+        ok = ok && finish_output(*f, err);
+    for (OutputFile* f : files)
+        ok = ok && rename_output(*f, err);
+    if (!ok)
+        for (OutputFile* f : files)
+            discard_output(*f);
+    return ok;
 }
 
 bool write_trio_file(OutputFile& f, const TrioPlan& plan, const CodeStore& store, Error& err)
