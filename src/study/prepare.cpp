@@ -13,6 +13,7 @@
 #include "study/study_variants.h"
 #include "study/summary.h"
 #include "study/trio_plan.h"
+#include "study/trio_writer.h"
 #include "study/vcf_input.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf,
     PrepareSummary sum;
     const std::vector<std::string>* samples = nullptr;
     if (!cfg.vcf.empty()) {
-        if (!open_vcf(cfg.vcf, cfg.threads, vcf, err))
+        if (!open_vcf(cfg.vcf, cfg.threads - 1, vcf, err))
             return false;
         samples = &vcf.samples;
         sum.genotype_file = cfg.vcf;
@@ -110,7 +111,7 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf,
         sum.map = &map;
         const std::string full = summary_text(sum, static_cast<size_t>(-1));
         summary = summary_text(sum, printed_list);
-        ok = write_trio_file(o.pedigree, plan, v.store, err) &&
+        ok = write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err) &&
              write_region_file(o.regions, map.regions, err) &&
              write_output_bytes(o.summary, full.data(), full.size(), err);
     }

@@ -1,6 +1,8 @@
 #include "study/prepare_config.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <string_view>
 
 #include "study/text_table.h"
@@ -19,6 +21,16 @@ const PathOption path_options[] = {
     {"--ped", &PrepareConfig::ped},     {"--genes", &PrepareConfig::genes},
     {"--mask", &PrepareConfig::mask},   {"--out", &PrepareConfig::out},
 };
+
+// The CPUs of the affinity mask (a batch system's allotment, or taskset).
+int cpus_available()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::clamp(CPU_COUNT(&set), 1, max_threads);
+}
 
 } // namespace
 
@@ -45,7 +57,9 @@ const char* prepare_usage()
            "  --out DIR         output folder, created if missing\n"
            "  --count alt|minor counted allele: ALT, or the allele rarer among the trios'\n"
            "                    parents [alt]\n"
-           "  --threads N       htslib decoding threads [0]\n"
+           "  --threads N       threads in all, 0 for one per CPU this process may run\n"
+           "                    on; N - 1 of them decompress a BCF or bgzipped VCF while\n"
+           "                    it is read, all N write pedigree.txt [0]\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }
@@ -121,6 +135,8 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         set_error(err, "", 0, "--vcf, --bfile: give exactly one of the two (see --help)");
         return PrepareParse::error;
     }
+    if (cfg.threads == 0)
+        cfg.threads = cpus_available();
     for (const char* required : {"--ped", "--genes", "--out"})
         for (const PathOption& p : path_options)
             if (std::strcmp(p.name, required) == 0 && (cfg.*(p.field)).empty()) {

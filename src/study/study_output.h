@@ -8,9 +8,7 @@
 
 #include "input/diag.h"
 #include "input/output_file.h"
-#include "study/code_store.h"
 #include "study/gene_regions.h"
-#include "study/trio_plan.h"
 
 // Creates dir (and its parents) if missing.
 bool make_output_dir(const std::string& dir, Error& err);
@@ -18,10 +16,6 @@ bool make_output_dir(const std::string& dir, Error& err);
 // Finishes every file and, only once all are complete (and no error is
 // set), puts each under its final name; otherwise discards them all.
 bool commit_outputs(const std::vector<OutputFile*>& files, Error& err);
-
-// Three lines per trio (offspring, father, mother): the leading columns,
-// then " C" per variant, C = 0, 1, 2 or 9.
-bool write_trio_file(OutputFile& f, const TrioPlan& plan, const CodeStore& store, Error& err);
 
 // "name first last" per region.
 bool write_region_file(OutputFile& f, const std::vector<GeneRegion>& regions, Error& err);
