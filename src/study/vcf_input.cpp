@@ -106,6 +106,17 @@ const FastGt& fast_gt_table()
     return table;
 }
 
+// codes[k] = col[columns[k]]. Not inlined into the record loop, where the
+// compiler cannot keep the pointers in registers across the byte stores
+// (the loop's locals are captured by reference and so might be aliased).
+__attribute__((noinline)) void pick_columns(const uint8_t* __restrict col,
+                                            const int32_t* __restrict columns, size_t kept,
+                                            uint8_t* __restrict codes)
+{
+    for (size_t k = 0; k < kept; ++k)
+        codes[k] = col[columns[k]];
+}
+
 // Codes for a biallelic record from its GT bytes; false when the general
 // path must read it (another layout, or a value that is not an allele).
 // Every column is decoded in one pass the compiler can vectorise, then the
@@ -132,8 +143,7 @@ bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, size_t nsamples,
     const size_t kept = plan.columns.size();
     non_diploid = 0;
     if (!unusual) {
-        for (size_t k = 0; k < kept; ++k)
-            codes[k] = col[columns[k]];
+        pick_columns(col, columns, kept, codes);
         return true;
     }
     const uint8_t* table = fast_gt_table().code;
