@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "input/token_reader.h"
+#include "schedule/cpu_count.h"
 
 bool convert_int_arg(const char* s, int32_t& out)
 {
@@ -44,9 +45,17 @@ std::string make_output_name(const std::string& prefix, float maf_cutoff, float 
     return prefix + buf;
 }
 
-const char* usage_text()
+std::string usage_text()
 {
-    return "Usage: orvane [options] PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX\n"
+    char threads[512];
+    std::snprintf(threads, sizeof threads,
+                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
+                  "                 process may use, here %d); every N writes the same bytes.\n"
+                  "                 Only mt19937 can jump ahead in its stream: other generator\n"
+                  "                 types draw on one thread and gain less\n",
+                  max_threads, available_cpus());
+    return std::string(
+           "Usage: orvane [options] PEDIGREE PASS REGIONS WEIGHTS RESULT_PREFIX MENDEL_PREFIX\n"
            "              N_PERM MAF_CUTOFF MENDEL_CUTOFF RO MIN_VARIANTS\n"
            "\n"
            "Tests each region for association between rare variants and the offspring\n"
@@ -74,13 +83,30 @@ const char* usage_text()
            "Options (before the arguments):\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
-           "  --plain        use the reference loops instead of the fast paths (same output)\n"
-           "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n"
-           "  --             end of options\n";
+           "  --plain        use the reference loops instead of the fast paths (same output,\n"
+           "                 one thread)\n"
+           "  --pvalues      add p_scaled, p_kurtosis and p_empirical to each result line\n") +
+           threads + "  --             end of options\n";
+}
+
+bool parse_threads(const char* s, int32_t& out, Error& err)
+{
+    int64_t v = 0;
+    const char* p = s;
+    for (; *p >= '0' && *p <= '9' && v <= max_threads; ++p)
+        v = v * 10 + (*p - '0');
+    if (p == s || *p != '\0' || v < 1 || v > max_threads) {
+        set_error(err, "", 0, "--threads: '%s' is not a number of threads from 1 to %d", s,
+                  max_threads);
+        return false;
+    }
+    out = static_cast<int32_t>(v);
+    return true;
 }
 
 ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err)
 {
+    cfg.threads = available_cpus();
     int i = 1;
     for (; i < argc; ++i) {
         const char* a = argv[i];
@@ -100,6 +126,21 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         }
         if (std::strcmp(a, "--pvalues") == 0) {
             cfg.pvalues = true;
+            continue;
+        }
+        if (std::strncmp(a, "--threads=", 10) == 0) {
+            if (!parse_threads(a + 10, cfg.threads, err))
+                return ParseResult::error;
+            continue;
+        }
+        if (std::strcmp(a, "--threads") == 0) {
+            if (i + 1 >= argc) {
+                set_error(err, "", 0, "--threads: expects a number of threads from 1 to %d",
+                          max_threads);
+                return ParseResult::error;
+            }
+            if (!parse_threads(argv[++i], cfg.threads, err))
+                return ParseResult::error;
             continue;
         }
         // A negative number is not an option; it can only be a misplaced setting.

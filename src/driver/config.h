@@ -21,9 +21,14 @@ std::string make_output_name(const std::string& prefix, float maf_cutoff, float 
 
 enum class ParseResult { run, help, version, error };
 
+// The value of --threads: 1 to max_threads, digits only. False with err set
+// (naming the option) otherwise.
+bool parse_threads(const char* s, int32_t& out, Error& err);
+
 ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err);
 
 // Refuses settings that have no meaning: ro other than 0 or 1, n_perm below 0.
 bool check_config(const RunConfig& cfg, Error& err);
 
-const char* usage_text();
+// The help text, with the default number of threads of this machine.
+std::string usage_text();

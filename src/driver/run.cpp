@@ -26,7 +26,9 @@
 #include "parallel/mendel_threaded.h"
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
+#include "schedule/progress_line.h"
 #include "schedule/region_plan.h"
+#include "schedule/run_threads.h"
 
 namespace {
 
@@ -186,12 +188,21 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
 
     bool ok = false;
+    ProgressLine progress;
+    progress_begin(progress, static_cast<int32_t>(plan.tested.size()));
     try {
-        ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err);
+        // --plain is the single-threaded reference; one thread is the serial loop itself.
+        if (cfg.plain || cfg.threads <= 1)
+            ok = run_region_tests(data, cfg, plan.tested, rng.get(), Qstat_p.get(), result, err,
+                                  &progress);
+        else
+            ok = run_region_tests_threaded(data, cfg, plan.tested, rng.get(), result, err,
+                                           &progress);
     } catch (const std::bad_alloc&) {
         // The work arrays of a region hold 8 bytes per trio and selected variant.
         set_error(err, result.path, 0, "out of memory while testing the regions");
     }
+    progress_end(progress);
     // Names are given only once both files are known complete: report first,
     // then result, as they were written.
     return ok && finish_output(result, err) && close_output(report, err) &&
@@ -230,7 +241,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     case ParseResult::help:
     case ParseResult::version:
         if (parse == ParseResult::help)
-            std::fputs(usage_text(), stdout);
+            std::fputs(usage_text().c_str(), stdout);
         else
             std::printf("orvane %s\n", ORVANE_VERSION);
         if (finish_stdout(err))

@@ -12,10 +12,11 @@
 #include "region/signs.h"
 #include "region/statistic.h"
 #include "region/transmission.h"
+#include "schedule/work_items.h"
 
 bool run_region_tests(const RunData& data, const RunConfig& cfg,
                       std::span<const PlannedRegion> regions, gsl_rng* r, float* Qstat_p,
-                      OutputFile& result, Error& err)
+                      OutputFile& result, Error& err, ProgressLine* progress)
 {
     const ResidualTable resid = build_residual_table(build_expected_geno());
     const float centre = pheno_centre(data.pheno, data.n);
@@ -31,6 +32,12 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
         advance_plain(r, start);
     else
         advance_signs(signs, start);
+    uint64_t total_cost = 0, cost_done = 0;
+    if (progress) {
+        for (const PlannedRegion& planned : regions)
+            total_cost += region_cost(data.n, cfg.n_perm, cfg.ro, planned.n_selected);
+    }
+    int32_t done = 0;
     for (const PlannedRegion& planned : regions) {
         const int32_t j = planned.region;
         // The plan made the same selection, so the region is tested.
@@ -41,18 +48,34 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
             resample_plain(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, r, scratch, Qstat_p);
         else
             resample_fast(w, data.pheno, data.n, centre, cfg.ro, cfg.n_perm, signs, fast, Qstat_p);
-        const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
         const Region& g = data.regions[static_cast<size_t>(j)];
-        if (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0) {
-            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        if (!write_region_lines(g, region_result_line(g, cfg, q_obs, Qstat_p), result, err))
             return false;
+        if (progress) {
+            cost_done += region_cost(data.n, cfg.n_perm, cfg.ro, planned.n_selected);
+            progress_show(*progress, ++done,
+                          static_cast<double>(cost_done) / static_cast<double>(total_cost));
         }
-        std::string line = format_result_line(g, q_obs, mo);
-        if (cfg.pvalues)
-            append_pvalues(line, compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p,
-                                                 cfg.n_perm));
-        if (!write_output(result, err, "%s", line.c_str()))
-            return false;
     }
     return true;
+}
+
+std::string region_result_line(const Region& g, const RunConfig& cfg, float q_obs,
+                               const float* Qstat_p)
+{
+    const Moments mo = compute_moments(Qstat_p, cfg.n_perm);
+    std::string line = format_result_line(g, q_obs, mo);
+    if (cfg.pvalues)
+        append_pvalues(line,
+                       compute_pvalues(result_columns(q_obs, mo), q_obs, Qstat_p, cfg.n_perm));
+    return line;
+}
+
+bool write_region_lines(const Region& g, const std::string& line, OutputFile& result, Error& err)
+{
+    if (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return write_output(result, err, "%s", line.c_str());
 }

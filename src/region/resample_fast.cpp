@@ -26,30 +26,38 @@ void resample_nonfinite(const RegionWork& w, const std::vector<float>& pheno, in
 
 } // namespace
 
-void resample_fast(const RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
-                   int32_t ro, int32_t n_perm, SignSource& signs, FastScratch& scratch,
-                   float* Qstat_p)
+void prepare_fast(const RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
+                  int32_t ro, FastProducts& p)
 {
     const size_t sn = static_cast<size_t>(n);
     const int32_t m = w.n_selected;
     if (ro == 0) {
-        scratch.a.resize(sn * static_cast<size_t>(m));
-        precompute_vc(w.geno.data(), pheno.data(), centre, n, m, scratch.a.data());
+        p.a.resize(sn * static_cast<size_t>(m));
+        precompute_vc(w.geno.data(), pheno.data(), centre, n, m, p.a.data());
     } else if (ro == 1) {
-        scratch.a.resize(sn);
+        p.a.resize(sn);
         precompute_burden(w.geno.data(), w.weight.data(), pheno.data(), centre, n, m,
-                          scratch.a.data());
+                          p.a.data());
     }
-    if ((ro != 0 && ro != 1) || !all_finite(scratch.a.data(), scratch.a.size())) {
-        resample_nonfinite(w, pheno, n, centre, ro, n_perm, signs, scratch, Qstat_p);
+    p.lanes_ok = (ro == 0 || ro == 1) && all_finite(p.a.data(), p.a.size());
+}
+
+void resample_fast_block(const RegionWork& w, const FastProducts& p,
+                         const std::vector<float>& pheno, int32_t n, float centre, int32_t ro,
+                         int32_t count, SignSource& signs, FastScratch& scratch, float* Qstat_p)
+{
+    if (!p.lanes_ok) {
+        resample_nonfinite(w, pheno, n, centre, ro, count, signs, scratch, Qstat_p);
         return;
     }
+    const size_t sn = static_cast<size_t>(n);
+    const int32_t m = w.n_selected;
     const int32_t L = resample_lanes;
     scratch.masks.resize(sn * L);
     scratch.packed.resize(sn * L);
     scratch.out.resize(L);
-    for (int32_t k = 0; k < n_perm; k += L) {
-        const int32_t batch = std::min(L, n_perm - k);
+    for (int32_t k = 0; k < count; k += L) {
+        const int32_t batch = std::min(L, count - k);
         const uint32_t* masks = scratch.masks.data();
         draw_sign_masks(signs, n, batch, scratch.masks.data());
         if (batch < L) {
@@ -62,9 +70,18 @@ void resample_fast(const RegionWork& w, const std::vector<float>& pheno, int32_t
             masks = scratch.packed.data();
         }
         if (ro == 0)
-            vc_stat_lanes(scratch.a.data(), w.weight.data(), n, m, masks, L, scratch.out.data());
+            vc_stat_lanes(p.a.data(), w.weight.data(), n, m, masks, L, scratch.out.data());
         else
-            burden_stat_lanes(scratch.a.data(), n, masks, L, scratch.out.data());
+            burden_stat_lanes(p.a.data(), n, masks, L, scratch.out.data());
         std::copy(scratch.out.begin(), scratch.out.begin() + batch, Qstat_p + k);
     }
+}
+
+void resample_fast(const RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
+                   int32_t ro, int32_t n_perm, SignSource& signs, FastScratch& scratch,
+                   float* Qstat_p)
+{
+    prepare_fast(w, pheno, n, centre, ro, scratch.products);
+    resample_fast_block(w, scratch.products, pheno, n, centre, ro, n_perm, signs, scratch,
+                        Qstat_p);
 }

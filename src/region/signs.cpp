@@ -152,14 +152,41 @@ __attribute__((target("avx2"))) void trio_major_avx2(const uint32_t* from, size_
     trio_major_scalar(from, n, lanes, n8, lanes8, to);
 }
 
-void own_masks(SignSource& s, size_t n, size_t lanes, uint32_t* masks)
+// The masks of the next count signs of a feed, in draw order.
+void feed_stream(SignSource& s, size_t count, uint32_t* dst)
+{
+    uint64_t i = s.feed_next;
+    size_t k = 0;
+    // Up to a word boundary, then whole words, then the rest.
+    for (; k < count && (i & 31) != 0; ++k, ++i)
+        dst[k] = ((s.feed[i >> 5] >> (i & 31)) & 1u) << 31;
+    for (; k + 32 <= count; k += 32, i += 32) {
+        const uint32_t w = s.feed[i >> 5];
+        for (uint32_t j = 0; j < 32; ++j)
+            dst[k + j] = ((w >> j) & 1u) << 31;
+    }
+    for (; k < count; ++k, ++i)
+        dst[k] = ((s.feed[i >> 5] >> (i & 31)) & 1u) << 31;
+    s.feed_next = i;
+}
+
+void stream_masks(SignSource& s, size_t count, uint32_t* dst)
+{
+    if (s.path == SignPath::own_mt19937)
+        own_stream(s.own, count, dst);
+    else
+        feed_stream(s, count, dst);
+}
+
+// The own and feed paths: the draws in stream order, then laid out trio-major.
+void stream_masks_lanes(SignSource& s, size_t n, size_t lanes, uint32_t* masks)
 {
     if (lanes == 1) {
-        own_stream(s.own, n, masks);
+        stream_masks(s, n, masks);
         return;
     }
     s.scratch.resize(n * lanes);
-    own_stream(s.own, n * lanes, s.scratch.data());
+    stream_masks(s, n * lanes, s.scratch.data());
     if (s.own.use_avx2)
         trio_major_avx2(s.scratch.data(), n, lanes, masks);
     else
@@ -196,8 +223,8 @@ bool uses_own_generator(const SignSource& s)
 void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks)
 {
     const size_t stride = static_cast<size_t>(lanes);
-    if (s.path == SignPath::own_mt19937) {
-        own_masks(s, static_cast<size_t>(n), stride, masks);
+    if (s.path == SignPath::own_mt19937 || s.path == SignPath::feed) {
+        stream_masks_lanes(s, static_cast<size_t>(n), stride, masks);
         return;
     }
     for (int32_t l = 0; l < lanes; ++l) {
@@ -208,10 +235,20 @@ void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks)
     }
 }
 
+void use_jumps(SignSource& s, const Mt19937Jumper& j)
+{
+    s.jumper = &j;
+}
+
 void advance_signs(SignSource& s, uint64_t draws)
 {
     switch (s.path) {
     case SignPath::own_mt19937:
+        // The jump itself twists through short distances.
+        if (s.jumper && draws > 0) {
+            mt19937_jump(*s.jumper, s.own, draws);
+            return;
+        }
         while (draws > 0) {
             if (s.own.next == mt19937_words)
                 mt19937_refill(s.own);
@@ -228,7 +265,60 @@ void advance_signs(SignSource& s, uint64_t draws)
     case SignPath::binomial:
         advance_plain(s.r, draws);
         return;
+    case SignPath::feed:
+        s.feed_next += draws;
+        return;
     }
+}
+
+namespace {
+
+// Bit j of each word: the sign of draw j, 1 for -1.
+template <uint32_t (*draw)(gsl_rng*)>
+void library_bits(gsl_rng* r, uint64_t count, uint32_t* bits)
+{
+    for (uint64_t done = 0; done < count; done += 32) {
+        const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(32, count - done));
+        uint32_t w = 0;
+        for (uint32_t j = 0; j < take; ++j)
+            w |= (draw(r) >> 31) << j;
+        bits[done >> 5] = w;
+    }
+}
+
+} // namespace
+
+void draw_sign_bits(SignSource& s, uint64_t count, uint32_t* bits)
+{
+    if (s.path == SignPath::uniform) {
+        library_bits<uniform_mask>(s.r, count, bits);
+        return;
+    }
+    if (s.path == SignPath::binomial) {
+        library_bits<binomial_mask>(s.r, count, bits);
+        return;
+    }
+    constexpr size_t chunk = 1024;
+    uint32_t masks[chunk];
+    for (uint64_t done = 0; done < count; done += chunk) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(chunk, count - done));
+        draw_sign_masks(s, static_cast<int32_t>(take), 1, masks);
+        for (size_t k = 0; k < take; k += 32) {
+            uint32_t w = 0;
+            for (size_t j = 0; j < 32 && k + j < take; ++j)
+                w |= (masks[k + j] >> 31) << j;
+            bits[(done + k) >> 5] = w;
+        }
+    }
+}
+
+void feed_sign_bits(SignSource& s, const uint32_t* bits)
+{
+    s.path = SignPath::feed;
+    s.r = nullptr;
+    s.feed = bits;
+    s.feed_next = 0;
+    s.own.use_avx2 = mt19937_cpu_has_avx2(); // for the trio-major layout only
 }
 
 void advance_plain(gsl_rng* r, uint64_t draws)

@@ -15,18 +15,23 @@
 #include <gsl/gsl_rng.h>
 
 #include "region/mt19937.h"
+#include "region/mt19937_jump.h"
 
 enum class SignPath : uint8_t {
     own_mt19937, // our own generator, one block of outputs at a time
     uniform,     // gsl_rng_uniform(r) >= 0.5 per draw
     binomial,    // gsl_ran_binomial(r, 0.5, 1) per draw, as the reference
+    feed,        // signs drawn earlier by draw_sign_bits, read in order
 };
 
 struct SignSource {
     gsl_rng* r = nullptr;
     SignPath path = SignPath::binomial;
     Mt19937 own;                   // used on the own path only
-    std::vector<uint32_t> scratch; // own path, lanes > 1: n * lanes draws in draw order
+    const Mt19937Jumper* jumper = nullptr; // own path: far moves jump (shared, read-only)
+    std::vector<uint32_t> scratch; // own and feed paths, lanes > 1: n * lanes draws in draw order
+    const uint32_t* feed = nullptr; // feed path: one bit per draw, set for -1
+    uint64_t feed_next = 0;         // feed path: index of the next unused bit
 };
 
 // Prepares drawing from the run's generator r. seed is the seed r was set
@@ -49,9 +54,23 @@ bool uses_own_generator(const SignSource& s);
 // holds n * lanes words.
 void draw_sign_masks(SignSource& s, int32_t n, int32_t lanes, uint32_t* masks);
 
+// Lets advance_signs jump on the own path; j must outlive s and its copies.
+void use_jumps(SignSource& s, const Mt19937Jumper& j);
+
 // Moves s forward by `draws` signs, as if they had been drawn and thrown
-// away. The library paths draw them (the generic types have no jump).
+// away. The own path jumps when use_jumps was called, else steps; the
+// library paths draw them (the generic types have no jump).
 void advance_signs(SignSource& s, uint64_t draws);
 
 // The same for the reference loop, which draws from r through the binomial.
 void advance_plain(gsl_rng* r, uint64_t draws);
+
+// Draws the next count signs of s in stream order as bits: bit i % 32 of
+// bits[i / 32] is set when draw i gives -1 (unused high bits of the last
+// word are 0). Lets one thread draw a generic type's stream for others.
+void draw_sign_bits(SignSource& s, uint64_t count, uint32_t* bits);
+
+// Makes s read its signs from bits (as written by draw_sign_bits), from the
+// first one on; bits must outlive the draws. Draws past the end are the
+// caller's fault.
+void feed_sign_bits(SignSource& s, const uint32_t* bits);
