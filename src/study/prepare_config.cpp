@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sched.h>
 #include <string_view>
 
+#include "schedule/cpu_count.h"
 #include "study/text_table.h"
 
 namespace {
 
-constexpr int max_threads = 256;
+constexpr int max_prepare_threads = 256;
 
 struct PathOption {
     const char* name;
@@ -21,16 +21,6 @@ const PathOption path_options[] = {
     {"--ped", &PrepareConfig::ped},     {"--genes", &PrepareConfig::genes},
     {"--mask", &PrepareConfig::mask},   {"--out", &PrepareConfig::out},
 };
-
-// The CPUs of the affinity mask (a batch system's allotment, or taskset).
-int cpus_available()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::clamp(CPU_COUNT(&set), 1, max_threads);
-}
 
 } // namespace
 
@@ -122,9 +112,9 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
                 set_error(err, "", 0, "%s: given twice", name.c_str());
                 return PrepareParse::error;
             }
-            if (!parse_whole(value, max_threads, n)) {
+            if (!parse_whole(value, max_prepare_threads, n)) {
                 set_error(err, "", 0, "%s: '%s' is not a whole number from 0 to %d", name.c_str(),
-                          shown(value).c_str(), max_threads);
+                          shown(value).c_str(), max_prepare_threads);
                 return PrepareParse::error;
             }
             seen_threads = true;
@@ -136,7 +126,7 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         return PrepareParse::error;
     }
     if (cfg.threads == 0)
-        cfg.threads = cpus_available();
+        cfg.threads = std::min(available_cpus(), max_prepare_threads);
     for (const char* required : {"--ped", "--genes", "--out"})
         for (const PathOption& p : path_options)
             if (std::strcmp(p.name, required) == 0 && (cfg.*(p.field)).empty()) {
