@@ -150,8 +150,11 @@ bool close_output(OutputFile& out, Error& err)
         discard_output(out);
         return false;
     }
-    if (!finish_output(out, err))
-        return false;
+    return finish_output(out, err) && rename_output(out, err);
+}
+
+bool rename_output(OutputFile& out, Error& err)
+{
     if (out.temp_path.empty())
         return true;
     if (std::rename(out.temp_path.c_str(), out.target.c_str()) != 0) {

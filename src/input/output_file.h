@@ -48,6 +48,10 @@ bool write_output_bytes(OutputFile& out, const char* data, size_t len, Error& er
 // temporary is then removed). The file is complete but not yet under its name.
 bool finish_output(OutputFile& out, Error& err);
 
+// Puts a file that finish_output completed under its final name (nothing to
+// do for one written in place); on failure the temporary is removed.
+bool rename_output(OutputFile& out, Error& err);
+
 // Finishes the file and renames it to its final name. Once err holds an
 // error the run has failed: nothing is renamed, the temporary is removed.
 bool close_output(OutputFile& out, Error& err);

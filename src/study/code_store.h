@@ -3,7 +3,8 @@
 // is written one person per line while the study files come one variant at
 // a time. Each sample's codes of the current 32 variants gather in one
 // 64-bit word, stored in place when the block is full, so both filling and
-// writing run through memory in order.
+// writing run through memory in order. The codes of four variants gather
+// in a byte first: a quarter of the traffic through the words.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ struct CodeStore {
     int64_t variants = 0;  // stored so far, block included
     std::vector<std::unique_ptr<uint64_t[]>> chunks;  // samples * chunk_words words each
     std::vector<uint64_t> block;  // per sample: the codes of the current block
+    std::vector<uint8_t> quad;    // per sample: the block's last (up to) four codes
     int block_fill = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "study/study_variants.h"
 #include "study/summary.h"
 #include "study/trio_plan.h"
+#include "study/trio_writer.h"
 #include "study/vcf_input.h"
 
 namespace {
@@ -26,16 +27,12 @@ struct Outputs {
     OutputFile pedigree, regions, summary;
 };
 
-bool close_all(StudyVariants& v, Outputs& o, Error& err)
+std::vector<OutputFile*> all_files(StudyVariants& v, Outputs& o)
 {
-    bool ok = true;
-    for (OutputFile* f : {&o.pedigree, &v.pass_out, &o.regions, &v.weight_out, &v.variant_out,
-                          &o.summary})
-        ok = close_output(*f, err) && ok;
-    return ok;
+    return {&o.pedigree, &v.pass_out, &o.regions, &v.weight_out, &v.variant_out, &o.summary};
 }
 
-bool prepare_into(const PrepareConfig& cfg, StudyOutput& out, VcfInput& vcf,
+bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf,
                   std::string& summary, Error& err)
 {
     std::vector<PedRecord> ped;
@@ -50,7 +47,7 @@ bool prepare_into(const PrepareConfig& cfg, StudyOutput& out, VcfInput& vcf,
     PrepareSummary sum;
     const std::vector<std::string>* samples = nullptr;
     if (!cfg.vcf.empty()) {
-        if (!open_vcf(cfg.vcf, cfg.threads, vcf, err))
+        if (!open_vcf(cfg.vcf, cfg.threads - 1, vcf, err))
             return false;
         samples = &vcf.samples;
         sum.genotype_file = cfg.vcf;
@@ -70,16 +67,16 @@ bool prepare_into(const PrepareConfig& cfg, StudyOutput& out, VcfInput& vcf,
     StudyVariants v;
     init_variants(v, plan, cfg.count, mask);
     Outputs o;
-    if (!make_output_dir(out, cfg.out, err) ||
-        !open_partial(out, "pedigree.txt", o.pedigree, err) ||
-        !open_partial(out, "pass.txt", v.pass_out, err) ||
-        !open_partial(out, "regions.txt", o.regions, err) ||
-        !open_partial(out, "weights.txt", v.weight_out, err) ||
-        !open_partial(out, "variants.txt", v.variant_out, err) ||
-        !open_partial(out, "summary.txt", o.summary, err)) {
-        close_all(v, o, err);
+    const std::string dir = cfg.out + "/";
+    // On a failure from here on, the files' destructors discard them.
+    if (!make_output_dir(cfg.out, err) ||
+        !open_output(o.pedigree, dir + "pedigree.txt", err) ||
+        !open_output(v.pass_out, dir + "pass.txt", err) ||
+        !open_output(o.regions, dir + "regions.txt", err) ||
+        !open_output(v.weight_out, dir + "weights.txt", err) ||
+        !open_output(v.variant_out, dir + "variants.txt", err) ||
+        !open_output(o.summary, dir + "summary.txt", err))
         return false;
-    }
     const std::string header = "#number CHROM POS ID REF ALT counted note\n";
     bool ok = write_output_bytes(v.variant_out, header.data(), header.size(), err);
     if (ok && !cfg.vcf.empty()) {
@@ -114,29 +111,25 @@ bool prepare_into(const PrepareConfig& cfg, StudyOutput& out, VcfInput& vcf,
         sum.map = &map;
         const std::string full = summary_text(sum, static_cast<size_t>(-1));
         summary = summary_text(sum, printed_list);
-        ok = write_trio_file(o.pedigree, plan, v.store, err) &&
+        ok = write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err) &&
              write_region_file(o.regions, map.regions, err) &&
              write_output_bytes(o.summary, full.data(), full.size(), err);
     }
-    ok = close_all(v, o, err) && ok;
-    return ok && commit_output(out, err);
+    return ok && commit_outputs(all_files(v, o), err);
 }
 
 } // namespace
 
 bool run_prepare(const PrepareConfig& cfg, std::string& summary, Error& err)
 {
-    StudyOutput out;
     VcfInput vcf;
     bool ok = false;
     try {
-        ok = prepare_into(cfg, out, vcf, summary, err);
+        ok = prepare_into(cfg, vcf, summary, err);
     } catch (const std::bad_alloc&) {
         set_error(err, "", 0, "out of memory");
     }
     close_vcf(vcf);
-    if (!ok)
-        discard_output(out);
     return ok;
 }
 

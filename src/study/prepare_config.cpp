@@ -1,13 +1,15 @@
 #include "study/prepare_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "schedule/cpu_count.h"
 #include "study/text_table.h"
 
 namespace {
 
-constexpr int max_threads = 256;
+constexpr int max_prepare_threads = 256;
 
 struct PathOption {
     const char* name;
@@ -45,7 +47,9 @@ const char* prepare_usage()
            "  --out DIR         output folder, created if missing\n"
            "  --count alt|minor counted allele: ALT, or the allele rarer among the trios'\n"
            "                    parents [alt]\n"
-           "  --threads N       htslib decoding threads [0]\n"
+           "  --threads N       threads in all, 0 for one per CPU this process may run\n"
+           "                    on; N - 1 of them decompress a BCF or bgzipped VCF while\n"
+           "                    it is read, all N write pedigree.txt [0]\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }
@@ -108,9 +112,9 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
                 set_error(err, "", 0, "%s: given twice", name.c_str());
                 return PrepareParse::error;
             }
-            if (!parse_whole(value, max_threads, n)) {
+            if (!parse_whole(value, max_prepare_threads, n)) {
                 set_error(err, "", 0, "%s: '%s' is not a whole number from 0 to %d", name.c_str(),
-                          shown(value).c_str(), max_threads);
+                          shown(value).c_str(), max_prepare_threads);
                 return PrepareParse::error;
             }
             seen_threads = true;
@@ -121,6 +125,8 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         set_error(err, "", 0, "--vcf, --bfile: give exactly one of the two (see --help)");
         return PrepareParse::error;
     }
+    if (cfg.threads == 0)
+        cfg.threads = std::min(available_cpus(), max_prepare_threads);
     for (const char* required : {"--ped", "--genes", "--out"})
         for (const PathOption& p : path_options)
             if (std::strcmp(p.name, required) == 0 && (cfg.*(p.field)).empty()) {

@@ -13,7 +13,7 @@ struct PrepareConfig {
     std::string mask;   // empty: every variant eligible
     std::string out;
     CountMode count = CountMode::alt;
-    int threads = 0;
+    int threads = 0;  // 0 given: the CPUs available, once parsed
 };
 
 enum class PrepareParse { run, help, version, error };

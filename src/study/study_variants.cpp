@@ -1,5 +1,7 @@
 #include "study/study_variants.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t flush_bytes = size_t{1} << 20;
@@ -35,6 +37,21 @@ bool eligible(Mask& mask, const VariantDesc& d)
     const std::string other = chrom.compare(0, 3, "chr") == 0 ? chrom.substr(3) : "chr" + chrom;
     hit = mask_take(mask, other + tail) || hit;
     return hit;
+}
+
+// Counted in bytes, 240 codes at a time, so the compiler sums 16 or 32
+// codes per instruction instead of widening each to 64 bits.
+long count_missing(const uint8_t* codes, size_t n)
+{
+    long missing = 0;
+    for (size_t at = 0; at < n; at += 240) {
+        const size_t end = std::min(n, at + 240);
+        uint8_t part = 0;
+        for (size_t k = at; k < end; ++k)
+            part = static_cast<uint8_t>(part + (codes[k] == code_missing));
+        missing += part;
+    }
+    return missing;
 }
 
 } // namespace
@@ -102,10 +119,7 @@ bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& 
                 if (codes[k] != code_missing)
                     codes[k] = static_cast<uint8_t>(2 - codes[k]);
     }
-    long missing = 0;
-    for (size_t k = 0; k < n; ++k)
-        missing += codes[k] == code_missing;
-    v.counts.calls_missing += missing;
+    v.counts.calls_missing += count_missing(codes, n);
     store_variant(v.store, codes);
     v.pos.push_back(d.pos);
     v.chroms.back().last = static_cast<int64_t>(v.pos.size()) - 1;

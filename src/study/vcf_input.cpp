@@ -106,11 +106,38 @@ const FastGt& fast_gt_table()
     return table;
 }
 
+// The kept columns as runs of consecutive ones: picking them from a
+// record's codes is then a copy per run (most trio studies keep long runs).
+struct ColumnRun {
+    size_t column, kept, length;  // first column, its kept index, columns in the run
+};
+
+std::vector<ColumnRun> column_runs(const std::vector<int32_t>& columns)
+{
+    std::vector<ColumnRun> runs;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const size_t c = static_cast<size_t>(columns[k]);
+        if (!runs.empty() && runs.back().column + runs.back().length == c)
+            ++runs.back().length;
+        else
+            runs.push_back({c, k, 1});
+    }
+    return runs;
+}
+
+// codes[k] = col[columns[k]] for every kept k.
+void pick_columns(const uint8_t* col, const std::vector<ColumnRun>& runs, uint8_t* codes)
+{
+    for (const ColumnRun& r : runs)
+        std::memcpy(codes + r.kept, col + r.column, r.length);
+}
+
 // Codes for a biallelic record from its GT bytes; false when the general
 // path must read it (another layout, or a value that is not an allele).
 // Every column is decoded in one pass the compiler can vectorise, then the
-// kept ones are picked (they are in column order).
-bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, size_t nsamples,
+// kept ones are picked (they are in column order, see column_runs).
+bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, const std::vector<ColumnRun>& runs,
+                size_t nsamples,
                 uint8_t* __restrict col, uint8_t* __restrict codes, long& non_diploid)
 {
     if (!fmt || fmt->type != BCF_BT_INT8 || fmt->n != 2 || fmt->size != 2)
@@ -132,8 +159,7 @@ bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, size_t nsamples,
     const size_t kept = plan.columns.size();
     non_diploid = 0;
     if (!unusual) {
-        for (size_t k = 0; k < kept; ++k)
-            codes[k] = col[columns[k]];
+        pick_columns(col, runs, codes);
         return true;
     }
     const uint8_t* table = fast_gt_table().code;
@@ -251,6 +277,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     std::string chrom;
     bcf1_t* rec = s.rec;
     const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
+    const std::vector<ColumnRun> runs = column_runs(plan.columns);
 
     auto place = [&]() {
         std::string p = in.path;
@@ -317,7 +344,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         d.n_alt = n_allele - 1;
         long non_diploid = 0;
         if (n_allele == 2 && !in.general_path_only &&
-            fast_codes(gt_field(rec, gt_id), plan, static_cast<size_t>(nsamples), column_codes,
+            fast_codes(gt_field(rec, gt_id), plan, runs, static_cast<size_t>(nsamples), column_codes,
                        codes.data(), non_diploid)) {
             d.alt = rec->d.allele[1];
             v.counts.calls_non_diploid += non_diploid;

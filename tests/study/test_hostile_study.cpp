@@ -173,7 +173,7 @@ std::vector<Case> cases()
         {"unknown option", {}, "", {"--vfc", "study.vcf"}, 2,
          e + "--vfc: unknown option (see --help)"},
         {"output beyond the file size limit", {}, "", wrapped(vcf_args("study.vcf")), 2,
-         e + "out/summary.txt.partial: write failed: File too large"},
+         e + "out/summary.txt: write failed: File too large"},
         {"missing genotype file", {}, "", vcf_args("none.vcf"), 2,
          e + "none.vcf: cannot open: No such file or directory"},
     };
