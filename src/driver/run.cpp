@@ -28,6 +28,7 @@
 #include "qc/mendel_check.h"
 #include "region/region_tests.h"
 #include "schedule/progress_line.h"
+#include "region/parent_freq.h"
 #include "schedule/region_plan.h"
 #include "shard/part_name.h"
 #include "shard/partition.h"
@@ -229,6 +230,10 @@ bool run(const RunConfig& cfg, Error& err)
 
     // Which regions are tested, and where each one's signs start. A shard
     // plans them all, for the offsets, and tests its own.
+    // The fast paths take every variant's parental frequency from the counts
+    // made while reading instead of counting it again region by region.
+    if (!cfg.plain)
+        data.parent_freq = parental_frequencies(data);
     RegionPlan plan;
     if (!plan_regions(data, cfg, plan, err))
         return false;

@@ -42,6 +42,10 @@ struct RunData {
     // variant follows from it, so regions can be selected without the
     // genotypes themselves.
     std::vector<int32_t> parent_alleles;
+    // Per variant: the parental allele frequency derived from it (set by the
+    // driver before the regions are planned; empty in the reference loops,
+    // which count it region by region).
+    std::vector<float> parent_freq;
     std::vector<Region> regions;
 
     int32_t n_cols() const { return std::min(col_hi, nall) - col_lo; }

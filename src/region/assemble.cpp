@@ -57,14 +57,20 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
 
     w.pf_temp.assign(len, 0.0f);
     float* pf_temp = w.pf_temp.data();
-    for (size_t t = 0; t < n; ++t) {
-        const uint8_t* row = data.trio_row(static_cast<int32_t>(t)) + off;
+    if (!cfg.plain && data.parent_freq.size() == static_cast<size_t>(data.nall)) {
+        // The same bits, taken once for all regions while reading.
         for (size_t k = 0; k < len; ++k)
-            pf_temp[k] = (pf_temp[k] + parent_codes.p1[row[k]]) + parent_codes.p2[row[k]];
+            pf_temp[k] = data.parent_freq[first + k];
+    } else {
+        for (size_t t = 0; t < n; ++t) {
+            const uint8_t* row = data.trio_row(static_cast<int32_t>(t)) + off;
+            for (size_t k = 0; k < len; ++k)
+                pf_temp[k] = (pf_temp[k] + parent_codes.p1[row[k]]) + parent_codes.p2[row[k]];
+        }
+        const double denom = 4.0 * static_cast<double>(data.n) + 1.0;
+        for (size_t k = 0; k < len; ++k)
+            pf_temp[k] = static_cast<float>((static_cast<double>(pf_temp[k]) + 1.0) / denom);
     }
-    const double denom = 4.0 * static_cast<double>(data.n) + 1.0;
-    for (size_t k = 0; k < len; ++k)
-        pf_temp[k] = static_cast<float>((static_cast<double>(pf_temp[k]) + 1.0) / denom);
 
     w.selected.clear();
     w.pf.clear();

@@ -37,6 +37,8 @@ inline bool variant_selected(const RunData& data, const RunConfig& cfg, size_t q
 }
 
 // Fills w for region j (0-based) and returns whether the region is tested.
-// geno and weight are filled only for a tested region.
+// geno and weight are filled only for a tested region. The parental
+// frequencies are counted over the region's genotypes, or, outside the
+// reference loops, taken from data.parent_freq when it is set (same bits).
 bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTable& resid,
                      int32_t j, RegionWork& w);

@@ -7,7 +7,9 @@
 
 bool plan_regions(const RunData& data, const RunConfig& cfg, RegionPlan& plan, Error& err)
 {
-    const std::vector<float> pf = parental_frequencies(data);
+    const std::vector<float> pf = data.parent_freq.size() == static_cast<size_t>(data.nall)
+                                      ? data.parent_freq
+                                      : parental_frequencies(data);
     plan.tested.clear();
     plan.draws_per_region = static_cast<uint64_t>(data.n) * static_cast<uint64_t>(cfg.n_perm);
     uint64_t offset = 0;

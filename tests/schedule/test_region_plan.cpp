@@ -104,6 +104,28 @@ TEST(RegionPlan, FrequenciesHaveTheBitsOfTheRegionCount)
     EXPECT_TRUE(parental_frequencies_need_genotypes(4194305));
 }
 
+// The fast paths take the frequencies counted while reading; the region
+// then assembles exactly as when it counts them itself.
+TEST(RegionPlan, AssemblyFromTheReadCountsMatchesTheRegionCount)
+{
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    RunConfig cfg;
+    HandData h = random_data(5, 53, 60, cfg);
+    RunData& d = h.d;
+    for (int32_t j = 0; j < d.n_regions; ++j) {
+        RegionWork counted, taken;
+        d.parent_freq.clear();
+        const bool a = assemble_region(d, cfg, resid, j, counted);
+        d.parent_freq = parental_frequencies(d);
+        const bool b = assemble_region(d, cfg, resid, j, taken);
+        ASSERT_EQ(a, b) << "region " << j;
+        EXPECT_EQ(counted.pf_temp, taken.pf_temp) << "region " << j;
+        EXPECT_EQ(counted.selected, taken.selected) << "region " << j;
+        EXPECT_EQ(counted.geno, taken.geno) << "region " << j;
+        EXPECT_EQ(counted.weight, taken.weight) << "region " << j;
+    }
+}
+
 struct RngDeleter {
     void operator()(gsl_rng* r) const { gsl_rng_free(r); }
 };
