@@ -22,6 +22,7 @@ void capture_hts_messages(HtsMessages& m)
 
 std::string last_hts_message(const HtsMessages& m)
 {
+    std::fflush(stderr);
     return last_hts_message(m, hts_messages_size(m));
 }
 
@@ -29,9 +30,8 @@ long hts_messages_size(const HtsMessages& m)
 {
     if (m.capture_fd < 0)
         return -1;
-    std::fflush(stderr);
-    // fstat rather than lseek: the offset is shared with stderr, which a
-    // reading thread may be writing to.
+    // No fflush: stderr is unbuffered. fstat rather than lseek: the offset
+    // is shared with stderr, which a reading thread may be writing to.
     struct stat st;
     return ::fstat(m.capture_fd, &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
