@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void capture_hts_messages(HtsMessages& m)
@@ -21,10 +22,25 @@ void capture_hts_messages(HtsMessages& m)
 
 std::string last_hts_message(const HtsMessages& m)
 {
+    std::fflush(stderr);
+    return last_hts_message(m, hts_messages_size(m));
+}
+
+long hts_messages_size(const HtsMessages& m)
+{
+    if (m.capture_fd < 0)
+        return -1;
+    // No fflush: stderr is unbuffered. fstat rather than lseek: the offset
+    // is shared with stderr, which a reading thread may be writing to.
+    struct stat st;
+    return ::fstat(m.capture_fd, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+std::string last_hts_message(const HtsMessages& m, long end)
+{
     if (m.capture_fd < 0)
         return {};
-    std::fflush(stderr);
-    const off_t size = ::lseek(m.capture_fd, 0, SEEK_END);
+    const off_t size = static_cast<off_t>(end);
     if (size <= 0)
         return {};
     // The tail is enough for the last line.

@@ -16,5 +16,12 @@ void capture_hts_messages(HtsMessages& m);
 // "[E::function] " tag; empty if none.
 std::string last_hts_message(const HtsMessages& m);
 
+// The same for the first `end` bytes printed (from hts_messages_size):
+// what was last said at that moment, whatever was printed since.
+std::string last_hts_message(const HtsMessages& m, long end);
+
+// The bytes printed since capturing began; -1 when not capturing.
+long hts_messages_size(const HtsMessages& m);
+
 // Puts stderr back and drops the scratch file.
 void release_hts_messages(HtsMessages& m);

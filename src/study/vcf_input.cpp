@@ -10,6 +10,7 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include "study/bcf_read_ahead.h"
 #include "study/hts_messages.h"
 
 struct VcfSource {
@@ -17,7 +18,9 @@ struct VcfSource {
     bcf_hdr_t* hdr = nullptr;
     bcf1_t* rec = nullptr;
     bool text = true;
+    bool read_ahead = false;  // BCF records come from a reading thread
     HtsMessages messages;
+    BcfReadAhead ahead;
 };
 
 namespace {
@@ -236,8 +239,11 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
             return false;
         }
     }
-    if (threads > 0 && hts_set_threads(s.fp, threads) != 0) {
-        set_error(err, path, 0, "cannot start %d decoding threads%s", threads,
+    // One of the threads reads BCF records ahead; the rest decompress.
+    s.read_ahead = !s.text && threads > 0;
+    const int pool = s.read_ahead ? threads - 1 : threads;
+    if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
+        set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
                   hts_said(s).c_str());
         return false;
     }
@@ -276,6 +282,24 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     int ngt_cap = 0;
     std::string chrom;
     bcf1_t* rec = s.rec;
+    if (s.read_ahead)
+        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, nsamples);
+    // Stopped here on every way out: the rest of the run needs no reader.
+    struct StopReading {
+        VcfSource& s;
+        ~StopReading()
+        {
+            if (s.read_ahead)
+                stop_read_ahead(s.ahead);
+        }
+    } stop_reading{s};
+    // What htslib last said as of this point of the serial reading.
+    auto said = [&](bool after_decoding) {
+        if (!s.read_ahead)
+            return hts_said(s);
+        const std::string m = read_ahead_message(s.ahead, after_decoding);
+        return m.empty() ? std::string() : " (htslib: " + m + ")";
+    };
     const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
     const std::vector<ColumnRun> runs = column_runs(plan.columns);
 
@@ -304,14 +328,24 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     for (;;) {
         chrom.clear();
         long text_cols = 0;
-        const int rc = next_record(s, text_cols);
+        int rc, unpack_rc = 0;
+        bool unpacked = false;
+        if (s.read_ahead) {
+            ReadAheadRecord& r = next_read_ahead(s.ahead);
+            rec = r.rec;
+            rc = r.read_rc;
+            unpack_rc = r.unpack_rc;
+            unpacked = r.unpacked;
+        } else {
+            rc = next_record(s, text_cols);
+        }
         if (rc == -1)
             break;
         ++in.records;
         if (rc < -1)
-            return fail("cannot read the record", hts_said(s));
+            return fail("cannot read the record", said(false));
         if (const char* damage = record_damage(rec->errcode))
-            return fail(damage, hts_said(s));
+            return fail(damage, said(false));
         chrom = bcf_hdr_id2name(s.hdr, rec->rid);
         if (rec->pos < 0)
             return fail("the position is not a number from 1 up", "");
@@ -326,8 +360,10 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             std::free(gt);
             return false;
         }
-        if (bcf_unpack(rec, BCF_UN_ALL) != 0)
-            return fail("cannot unpack the record", hts_said(s));
+        if (!unpacked)
+            unpack_rc = bcf_unpack(rec, BCF_UN_ALL);
+        if (unpack_rc != 0)
+            return fail("cannot unpack the record", said(false));
         const int n_allele = rec->n_allele;
         if (n_allele < 2) {
             ++in.records_no_alt;
@@ -355,12 +391,15 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             }
             continue;
         }
+        const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
         const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
+        if (s.read_ahead)
+            note_decoder_messages(s.ahead, mark);
         if (ngt == -3) {
             ++in.records_no_gt;
             std::fill(a1.begin(), a1.end(), missing_mark);
         } else if (ngt <= 0 || ngt % nsamples != 0) {
-            return fail("cannot read the GT field", hts_said(s));
+            return fail("cannot read the GT field", said(true));
         } else {
             const int ploidy = ngt / nsamples;
             for (size_t k = 0; k < kept; ++k) {
@@ -425,6 +464,8 @@ void close_vcf(VcfInput& in)
     if (!in.src)
         return;
     VcfSource& s = *in.src;
+    if (s.read_ahead)
+        stop_read_ahead(s.ahead);
     if (s.rec)
         bcf_destroy(s.rec);
     if (s.hdr)
