@@ -228,12 +228,12 @@ bool run(const RunConfig& cfg, Error& err)
     else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
         return false;
 
-    // Which regions are tested, and where each one's signs start. A shard
-    // plans them all, for the offsets, and tests its own.
     // The fast paths take every variant's parental frequency from the counts
     // made while reading instead of counting it again region by region.
     if (!cfg.plain)
         data.parent_freq = parental_frequencies(data);
+    // Which regions are tested, and where each one's signs start. A shard
+    // plans them all, for the offsets, and tests its own.
     RegionPlan plan;
     if (!plan_regions(data, cfg, plan, err))
         return false;

@@ -233,3 +233,17 @@ std::string shown_token(std::string_view tok)
         s += "...";
     return s;
 }
+
+void split_fields(std::string_view text, std::vector<std::string_view>& fields)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_token_space(static_cast<unsigned char>(text[i])))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !is_token_space(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > start)
+            fields.push_back(text.substr(start, i - start));
+    }
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/diag.h"
 
@@ -46,6 +47,10 @@ inline bool is_token_space(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Appends the white-space separated fields of text to fields, as views into
+// text: the split of the line-oriented tables (study files, report inputs).
+void split_fields(std::string_view text, std::vector<std::string_view>& fields);
 
 constexpr size_t default_token_buffer = size_t{1} << 20;
 

@@ -46,16 +46,7 @@ bool next_line(TextLines& in, Error& err)
                   nul + 1);
         return false;
     }
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_token_space(static_cast<unsigned char>(text[i])))
-            ++i;
-        const size_t start = i;
-        while (i < text.size() && !is_token_space(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start)
-            in.fields.push_back(text.substr(start, i - start));
-    }
+    split_fields(text, in.fields);
     return true;
 }
 

@@ -7,9 +7,11 @@
 
 bool plan_regions(const RunData& data, const RunConfig& cfg, RegionPlan& plan, Error& err)
 {
-    const std::vector<float> pf = data.parent_freq.size() == static_cast<size_t>(data.nall)
-                                      ? data.parent_freq
-                                      : parental_frequencies(data);
+    // The driver's frequencies when it has set them, else counted here.
+    std::vector<float> counted;
+    if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+        counted = parental_frequencies(data);
+    const std::vector<float>& pf = counted.empty() ? data.parent_freq : counted;
     plan.tested.clear();
     plan.draws_per_region = static_cast<uint64_t>(data.n) * static_cast<uint64_t>(cfg.n_perm);
     uint64_t offset = 0;

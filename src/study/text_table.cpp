@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+#include "input/token_reader.h"
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+namespace {
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -48,15 +48,7 @@ bool read_text_table(const std::string& path, Error& err,
             break;
         }
         line.fields.clear();
-        for (size_t i = 0; i < len;) {
-            while (i < len && is_blank(buf[i]))
-                ++i;
-            const size_t from = i;
-            while (i < len && !is_blank(buf[i]))
-                ++i;
-            if (i > from)
-                line.fields.emplace_back(buf + from, i - from);
-        }
+        split_fields(std::string_view(buf, len), line.fields);
         if (!line.fields.empty() && !on_line(line)) {
             ok = false;
             break;
