@@ -20,14 +20,25 @@ double minus_log10(double p)
 
 } // namespace
 
+QqInput qq_input(const std::vector<ResultRow>& rows, double ResultRow::*column)
+{
+    QqInput in;
+    in.p.reserve(rows.size());
+    in.names.reserve(rows.size());
+    for (const ResultRow& r : rows) {
+        in.p.push_back(r.*column);
+        in.names.push_back(r.name);
+    }
+    return in;
+}
+
 std::string svg_qq_plot(const QqInput& in)
 {
-    // (p, row) of the defined p-values, ascending; ties in file order.
+    // (p, index) of the defined p-values, ascending; ties in file order.
     std::vector<std::pair<double, size_t>> sorted;
-    const std::vector<ResultRow>& rows = *in.rows;
-    for (size_t k = 0; k < rows.size(); ++k)
-        if (!std::isnan(rows[k].*in.column))
-            sorted.emplace_back(rows[k].*in.column, k);
+    for (size_t k = 0; k < in.p.size(); ++k)
+        if (!std::isnan(in.p[k]))
+            sorted.emplace_back(in.p[k], k);
     const size_t n = sorted.size();
     if (n == 0)
         return std::string();
@@ -107,7 +118,7 @@ std::string svg_qq_plot(const QqInput& in)
         const PixelPoint& pt = points[n - i];
         s += svg_format("<circle class=\"hit\" cx=\"%.1f\" cy=\"%.1f\" r=\"5\"><title>", pt.x,
                         pt.y) +
-             escape_html(rows[row].name) + svg_format(": p = %.3e</title></circle>\n", p);
+             escape_html(in.names[row]) + svg_format(": p = %.3e</title></circle>\n", p);
     }
 
     s += svg_format("<text class=\"lambda\" x=\"%.1f\" y=\"%.1f\">\xCE\xBB = %.3f</text>\n",

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "input/token_reader.h"
 #include "report/text_lines.h"
@@ -10,6 +11,8 @@
 const char* report_usage_text()
 {
     return "Usage: orvane-report RESULT_FILE [options]\n"
+           "       orvane-report --tests TESTS_TSV [options]\n"
+           "       orvane-report RUN_FOLDER [options]\n"
            "\n"
            "Writes one self-contained HTML page about a result file of orvane --pvalues:\n"
            "what was run, quantile-quantile plots with the genomic inflation factor,\n"
@@ -18,6 +21,12 @@ const char* report_usage_text()
            "ranked, plotted and headlined by one p-value, named where it is shown:\n"
            "p_analytic from the run's table (--table), else p_kurtosis where defined, else\n"
            "p_scaled.\n"
+           "\n"
+           "With the tests.tsv of a run of many tests (orvane --study DIR with a test plan),\n"
+           "the page adds the quantile-quantile plots of the omnibus p-values (p_acat and\n"
+           "p_minp) with their inflation factors and the 20 regions with the smallest\n"
+           "p_acat, each with the test that drove it (its smallest p_test). A RUN_FOLDER\n"
+           "(the --out OUTDIR of such a run) stands for --tests RUN_FOLDER/tests.tsv.\n"
            "\n"
            "Options:\n"
            "  --mendel REPORT       Mendelian error report of the same run\n"
@@ -30,6 +39,8 @@ const char* report_usage_text()
            "                        variant counts, skipped regions and, when the run was\n"
            "                        given --variants, positions; its p_analytic ranks\n"
            "                        the regions\n"
+           "  --tests FILE          tests.tsv of a run of many tests; RESULT_FILE is then\n"
+           "                        optional\n"
            "  --trio-checks FILE    trio_checks.tsv of orvane-prepare: each trio's Mendelian\n"
            "                        error rate and its parents' IBS0 shares, with the\n"
            "                        parent-offspring cut-off (0.012)\n"
@@ -123,6 +134,7 @@ ReportParse parse_report_command_line(int argc, char** argv, ReportConfig& cfg, 
         const Named named[] = {{"--mendel", &cfg.mendel_path},
                                {"--variants", &cfg.variants_path},
                                {"--table", &cfg.table_path},
+                               {"--tests", &cfg.tests_path},
                                {"--trio-checks", &cfg.trio_checks_path},
                                {"--out", &cfg.out_path}};
         for (const Named& o : named) {
@@ -136,9 +148,32 @@ ReportParse parse_report_command_line(int argc, char** argv, ReportConfig& cfg, 
         set_error(err, "", 0, "unknown option '%s' (see --help)", shown_token(a).c_str());
         return ReportParse::error;
     }
-    if (positional != 1) {
+    if (positional > 1 || (positional == 0 && cfg.tests_path.empty())) {
         set_error(err, "", 0, "expected one RESULT_FILE, got %d arguments (see --help)",
                   positional);
+        return ReportParse::error;
+    }
+    struct stat st;
+    if (positional == 1 && ::stat(cfg.result_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A run folder: its tests.tsv.
+        if (!cfg.tests_path.empty()) {
+            set_error(err, cfg.result_path, 0,
+                      "is a run folder, read for its tests.tsv; --tests names another");
+            return ReportParse::error;
+        }
+        const std::string tests = cfg.result_path + "/tests.tsv";
+        if (::stat(tests.c_str(), &st) != 0) {
+            set_error(err, cfg.result_path, 0,
+                      "is a folder without tests.tsv (the output of orvane --study with a test "
+                      "plan); give a result file of orvane --pvalues otherwise");
+            return ReportParse::error;
+        }
+        cfg.tests_path = tests;
+        cfg.result_path.clear();
+    }
+    if (cfg.result_path.empty() && !cfg.table_path.empty()) {
+        set_error(err, "", 0, "--table is only used with a RESULT_FILE (its tested regions are "
+                              "the result file's lines)");
         return ReportParse::error;
     }
     if (cfg.trio_error_cutoff >= 0 && cfg.trio_checks_path.empty()) {

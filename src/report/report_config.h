@@ -6,7 +6,8 @@
 #include "input/diag.h"
 
 struct ReportConfig {
-    std::string result_path;
+    std::string result_path;     // empty: none (a report of a tests.tsv alone)
+    std::string tests_path;      // --tests, or a run folder's tests.tsv; empty: none
     std::string mendel_path;     // empty: no Mendelian section
     std::string variants_path;   // empty: regions in file order
     std::string table_path;      // --table: the run's per-region table; empty: none

@@ -11,6 +11,7 @@
 #include "report/region_plot.h"
 #include "report/region_rank.h"
 #include "report/svg_axes.h"
+#include "report/tests_page.h"
 
 namespace {
 
@@ -161,9 +162,42 @@ std::string cards(const ReportData& d, const std::vector<size_t>& ranked)
     return s;
 }
 
+// Without a result file: the same cards from the tests file's omnibus lines.
+std::string tests_cards(const ReportData& d)
+{
+    const TestsTable& t = d.tests;
+    const size_t tested = tested_regions(t);
+    auto defined = [&](double OmnibusRow::*p) {
+        size_t k = 0;
+        for (const OmnibusRow& r : t.regions)
+            k += r.tested && !std::isnan(r.*p);
+        return k;
+    };
+    std::string s = "<div class=\"cards\">\n";
+    s += card("", "Regions tested", svg_format("%zu", tested),
+              t.regions.empty() ? std::string("the tests file has no region")
+                                : svg_format("of %zu, %zu tests each", t.regions.size(),
+                                             t.test_names.size()));
+    s += card("lambda", std::string(lambda_sign) + " (p_acat)", lambda_text(d.lambda_acat),
+              svg_format("genomic inflation, %zu p-values", defined(&OmnibusRow::p_acat)));
+    s += card("lambda k", std::string(lambda_sign) + " (p_minp)", lambda_text(d.lambda_minp),
+              svg_format("genomic inflation, %zu p-values", defined(&OmnibusRow::p_minp)));
+    const std::vector<size_t> top = rank_by_acat(t, 1);
+    if (!top.empty() && !std::isnan(t.regions[top[0]].p_acat)) {
+        const OmnibusRow& r = t.regions[top[0]];
+        s += card("", "Smallest p", p_text(r.p_acat), "p_acat of " + escape_html(r.name));
+    } else {
+        s += card("", "Smallest p", "NA", "no p-value defined");
+    }
+    s += "</div>\n";
+    return s;
+}
+
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
+    if (!d.has_result)
+        return "not recorded in tests.tsv";
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
     long long lo = -1, hi = -1;
@@ -180,10 +214,45 @@ std::string resample_text(const ReportData& d)
     return svg_format("from %lld to %lld, from the run's table (not one run?)", lo, hi);
 }
 
+std::string result_facts(const ReportData& d);
+
 std::string what_was_run(const ReportData& d)
 {
     std::string s = "<section id=\"run\"><h2>What was run</h2><dl class=\"facts\">\n";
-    s += fact("Result file", "<code>" + escape_html(d.cfg.result_path) + "</code>");
+    if (d.has_result)
+        s += result_facts(d);
+    else
+        s += fact("Resamples per region", resample_text(d));
+    if (d.has_tests) {
+        TestsView v;
+        v.table = &d.tests;
+        v.path = d.cfg.tests_path;
+        s += tests_facts(v);
+    }
+    s += fact("Variant table",
+              d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
+                                   svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
+                             : std::string("not given (--variants)"));
+    if (d.has_result)
+        s += fact("Positions", d.has_positions
+                                   ? "from " + d.positions_source
+                                   : std::string(d.has_table
+                                                     ? "not in the run's table (run orvane with "
+                                                       "--variants), nor given with --variants: "
+                                                       "regions are drawn in file order"
+                                                     : "not known: regions are drawn in file "
+                                                       "order"));
+    s += fact("Mendelian error report",
+              d.has_mendel ? "<code>" + escape_html(d.cfg.mendel_path) + "</code>"
+                           : std::string("not given (--mendel)"));
+    s += "</dl></section>\n";
+    return s;
+}
+
+// The facts of the result file (and its run table).
+std::string result_facts(const ReportData& d)
+{
+    std::string s = fact("Result file", "<code>" + escape_html(d.cfg.result_path) + "</code>");
     const NamedSettings& ns = d.result_settings;
     if (ns.found) {
         const char* stat = ns.ro == 0   ? "variance component (RO 0)"
@@ -233,21 +302,6 @@ std::string what_was_run(const ReportData& d)
         s += fact("Run table", "not given (--table): no resample count, variant counts or "
                                "skipped regions");
     }
-    s += fact("Variant table",
-              d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
-                                   svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
-                             : std::string("not given (--variants)"));
-    s += fact("Positions", d.has_positions
-                               ? "from " + d.positions_source
-                               : std::string(d.has_table
-                                                 ? "not in the run's table (run orvane with "
-                                                   "--variants), nor given with --variants: "
-                                                   "regions are drawn in file order"
-                                                 : "not known: regions are drawn in file order"));
-    s += fact("Mendelian error report",
-              d.has_mendel ? "<code>" + escape_html(d.cfg.mendel_path) + "</code>"
-                           : std::string("not given (--mendel)"));
-    s += "</dl></section>\n";
     return s;
 }
 
@@ -271,9 +325,7 @@ std::string qq_section(const ReportData& d)
          d.lambda_kurtosis}};
     s += "<div class=\"grid2\">\n";
     for (const Panel& pn : panels) {
-        QqInput in;
-        in.rows = &d.rows;
-        in.column = pn.p;
+        QqInput in = qq_input(d.rows, pn.p);
         in.css_class = pn.css;
         in.lambda = pn.lambda;
         s += std::string("<div><h3>") + pn.title + "</h3>\n";
@@ -591,18 +643,30 @@ std::string trio_section(const ReportData& d)
 std::string render_report_page(const ReportData& d)
 {
     const std::vector<size_t> ranked = rank_regions(d.rows, top_regions);
+    const std::string& source = d.has_result ? d.cfg.result_path : d.cfg.tests_path;
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     "<title>Region test report: " +
-                    escape_html(d.cfg.result_path) + "</title>\n<style>" + page_style +
+                    escape_html(source) + "</title>\n<style>" + page_style +
                     "</style>\n</head>\n<body>\n<main>\n";
-    s += "<header><h1>Region test report</h1><p>" + escape_html(d.cfg.result_path) +
-         "</p></header>\n";
-    s += cards(d, ranked);
+    s += "<header><h1>Region test report</h1><p>" + escape_html(source) + "</p></header>\n";
+    s += d.has_result ? cards(d, ranked) : tests_cards(d);
     s += what_was_run(d);
-    s += qq_section(d);
-    s += region_section(d);
-    s += top_table(d, ranked);
+    if (d.has_result) {
+        s += qq_section(d);
+        s += region_section(d);
+        s += top_table(d, ranked);
+    }
+    if (d.has_tests) {
+        TestsView v;
+        v.table = &d.tests;
+        v.path = d.cfg.tests_path;
+        v.variants = d.has_variants ? &d.variants : nullptr;
+        v.lambda_acat = d.lambda_acat;
+        v.lambda_minp = d.lambda_minp;
+        s += omnibus_qq_section(v);
+        s += top_omnibus_section(v);
+    }
     s += skipped_section(d);
     s += mendel_section(d);
     s += trio_section(d);

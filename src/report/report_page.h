@@ -10,11 +10,13 @@
 #include "report/result_table.h"
 #include "report/run_table.h"
 #include "report/run_settings.h"
+#include "report/tests_table.h"
 #include "report/trio_check_table.h"
 #include "report/variant_table.h"
 
 struct ReportData {
     ReportConfig cfg;
+    bool has_result = false;            // a result file was given
     std::vector<ResultRow> rows;
     NamedSettings result_settings;      // from the result file's name
     // Both leave out the rows whose statistic is undefined.
@@ -32,6 +34,10 @@ struct ReportData {
     std::vector<MendelRate> mendel;
     double mendel_cutoff = 0;
     std::string mendel_cutoff_source;   // how the cut-off was chosen, as HTML
+    bool has_tests = false;             // a tests.tsv of a run of many tests
+    TestsTable tests;
+    double lambda_acat = 0;             // NaN when no p_acat is defined
+    double lambda_minp = 0;
     bool has_trio_checks = false;
     std::vector<TrioCheckRow> trios;
 };

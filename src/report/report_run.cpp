@@ -28,7 +28,7 @@ bool check_output_path(const ReportConfig& cfg, Error& err)
         return true;
     for (const std::string* in :
          {&cfg.result_path, &cfg.mendel_path, &cfg.variants_path, &cfg.table_path,
-          &cfg.trio_checks_path}) {
+          &cfg.trio_checks_path, &cfg.tests_path}) {
         struct stat in_st;
         if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
             in_st.st_ino == out_st.st_ino) {
@@ -73,13 +73,28 @@ bool table_has_positions(const std::vector<TableEntry>& table)
     return any;
 }
 
+// Every region of the tests file has its first variant in the variant table,
+// as the result file's regions must.
+bool tests_in_variant_table(const TestsTable& t, const VariantTable& vt, const std::string& path,
+                            Error& err)
+{
+    for (const OmnibusRow& r : t.regions)
+        if (!has_variant(vt, r.first)) {
+            set_error(err, path, r.line, "region %s: variant %d is not in the variant table",
+                      r.name.c_str(), r.first);
+            return false;
+        }
+    return true;
+}
+
 bool make_report(const ReportConfig& cfg, Error& err)
 {
     if (!check_output_path(cfg, err))
         return false;
     ReportData d;
     d.cfg = cfg;
-    if (!read_result_file(cfg.result_path, d.rows, err))
+    d.has_result = !cfg.result_path.empty();
+    if (d.has_result && !read_result_file(cfg.result_path, d.rows, err))
         return false;
     if (!cfg.table_path.empty()) {
         if (!read_run_table(cfg.table_path, d.table, err) ||
@@ -91,7 +106,7 @@ bool make_report(const ReportConfig& cfg, Error& err)
     }
     if (!cfg.variants_path.empty()) {
         if (!read_variant_table(cfg.variants_path, d.variants, err) ||
-            !lay_out_genome(d.rows, d.variants, cfg.result_path, d.layout, err))
+            (d.has_result && !lay_out_genome(d.rows, d.variants, cfg.result_path, d.layout, err)))
             return false;
         d.has_variants = true;
         d.has_positions = true;
@@ -102,6 +117,21 @@ bool make_report(const ReportConfig& cfg, Error& err)
             return false;
         d.has_positions = true;
         d.positions_source = "the run's table <code>" + escape_html(cfg.table_path) + "</code>";
+    }
+    if (!cfg.tests_path.empty()) {
+        if (!read_tests_table(cfg.tests_path, d.tests, err) ||
+            (d.has_variants && !tests_in_variant_table(d.tests, d.variants, cfg.tests_path, err)))
+            return false;
+        d.has_tests = true;
+        std::vector<double> acat, minp;
+        for (const OmnibusRow& r : d.tests.regions) {
+            if (!r.tested)
+                continue;
+            acat.push_back(r.p_acat);
+            minp.push_back(r.p_minp);
+        }
+        d.lambda_acat = genomic_inflation(acat);
+        d.lambda_minp = genomic_inflation(minp);
     }
     if (!cfg.mendel_path.empty()) {
         if (!read_mendel_report(cfg.mendel_path, d.mendel, err))
