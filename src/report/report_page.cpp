@@ -196,7 +196,7 @@ std::string tests_cards(const ReportData& d)
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
-    if (!d.has_result)
+    if (!has_result(d))
         return "not recorded in tests.tsv";
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
@@ -219,7 +219,7 @@ std::string result_facts(const ReportData& d);
 std::string what_was_run(const ReportData& d)
 {
     std::string s = "<section id=\"run\"><h2>What was run</h2><dl class=\"facts\">\n";
-    if (d.has_result)
+    if (has_result(d))
         s += result_facts(d);
     else
         s += fact("Resamples per region", resample_text(d));
@@ -233,7 +233,7 @@ std::string what_was_run(const ReportData& d)
               d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
                                    svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
                              : std::string("not given (--variants)"));
-    if (d.has_result)
+    if (has_result(d))
         s += fact("Positions", d.has_positions
                                    ? "from " + d.positions_source
                                    : std::string(d.has_table
@@ -643,16 +643,16 @@ std::string trio_section(const ReportData& d)
 std::string render_report_page(const ReportData& d)
 {
     const std::vector<size_t> ranked = rank_regions(d.rows, top_regions);
-    const std::string& source = d.has_result ? d.cfg.result_path : d.cfg.tests_path;
+    const std::string& source = has_result(d) ? d.cfg.result_path : d.cfg.tests_path;
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     "<title>Region test report: " +
                     escape_html(source) + "</title>\n<style>" + page_style +
                     "</style>\n</head>\n<body>\n<main>\n";
     s += "<header><h1>Region test report</h1><p>" + escape_html(source) + "</p></header>\n";
-    s += d.has_result ? cards(d, ranked) : tests_cards(d);
+    s += has_result(d) ? cards(d, ranked) : tests_cards(d);
     s += what_was_run(d);
-    if (d.has_result) {
+    if (has_result(d)) {
         s += qq_section(d);
         s += region_section(d);
         s += top_table(d, ranked);

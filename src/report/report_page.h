@@ -16,7 +16,6 @@
 
 struct ReportData {
     ReportConfig cfg;
-    bool has_result = false;            // a result file was given
     std::vector<ResultRow> rows;
     NamedSettings result_settings;      // from the result file's name
     // Both leave out the rows whose statistic is undefined.
@@ -41,6 +40,12 @@ struct ReportData {
     bool has_trio_checks = false;
     std::vector<TrioCheckRow> trios;
 };
+
+// A result file was given (else the page is of a tests.tsv alone).
+inline bool has_result(const ReportData& d)
+{
+    return !d.cfg.result_path.empty();
+}
 
 constexpr size_t top_regions = 20;
 constexpr size_t listed_mendel_variants = 100;

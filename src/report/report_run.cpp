@@ -93,8 +93,7 @@ bool make_report(const ReportConfig& cfg, Error& err)
         return false;
     ReportData d;
     d.cfg = cfg;
-    d.has_result = !cfg.result_path.empty();
-    if (d.has_result && !read_result_file(cfg.result_path, d.rows, err))
+    if (has_result(d) && !read_result_file(cfg.result_path, d.rows, err))
         return false;
     if (!cfg.table_path.empty()) {
         if (!read_run_table(cfg.table_path, d.table, err) ||
@@ -106,7 +105,7 @@ bool make_report(const ReportConfig& cfg, Error& err)
     }
     if (!cfg.variants_path.empty()) {
         if (!read_variant_table(cfg.variants_path, d.variants, err) ||
-            (d.has_result && !lay_out_genome(d.rows, d.variants, cfg.result_path, d.layout, err)))
+            (has_result(d) && !lay_out_genome(d.rows, d.variants, cfg.result_path, d.layout, err)))
             return false;
         d.has_variants = true;
         d.has_positions = true;

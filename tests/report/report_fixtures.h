@@ -63,3 +63,48 @@ inline std::string fixture_table()
            "<i>x</i>\t13\t16\tchr2\t13017\t16017\t4\t2\t7\t2\ttested" + tail +
            "GENE_E\t17\t20\tchr2\t17017\t20017\t4\t4\t25\t11\ttested" + tail;
 }
+
+// The tests.tsv of a run of many tests (one mask, one bin, three
+// statistics), in the engine's columns. Of the three tested regions p_acat
+// has median 0.05 (inflation factor 8.444) and p_minp median 0.5 (1.000).
+// TOPGENE's burden and skato tie at the smallest p_test: burden, the first,
+// drove it. SKIPPED had no test tested; one name is markup.
+inline std::string fixture_tests_line(const std::string& region, int first, int last,
+                                      const std::string& stat, const std::string& status,
+                                      const std::string& p_test, const std::string& acat = "NA",
+                                      const std::string& minp = "NA")
+{
+    const bool omnibus = stat == "omnibus";
+    const bool tested = status == "tested";
+    std::string s = region + "\t" + std::to_string(first) + "\t" + std::to_string(last) + "\t" +
+                    region + (omnibus ? "" : ".M1.0.01") + "\t" + stat + "\t" + status + "\t";
+    s += omnibus ? "NA\tNA\tNA\t" : tested ? "4\t20\t9\t" : "1\tNA\t2\t";
+    for (int k = 0; k < 7; ++k)   // q_obs to p_kurtosis
+        s += tested && !omnibus ? "1.5\t" : "NA\t";
+    s += tested && !omnibus ? "0.5\t" : "NA\t";   // p_empirical
+    return s + p_test + "\t" + (stat == "skato" && tested ? "0.25" : "NA") + "\t" + acat + "\t" +
+           minp + "\n";
+}
+
+inline std::string fixture_tests()
+{
+    auto block = [](const std::string& g, int first, int last, const char* status,
+                    const std::string& vc, const std::string& burden, const std::string& skato,
+                    const std::string& acat, const std::string& minp) {
+        return fixture_tests_line(g, first, last, "vc", status, vc) +
+               fixture_tests_line(g, first, last, "burden", status, burden) +
+               fixture_tests_line(g, first, last, "skato", status, skato) +
+               fixture_tests_line(g, first, last, "omnibus", status, "NA", acat, minp);
+    };
+    return std::string("region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\t"
+                       "n_informative_trios\tselected_mac\tq_obs\tscaled_stat\tscaled_df\t"
+                       "kurtosis_stat\tkurtosis_df\tp_scaled\tp_kurtosis\tp_empirical\tp_test\t"
+                       "rho\tp_acat\tp_minp\n") +
+           block("<i>x</i>", 1, 4, "tested", "3.000000e-01", "NA", "4.000000e-02",
+                 "5.000000e-02", "5.000000e-01") +
+           block("TOPGENE", 5, 8, "tested", "1.000000e-03", "2.000000e-07", "2.000000e-07",
+                 "1.000000e-06", "1.000000e-03") +
+           block("SKIPPED", 9, 12, "skipped:few_selected", "NA", "NA", "NA", "NA", "NA") +
+           block("GENE_D", 13, 16, "tested", "6.000000e-01", "7.000000e-01", "6.500000e-01",
+                 "9.000000e-01", "7.000000e-01");
+}

@@ -80,3 +80,37 @@ TEST(ReportBrowser, RendersTheReportInHeadlessChromium)
     EXPECT_GT(ink, pixels / 50) << ink << " of " << pixels;
     EXPECT_GT(blue, size_t{500}) << blue;
 }
+
+TEST(ReportBrowser, RendersTheOmnibusPartOfARunOfManyTests)
+{
+    ASSERT_TRUE(file_exists(chromium)) << chromium << " is missing; tools/setup installs it";
+    ScratchDir dir;
+    dir.file("tests.tsv", fixture_tests());
+    const ProgramResult report = run_program(ORVANE_REPORT_BIN, {"--tests", "tests.tsv"}, dir.path);
+    ASSERT_EQ(report.status, 0) << report.err;
+    const ProgramResult dom = run_chromium(dir, {"--dump-dom"});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_NE(dom.out.find("TOPGENE.M1.0.01"), std::string::npos);
+    EXPECT_NE(dom.out.find("\xCE\xBB = 8.444"), std::string::npos);
+    EXPECT_NE(dom.out.find("\xCE\xBB = 1.000"), std::string::npos);
+    EXPECT_NE(dom.out.find("&lt;i&gt;x&lt;/i&gt;.M1.0.01"), std::string::npos);
+    EXPECT_EQ(dom.out.find("<i>x</i>"), std::string::npos);
+
+    const ProgramResult shot =
+        run_chromium(dir, {"--screenshot=" + dir.path + "/shot.png", "--window-size=1200,1400"});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    RgbaImage img;
+    std::string why;
+    ASSERT_TRUE(decode_png(read_file(dir.path + "/shot.png"), img, why)) << why;
+    // Both plots drew their points: the blue of p_acat and the orange of
+    // p_minp (only the plots and the cards use them).
+    size_t blue = 0;
+    size_t orange = 0;
+    for (size_t k = 0; k + 3 < img.rgba.size(); k += 4) {
+        const int r = img.rgba[k], g = img.rgba[k + 1], b = img.rgba[k + 2];
+        blue += b > r + 80 && b > g + 30 ? 1 : 0;
+        orange += r > 180 && g > 70 && g < 140 && b < 90 ? 1 : 0;
+    }
+    EXPECT_GT(blue, size_t{300}) << blue;
+    EXPECT_GT(orange, size_t{300}) << orange;
+}
