@@ -129,7 +129,10 @@ std::string omnibus_qq_section(const TestsView& v)
          "p_acat combines the p_test of all the region's tested tests (skato included) with "
          "equal weights; p_minp is the share of resamples whose smallest p over the vc and "
          "burden tests is at most the observed smallest, counting the observed one, so it is "
-         "never below 1 / (resamples + 1). The shaded band holds the i-th smallest of n "
+         "never below 1 / (resamples + 1). The Cauchy combination is calibrated in "
+         "its tail; with dependent tests its middle p-values run large, so \xCE\xBB of p_acat "
+         "is below 1 even without signal (about 0.8 on a null study of 36 tests per region). "
+         "The shaded band holds the i-th smallest of n "
          "uniform p-values with 95 % probability, point by point; \xCE\xBB is the median of "
          "the chi-square(1) quantiles of the p-values over 0.455, NA left out.</p>"
          "</section>\n";
