@@ -21,7 +21,7 @@ int fuzz_regions(const uint8_t* data, size_t size);
 // status, one message line on failure, output files consistent on success.
 int fuzz_run(const uint8_t* data, size_t size);
 // The report's readers (result file, Mendelian error report, variant table,
-// chosen by the first byte) and the page made from what they read: a
+// tests.tsv, chosen by the first byte) and the page made from what they read: a
 // message naming a line of the file, or a complete page without markup from
 // the input.
 int fuzz_report(const uint8_t* data, size_t size);

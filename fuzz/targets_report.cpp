@@ -8,6 +8,7 @@
 #include "report/mendel_rates.h"
 #include "report/report_page.h"
 #include "report/result_table.h"
+#include "report/tests_table.h"
 #include "report/variant_table.h"
 #include "targets.h"
 
@@ -27,13 +28,16 @@ void check_message(const Error& err, const std::string& path, std::string_view f
 int fuzz_report(const uint8_t* data, size_t size)
 {
     // The first byte says which file the rest is: the result file, the
-    // Mendelian error report or the variant table (then a fixed result file
-    // is laid out on it). The page is made of whatever was read.
+    // Mendelian error report, the variant table (then a fixed result file
+    // is laid out on it) or a tests.tsv of many tests (then the page has no
+    // result file). The page is made of whatever was read.
     ByteSource in{data, size};
-    const uint8_t kind = in.take() % 3;
+    const uint8_t kind = in.take() % 4;
     const std::string file(in.rest());
-    const std::string path = fuzz_path(kind == 0 ? "result.txt" : kind == 1 ? "mendel.txt"
-                                                                            : "variants.txt");
+    const std::string path = fuzz_path(kind == 0   ? "result.txt"
+                                       : kind == 1 ? "mendel.txt"
+                                       : kind == 2 ? "variants.txt"
+                                                   : "tests.tsv");
     write_bytes(path, file);
 
     ReportData d;
@@ -54,6 +58,19 @@ int fuzz_report(const uint8_t* data, size_t size)
         ok = read_mendel_report(path, d.mendel, err);
         d.has_mendel = ok;
         d.mendel_cutoff = 0.05;
+    } else if (kind == 3) {
+        d.cfg.result_path.clear();
+        d.cfg.tests_path = path;
+        ok = read_tests_table(path, d.tests, err);
+        d.has_tests = ok;
+        if (ok)
+            for (const OmnibusRow& r : d.tests.regions) {
+                FUZZ_CHECK(r.line >= 2 && r.line <= ref_line_count(file), "omnibus line number");
+                FUZZ_CHECK(r.n_tested <= r.n_tests && r.n_tests == d.tests.test_names.size(),
+                           "test counts");
+                for (double p : {r.p_acat, r.p_minp, r.best_p})
+                    FUZZ_CHECK(std::isnan(p) || (p >= 0 && p <= 1), "p-value out of range");
+            }
     } else {
         ok = read_variant_table(path, d.variants, err);
         if (ok) {
@@ -76,10 +93,14 @@ int fuzz_report(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(ok != err.failed(), "status and message disagree: " + err.text);
     if (!ok) {
-        check_message(err, path, file);
+        // A tests.tsv must start with its header: an empty one has no line to name.
+        if (kind == 3 && file.empty())
+            FUZZ_CHECK(err.text.find("is empty") != std::string::npos, "empty: " + err.text);
+        else
+            check_message(err, path, file);
         return 0;
     }
-    d.lambda_scaled = d.lambda_kurtosis = 1;
+    d.lambda_scaled = d.lambda_kurtosis = d.lambda_acat = d.lambda_minp = 1;
     const std::string page = render_report_page(d);
     FUZZ_CHECK(page.size() >= 8 && page.compare(page.size() - 8, 8, "</html>\n") == 0,
                "page not complete");
