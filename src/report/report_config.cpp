@@ -161,7 +161,8 @@ ReportParse parse_report_command_line(int argc, char** argv, ReportConfig& cfg, 
                       "is a run folder, read for its tests.tsv; --tests names another");
             return ReportParse::error;
         }
-        const std::string tests = cfg.result_path + "/tests.tsv";
+        const std::string& dir = cfg.result_path;
+        const std::string tests = dir + (dir.back() == '/' ? "" : "/") + "tests.tsv";
         if (::stat(tests.c_str(), &st) != 0) {
             set_error(err, cfg.result_path, 0,
                       "is a folder without tests.tsv (the output of orvane --study with a test "

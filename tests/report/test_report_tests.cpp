@@ -98,8 +98,12 @@ TEST(ReportTests, PageShowsTheOmnibusPlotsAndTheTopRegions)
                             "b.html"},
         dir.path);
     ASSERT_EQ(b.status, 0) << b.err;
+    const ProgramResult slash = run_program(
+        ORVANE_REPORT_BIN, {"run/", "--variants", "variants.txt", "--out", "s.html"}, dir.path);
+    ASSERT_EQ(slash.status, 0) << slash.err;
     const std::string page = read_file(dir.path + "/report.html");
     EXPECT_EQ(page, read_file(dir.path + "/b.html"));
+    EXPECT_EQ(page, read_file(dir.path + "/s.html"));
     for (const char* s :
          {"\xCE\xBB = 8.444", "\xCE\xBB = 1.000", "<title>Region test report: run/tests.tsv",
           "Regions tested</div><div class=\"value\">3</div><div class=\"sub\">of 4, 3 tests each",
