@@ -53,15 +53,19 @@ std::vector<OutputFile*> all_files(StudyVariants& v, Outputs& o, bool many)
 // the plan (before pedigree.txt is written), the table written. The
 // summary lines go to printed (lists cut) and full.
 // no_covariate: per trio, 1 to drop it for a missing covariate (empty: none).
+// trio_index: per trio of the plan as it was, its number in the plan as
+// it is, or -1 when dropped.
 bool check_trios(const PrepareConfig& cfg, StudyVariants& v, TrioPlan& plan,
                  const std::vector<char>& no_covariate, OutputFile& table, std::string& printed,
-                 std::string& full, Error& err)
+                 std::string& full, std::vector<int32_t>& trio_index, Error& err)
 {
     TrioCheckRules rules;
     rules.max_error_rate = cfg.max_trio_error;
     rules.drop_failed = cfg.drop_failed_trios;
     rules.ibs_min_maf = cfg.ibs0_maf;
-    const std::vector<TrioCounts> counts = count_trios(v.store, plan, v.marks, cfg.threads);
+    const std::vector<TrioCounts> counts =
+        v.trio_lists ? count_trios(v.lists, plan.members.size(), v.marks, cfg.threads)
+                     : count_trios(v.store, plan, v.marks, cfg.threads);
     const size_t n = counts.size();
     std::vector<TrioIdentity> ids(n);
     std::vector<TrioCheck> checks(n);
@@ -91,6 +95,10 @@ bool check_trios(const PrepareConfig& cfg, StudyVariants& v, TrioPlan& plan,
                   "--max-trio-error, --drop-failed-trios or a missing covariate)", n);
         return false;
     }
+    trio_index.assign(n, -1);
+    for (size_t t = 0, to = 0; t < n; ++t)
+        if (keep[t])
+            trio_index[t] = static_cast<int32_t>(to++);
     keep_trios(plan, keep);
     return write_output_bytes(table, text.data(), text.size(), err);
 }
@@ -173,6 +181,8 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     StudyVariants v;
     init_variants(v, plan, cfg.count, mask, cfg.build);
     v.ibs_min_maf = cfg.ibs0_maf;
+    if (!cfg.text)
+        use_trio_lists(v);
     Outputs o;
     const std::string dir = cfg.out + "/";
     // On a failure from here on, the files' destructors discard them.
@@ -207,8 +217,9 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         ok = false;
     }
     std::string checks_printed, checks_full;
+    std::vector<int32_t> trio_index;
     ok = ok && check_trios(cfg, v, plan, no_covariate, o.trio_checks, checks_printed,
-                           checks_full, err);
+                           checks_full, trio_index, err);
     if (ok && !cfg.covar.empty()) {
         std::string fitted;
         ok = adjust_trait(cfg, covariates, plan, without_covariate, fitted, err);
@@ -250,8 +261,8 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         }
         ok = (cfg.text ? write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err)
                        : write_store(o.pedigree,
-                                     store_from_codes(plan, v.store, cfg.threads, true,
-                                                      variant_models(v)),
+                                     store_from_lists(plan, v.lists, trio_index, cfg.threads,
+                                                      true, variant_models(v)),
                                      err)) &&
              write_region_file(o.regions, map.regions, err) &&
              write_output_bytes(o.summary, full.data(), full.size(), err) &&

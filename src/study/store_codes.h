@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "study/code_store.h"
+#include "study/trio_code_lists.h"
 #include "study/trio_plan.h"
 #include "store/store_parts.h"
 
@@ -15,6 +16,13 @@
 // depend on the count. models: per variant its store_model (empty: all
 // autosomal). Throws std::bad_alloc when memory runs out.
 StoreParts store_from_codes(const TrioPlan& plan, const CodeStore& store, int threads,
+                            bool compress = true, const std::vector<uint8_t>& models = {});
+
+// The same parts from the trio lists (study/trio_code_lists.h) of the
+// trios before the checks dropped any: trio_index[t] is list trio t's
+// number in plan, or -1 for a dropped one (empty: all kept, the same).
+StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
+                            const std::vector<int32_t>& trio_index, int threads,
                             bool compress = true, const std::vector<uint8_t>& models = {});
 
 // Each variant's store_model from its chromosome and position.
