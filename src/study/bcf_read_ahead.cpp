@@ -1,9 +1,16 @@
 #include "study/bcf_read_ahead.h"
 
+#include <algorithm>
 #include <new>
 #include <tuple>
 
 namespace {
+
+void ring_bell(BcfReadAhead& r)
+{
+    r.bell.fetch_add(1, std::memory_order_acq_rel);
+    r.bell.notify_all();
+}
 
 // Reading stops at the end, or at an error the decoder will report.
 bool last_record(const ReadAheadRecord& s)
@@ -43,9 +50,48 @@ void read_records(BcfReadAhead& r)
             note_said(r, static_cast<long>(i) + 1, 0);
         const bool last = last_record(s);
         r.produced.store(i + 1, std::memory_order_release);
-        r.produced.notify_one();
+        if (r.decoders.empty()) {
+            r.produced.notify_one();
+        } else if (last || (i + 1) % BcfReadAhead::batch == 0) {
+            if (last)
+                r.ended.store(true, std::memory_order_release);
+            ring_bell(r);
+        }
         if (last)
             return;
+    }
+}
+
+// A decoding thread: batches of consecutive records, taken in turn, each
+// decoded once all of it is read (or the reading ended within it).
+void decode_records(BcfReadAhead& r, int worker)
+{
+    constexpr unsigned batch = BcfReadAhead::batch;
+    for (;;) {
+        const unsigned first = r.next_batch.fetch_add(1, std::memory_order_relaxed) * batch;
+        unsigned count = 0;
+        for (;;) {
+            // The bell is read before the state it announces, so a change
+            // after this look rings it again and the wait returns.
+            const unsigned bell = r.bell.load(std::memory_order_acquire);
+            if (r.stop.load(std::memory_order_acquire))
+                return;
+            const bool ended = r.ended.load(std::memory_order_acquire);
+            const int read = static_cast<int>(r.produced.load(std::memory_order_acquire) - first);
+            if (read >= static_cast<int>(batch) || (ended && read > 0)) {
+                count = static_cast<unsigned>(std::min(read, static_cast<int>(batch)));
+                break;
+            }
+            if (ended)
+                return;
+            r.bell.wait(bell, std::memory_order_acquire);
+        }
+        for (unsigned i = first; i != first + count; ++i) {
+            const unsigned slot = i % BcfReadAhead::ring;
+            r.decode(worker, slot, r.slots[slot]);
+            r.done[slot].store(i + 1, std::memory_order_release);
+            r.done[slot].notify_one();
+        }
     }
 }
 
@@ -70,7 +116,7 @@ std::string message_as_of(BcfReadAhead& r, long record, int after)
 } // namespace
 
 void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMessages& messages,
-                      int nsamples)
+                      int nsamples, int decoders, ReadAheadDecode decode)
 {
     r.fp = fp;
     r.hdr = hdr;
@@ -84,6 +130,10 @@ void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMes
     r.said_size = hts_messages_size(messages);
     if (r.said_size > 0)
         r.said.push_back({0, 1, r.said_size});
+    r.decode = std::move(decode);
+    // Started before the reader, which looks at whether there are any.
+    for (int w = 0; w < decoders; ++w)
+        r.decoders.emplace_back(decode_records, std::ref(r), w);
     r.thread = std::thread(read_records, std::ref(r));
 }
 
@@ -93,12 +143,22 @@ ReadAheadRecord& next_read_ahead(BcfReadAhead& r)
         r.consumed.store(r.taken, std::memory_order_release);
         r.consumed.notify_one();
     }
+    const unsigned slot = r.taken % BcfReadAhead::ring;
+    if (!r.decoders.empty()) {
+        // Every record handed over is decoded, the last one too.
+        std::atomic<unsigned>& done = r.done[slot];
+        for (unsigned d; (d = done.load(std::memory_order_acquire)) != r.taken + 1;)
+            done.wait(d, std::memory_order_acquire);
+        ++r.taken;
+        return r.slots[slot];
+    }
     unsigned p = r.produced.load(std::memory_order_acquire);
     while (p == r.taken) {
         r.produced.wait(p, std::memory_order_acquire);
         p = r.produced.load(std::memory_order_acquire);
     }
-    return r.slots[r.taken++ % BcfReadAhead::ring];
+    ++r.taken;
+    return r.slots[slot];
 }
 
 std::string read_ahead_message(BcfReadAhead& r, bool after)
@@ -131,6 +191,13 @@ void stop_read_ahead(BcfReadAhead& r)
         r.consumed.fetch_add(1, std::memory_order_acq_rel);
         r.consumed.notify_one();
         r.thread.join();
+    }
+    if (!r.decoders.empty()) {
+        r.stop.store(true, std::memory_order_release);
+        ring_bell(r);
+        for (std::thread& t : r.decoders)
+            t.join();
+        r.decoders.clear();
     }
     for (ReadAheadRecord& s : r.slots) {
         if (s.rec)

@@ -165,13 +165,31 @@ void use_trio_lists(StudyVariants& v)
 }
 
 void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, VariantShape& s,
-                   TrioFinder& finder, VariantTrios& out)
+                   TrioFinder& finder, VariantTrios& out, const std::vector<uint32_t>* nonzero)
 {
     const TrioPlan& plan = *v.plan;
     const size_t n = plan.columns.size();
     s = VariantShape{};
     s.kind = kind;
     const bool on_x = kind == ChromKind::x;
+    if (nonzero && !on_x && v.mode == CountMode::alt) {
+        // The loops below on the codes that are not 0, which alone they change or count.
+        for (uint32_t k : *nonzero) {
+            uint8_t& c = codes[k];
+            if (c >= code_haploid) {
+                c = code_missing;
+                ++s.non_diploid;
+            }
+            if (c == code_missing)
+                ++s.missing;
+            else
+                s.tally.counted += c;
+        }
+        s.tally.called = static_cast<int64_t>(n) - s.missing;
+        if (v.trio_lists)
+            find_variant_trios(plan, v.sample_trios, codes, *nonzero, finder, out.trio, out.codes);
+        return;
+    }
     s.non_diploid = resolve_ploidy(codes, plan.sex, on_x, s.het_male);
     // A male's code on X counts one chromosome, everyone else's two.
     auto copies = [&](size_t k) { return on_x && plan.sex[k] == 1 ? 1 : 2; };
@@ -198,7 +216,8 @@ void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, Varia
         find_variant_trios(plan, v.sample_trios, codes, n, finder, out.trio, out.codes);
 }
 
-bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err)
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err,
+                 const std::vector<uint32_t>* nonzero)
 {
     const ChromKind kind = kind_of(v, d);
     // The sex check sees the calls as read: a haploid call is a called,
@@ -206,7 +225,7 @@ bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& 
     if (kind == ChromKind::x)
         add_x_variant(v.sex, codes);
     VariantShape s;
-    shape_variant(v, kind, codes, s, v.finder, v.found);
+    shape_variant(v, kind, codes, s, v.finder, v.found, nonzero);
     return record_variant(v, d, s, codes, v.found, err);
 }
 

@@ -111,7 +111,9 @@ bool start_record(StudyVariants& v, const std::string& chrom, int64_t pos,
 // under CountMode::minor. On X outside the PARs a male's code is his
 // allele: a haploid call as it is, a homozygous one as 0 or 1, a
 // heterozygous one missing (counted).
-bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err);
+// nonzero as for shape_variant.
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err,
+                 const std::vector<uint32_t>* nonzero = nullptr);
 
 // Holds the variants from here on as trio lists, not as codes (call before
 // the first add_variant).
@@ -123,8 +125,11 @@ void use_trio_lists(StudyVariants& v);
 // record_variant adds the variant in order. kind: the variant's
 // chrom_kind, never X outside the PARs (its sex evidence is fed in order
 // from the codes as read: add_variant does all of it).
+// nonzero, when not null: the kept samples whose code is not 0, rising
+// (the reader found them), so that most of the work skips the 0s.
 void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, VariantShape& s,
-                   TrioFinder& finder, VariantTrios& out);
+                   TrioFinder& finder, VariantTrios& out,
+                   const std::vector<uint32_t>* nonzero = nullptr);
 bool record_variant(StudyVariants& v, const VariantDesc& d, const VariantShape& s,
                     const uint8_t* codes, const VariantTrios& trios, Error& err);
 

@@ -25,9 +25,32 @@ void find_variant_trios(const TrioPlan& plan, const SampleTrios& st, const uint8
                         size_t n, TrioFinder& f, std::vector<uint32_t>& trio,
                         std::vector<uint8_t>& codes)
 {
+    std::vector<uint32_t> nonzero = std::move(f.nonzero);
+    nonzero.clear();
+    // Eight codes at a time: almost all are 0.
+    for (size_t k = 0; k < n; k += 8) {
+        uint64_t w = 0;
+        const size_t len = std::min<size_t>(8, n - k);
+        std::memcpy(&w, sample_codes + k, len);
+        if (w == 0)
+            continue;
+        for (size_t j = 0; j < len; ++j)
+            if (sample_codes[k + j] != 0)
+                nonzero.push_back(static_cast<uint32_t>(k + j));
+    }
+    find_variant_trios(plan, st, sample_codes, nonzero, f, trio, codes);
+    f.nonzero = std::move(nonzero);
+}
+
+void find_variant_trios(const TrioPlan& plan, const SampleTrios& st, const uint8_t* sample_codes,
+                        const std::vector<uint32_t>& nonzero, TrioFinder& f,
+                        std::vector<uint32_t>& trio, std::vector<uint8_t>& codes)
+{
     const size_t trios = plan.members.size();
     trio.clear();
     codes.clear();
+    if (nonzero.empty())
+        return;
     if (f.seen.size() != trios) {
         f.seen.assign(trios, 0);
         f.stamp = 0;
@@ -39,29 +62,14 @@ void find_variant_trios(const TrioPlan& plan, const SampleTrios& st, const uint8
     const uint32_t stamp = f.stamp;
     uint32_t* __restrict seen = f.seen.data();
     f.found.clear();
-    // Eight codes at a time: almost all are 0.
-    size_t k = 0;
-    for (; k < n; k += 8) {
-        uint64_t w = 0;
-        const size_t len = std::min<size_t>(8, n - k);
-        std::memcpy(&w, sample_codes + k, len);
-        if (w == 0)
-            continue;
-        for (size_t j = 0; j < len; ++j) {
-            if (sample_codes[k + j] == 0)
-                continue;
-            const size_t s = k + j;
-            for (uint32_t i = st.first[s]; i < st.first[s + 1]; ++i) {
-                const uint32_t t = st.trio[i];
-                if (seen[t] != stamp) {
-                    seen[t] = stamp;
-                    f.found.push_back(t);
-                }
+    for (uint32_t s : nonzero)
+        for (uint32_t i = st.first[s]; i < st.first[s + 1]; ++i) {
+            const uint32_t t = st.trio[i];
+            if (seen[t] != stamp) {
+                seen[t] = stamp;
+                f.found.push_back(t);
             }
         }
-    }
-    if (f.found.empty())
-        return;
     if (f.found.size() > trios / 16) {
         // Many: in order by a walk over all trios.
         for (uint32_t t = 0; t < trios; ++t)

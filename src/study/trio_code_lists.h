@@ -35,6 +35,7 @@ struct TrioFinder {
     std::vector<uint32_t> seen;  // per trio: the stamp of the variant that found it last
     uint32_t stamp = 0;
     std::vector<uint32_t> found;
+    std::vector<uint32_t> nonzero;
 };
 
 // One variant's entries from the kept samples' codes (0 to 3, n of them),
@@ -42,6 +43,12 @@ struct TrioFinder {
 void find_variant_trios(const TrioPlan& plan, const SampleTrios& st, const uint8_t* sample_codes,
                         size_t n, TrioFinder& f, std::vector<uint32_t>& trio,
                         std::vector<uint8_t>& codes);
+
+// The same when the kept samples whose code is not 0 are known: nonzero,
+// rising.
+void find_variant_trios(const TrioPlan& plan, const SampleTrios& st, const uint8_t* sample_codes,
+                        const std::vector<uint32_t>& nonzero, TrioFinder& f,
+                        std::vector<uint32_t>& trio, std::vector<uint8_t>& codes);
 
 // Adds the next variant's entries.
 void append_variant_trios(TrioCodeLists& l, const std::vector<uint32_t>& trio,
