@@ -16,7 +16,9 @@
 #include "study/ped_file.h"
 #include "study/plink_input.h"
 #include "study/sex_regions.h"
+#include "parallel/task_threads.h"
 #include "store/store_writer.h"
+#include "study/store_blocks_ahead.h"
 #include "study/store_codes.h"
 #include "study/study_output.h"
 #include "study/study_variants.h"
@@ -181,8 +183,20 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     StudyVariants v;
     init_variants(v, plan, cfg.count, mask, cfg.build);
     v.ibs_min_maf = cfg.ibs0_maf;
-    if (!cfg.text)
+    // The store's blocks are made beside the reading when the trio checks
+    // can drop no trio (which would change them).
+    StoreBlocksAhead ahead;
+    if (!cfg.text) {
         use_trio_lists(v);
+        if (cfg.max_trio_error < 0 && !cfg.drop_failed_trios && cfg.covar.empty() &&
+            usable_threads(cfg.threads) >= 4) {
+            start_blocks_ahead(ahead, plan);
+            v.block_done = [&](size_t b) {
+                const int64_t first = static_cast<int64_t>(b) * store_block_variants;
+                add_block_ahead(ahead, v.lists, b, variant_models(v, first, store_block_variants));
+            };
+        }
+    }
     Outputs o;
     const std::string dir = cfg.out + "/";
     // On a failure from here on, the files' destructors discard them.
@@ -211,6 +225,7 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         sum.records_no_alt = plink.records_no_a1;
     }
     ok = ok && finish_variants(v, err);
+    std::vector<StoreBlock> made = finish_blocks_ahead(ahead);
     if (ok && v.counts.variants == 0) {
         set_error(err, sum.genotype_file, 0, "no variant to write (%ld records read)",
                   sum.records);
@@ -262,7 +277,7 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         ok = (cfg.text ? write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err)
                        : write_store(o.pedigree,
                                      store_from_lists(plan, v.lists, trio_index, cfg.threads,
-                                                      true, variant_models(v)),
+                                                      true, variant_models(v), &made),
                                      err)) &&
              write_region_file(o.regions, map.regions, err) &&
              write_output_bytes(o.summary, full.data(), full.size(), err) &&

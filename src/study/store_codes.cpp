@@ -1,5 +1,6 @@
 #include "study/store_codes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -191,18 +192,41 @@ std::vector<float> line_phenotypes(const TrioPlan& plan)
 
 std::vector<uint8_t> variant_models(const StudyVariants& v)
 {
-    std::vector<uint8_t> models(v.pos.size(), model_autosome);
+    return variant_models(v, 0, static_cast<int64_t>(v.pos.size()));
+}
+
+std::vector<uint8_t> variant_models(const StudyVariants& v, int64_t first, int64_t count)
+{
+    std::vector<uint8_t> models(static_cast<size_t>(count), model_autosome);
     for (const ChromSpan& span : v.chroms)
-        for (int64_t q = span.first; q <= span.last; ++q) {
+        for (int64_t q = std::max(span.first, first); q <= std::min(span.last, first + count - 1);
+             ++q) {
             const ChromKind kind = chrom_kind(span.name, v.pos[static_cast<size_t>(q)], v.build);
-            models[static_cast<size_t>(q)] = kind == ChromKind::x       ? model_x
-                                             : kind == ChromKind::x_par ? model_x_par
-                                                                        : model_autosome;
+            models[static_cast<size_t>(q - first)] = kind == ChromKind::x       ? model_x
+                                                     : kind == ChromKind::x_par ? model_x_par
+                                                                                : model_autosome;
         }
     return models;
 }
 
 namespace {
+
+// Each member's sex, and the trio's roles on X; returns the trios tested there.
+int32_t trio_roles(const TrioPlan& plan, std::vector<uint8_t>& sexes, std::vector<XTrio>& roles)
+{
+    sexes.assign(3 * plan.members.size(), sex_unknown);
+    roles.assign(plan.members.size(), XTrio{});
+    int32_t x_tested = 0;
+    for (size_t t = 0; t < plan.members.size(); ++t) {
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t sample = static_cast<size_t>(plan.members[t][k]);
+            sexes[3 * t + k] = sample < plan.sex.size() ? plan.sex[sample] : uint8_t{sex_unknown};
+        }
+        roles[t] = x_trio(sexes[3 * t], sexes[3 * t + 1], sexes[3 * t + 2]);
+        x_tested += roles[t].offspring != XOffspring::untested;
+    }
+    return x_tested;
+}
 
 // The parts of a store whose blocks make_block(b, first, count, counts,
 // entries, roles, x_tested) makes.
@@ -215,18 +239,9 @@ StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bo
     p.n_variants = static_cast<int32_t>(n_variants);
     p.pheno = pack_piece(encode_pheno(line_phenotypes(plan)), compress);
     p.members = pack_piece(encode_members(plan.prefixes), compress);
-    // Each member's sex, and the trio's roles on X.
-    std::vector<uint8_t> sexes(3 * plan.members.size(), sex_unknown);
-    std::vector<XTrio> roles(plan.members.size());
-    int32_t x_tested = 0;
-    for (size_t t = 0; t < plan.members.size(); ++t) {
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t sample = static_cast<size_t>(plan.members[t][k]);
-            sexes[3 * t + k] = sample < plan.sex.size() ? plan.sex[sample] : uint8_t{sex_unknown};
-        }
-        roles[t] = x_trio(sexes[3 * t], sexes[3 * t + 1], sexes[3 * t + 2]);
-        x_tested += roles[t].offspring != XOffspring::untested;
-    }
+    std::vector<uint8_t> sexes;
+    std::vector<XTrio> roles;
+    const int32_t x_tested = trio_roles(plan, sexes, roles);
     p.model = pack_piece(encode_model(sexes, models, p.n_trios, p.n_variants), compress);
 
     StoreCounts counts;
@@ -273,13 +288,38 @@ StoreParts store_from_codes(const TrioPlan& plan, const CodeStore& store, int th
 
 StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
                             const std::vector<int32_t>& trio_index, int threads, bool compress,
-                            const std::vector<uint8_t>& models)
+                            const std::vector<uint8_t>& models, std::vector<StoreBlock>* ahead)
 {
-    return store_parts(plan, lists.variants(), threads, compress, models,
-                       [&](int64_t first, int32_t count, StoreCounts& counts,
-                           std::vector<Entry>& entries, const std::vector<XTrio>& roles,
-                           int32_t x_tested) {
-                           return make_block(plan, lists, trio_index, first, count, counts,
-                                             entries, compress, models, roles, x_tested);
-                       });
+    return store_parts(
+        plan, lists.variants(), threads, compress, models,
+        [&](int64_t first, int32_t count, StoreCounts& counts, std::vector<Entry>& entries,
+            const std::vector<XTrio>& roles, int32_t x_tested) {
+            const size_t b = static_cast<size_t>(first / store_block_variants);
+            if (ahead && b < ahead->size() && (*ahead)[b].made) {
+                StoreBlock& made = (*ahead)[b];
+                for (size_t k = 0; k < counts.size(); ++k)
+                    std::copy(made.counts[k].begin(), made.counts[k].end(),
+                              counts[k].begin() + first);
+                return std::move(made.piece);
+            }
+            return make_block(plan, lists, trio_index, first, count, counts, entries, compress,
+                              models, roles, x_tested);
+        });
+}
+
+StoreBlock store_block_from_lists(const TrioPlan& plan, const TrioCodeLists& lists, bool compress,
+                                  const std::vector<uint8_t>& models)
+{
+    std::vector<uint8_t> sexes;
+    std::vector<XTrio> roles;
+    const int32_t x_tested = trio_roles(plan, sexes, roles);
+    const int64_t count = lists.variants();
+    StoreBlock b;
+    for (std::vector<int32_t>& c : b.counts)
+        c.assign(static_cast<size_t>(count), 0);
+    std::vector<Entry> entries;
+    b.piece = make_block(plan, lists, {}, 0, static_cast<int32_t>(count), b.counts, entries,
+                         compress, models, roles, x_tested);
+    b.made = true;
+    return b;
 }

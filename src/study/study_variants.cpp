@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/store_format.h"
+
 namespace {
 
 constexpr size_t flush_bytes = size_t{1} << 20;
@@ -246,6 +248,8 @@ bool record_variant(StudyVariants& v, const VariantDesc& d, const VariantShape& 
         store_variant(v.store, codes);
     v.pos.push_back(d.pos);
     v.chroms.back().last = static_cast<int64_t>(v.pos.size()) - 1;
+    if (v.block_done && v.pos.size() % store_block_variants == 0)
+        v.block_done(v.pos.size() / store_block_variants - 1);
 
     VariantCounts& c = v.counts;
     ++c.variants;

@@ -90,6 +90,9 @@ struct StudyVariants {
     SampleTrios sample_trios;
     TrioFinder finder;
     VariantTrios found;
+    // Called with b once the lists hold all of block b's variants (blocks
+    // of store_block_variants), when set.
+    std::function<void(size_t)> block_done;
     std::string kind_chrom;  // the chromosome whose kind is known
     bool kind_is_x = false;
     ChromKind kind = ChromKind::autosome;

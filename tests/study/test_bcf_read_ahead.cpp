@@ -117,7 +117,8 @@ TEST(StudyBcfReadAhead, LateErrorsReadTheSameOnAnyThreads)
 // Records of every kind the decoding threads meet or leave to the
 // gathering one, mixed: 0/0 phased and not, carriers, missing and half
 // missing calls, haploid calls, multi-allelic records, X outside the PARs
-// (sexed by the PED), and a sample outside the trios (x1).
+// (sexed by the PED), and a sample outside the trios (x1); over two
+// blocks of the store, which may be made while reading.
 std::string mixed_vcf()
 {
     std::string vcf = study_vcf;
@@ -139,7 +140,7 @@ std::string mixed_vcf()
                                                                : calls[next() % 16]);
         vcf += '\n';
     };
-    for (int r = 1; r <= 300; ++r)
+    for (int r = 1; r <= 2300; ++r)
         record("chr1", 1000 + r, r % 17 == 0);
     for (int r = 1; r <= 60; ++r)
         record("chr2", 500 + r, false);
@@ -179,11 +180,11 @@ TEST(StudyBcfReadAhead, TheFilesAreTheSameOnAnyThreads)
                 want = got;
                 want_out = r.out;
                 // The data reach the cases.
-                EXPECT_NE(r.out.find("multi-allelic records split: 21"), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find("multi-allelic records split: 139"), std::string::npos) << r.out;
                 EXPECT_NE(r.out.find("variants on X outside the pseudo-autosomal regions: 104"),
                           std::string::npos) << r.out;
                 if (std::string(count) == "minor") {
-                    EXPECT_NE(r.out.find("the other allele for 56 variants"), std::string::npos)
+                    EXPECT_NE(r.out.find("the other allele for 275 variants"), std::string::npos)
                         << r.out;
                 }
                 continue;

@@ -107,6 +107,24 @@ TEST(StudyTrioCodeLists, TheListsGiveTheStoreOfTheCodes)
         keep[t] = t % 4 != 2 && t != 0;
         index[t] = keep[t] ? static_cast<int32_t>(to++) : -1;
     }
+    // Blocks made ahead from their own variants' lists are taken as they are.
+    std::vector<StoreBlock> ahead(2);
+    for (size_t b = 0; b < ahead.size(); ++b) {
+        const size_t first = b * store_block_variants, end = first + store_block_variants;
+        TrioCodeLists part;
+        part.start.clear();
+        for (size_t q = first; q <= end; ++q)
+            part.start.push_back(h.lists.start[q] - h.lists.start[first]);
+        part.trio.assign(h.lists.trio.begin() + h.lists.start[first],
+                         h.lists.trio.begin() + h.lists.start[end]);
+        part.codes.assign(h.lists.codes.begin() + h.lists.start[first],
+                          h.lists.codes.begin() + h.lists.start[end]);
+        ahead[b] = store_block_from_lists(
+            h.plan, part, true,
+            std::vector<uint8_t>(h.models.begin() + static_cast<std::ptrdiff_t>(first),
+                                 h.models.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    expect_same(store_from_lists(h.plan, h.lists, {}, 2, true, h.models, &ahead), want);
     TrioPlan kept = h.plan;
     keep_trios(kept, keep);
     expect_same(store_from_lists(kept, h.lists, index, 2, true, h.models),
