@@ -89,9 +89,14 @@ void decode_records(BcfReadAhead& r, int worker)
         for (unsigned i = first; i != first + count; ++i) {
             const unsigned slot = i % BcfReadAhead::ring;
             r.decode(worker, slot, r.slots[slot]);
-            r.done[slot].store(i + 1, std::memory_order_release);
-            r.done[slot].notify_one();
+            if (i != first)
+                r.done[slot].store(i + 1, std::memory_order_release);
         }
+        // The batch's first record last: the gatherer waits only on that
+        // one, once per batch, and then finds the others done.
+        std::atomic<unsigned>& done = r.done[first % BcfReadAhead::ring];
+        done.store(first + 1, std::memory_order_release);
+        done.notify_one();
     }
 }
 
@@ -139,18 +144,25 @@ void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMes
 
 ReadAheadRecord& next_read_ahead(BcfReadAhead& r)
 {
+    const unsigned slot = r.taken % BcfReadAhead::ring;
+    if (!r.decoders.empty()) {
+        // Given back and waited for a batch at a time (every record handed
+        // over is decoded, the last one too).
+        if (r.taken % BcfReadAhead::batch == 0) {
+            if (r.taken > 0) {
+                r.consumed.store(r.taken, std::memory_order_release);
+                r.consumed.notify_one();
+            }
+            std::atomic<unsigned>& done = r.done[slot];
+            for (unsigned d; (d = done.load(std::memory_order_acquire)) != r.taken + 1;)
+                done.wait(d, std::memory_order_acquire);
+        }
+        ++r.taken;
+        return r.slots[slot];
+    }
     if (r.taken > 0) {  // give the previous record back
         r.consumed.store(r.taken, std::memory_order_release);
         r.consumed.notify_one();
-    }
-    const unsigned slot = r.taken % BcfReadAhead::ring;
-    if (!r.decoders.empty()) {
-        // Every record handed over is decoded, the last one too.
-        std::atomic<unsigned>& done = r.done[slot];
-        for (unsigned d; (d = done.load(std::memory_order_acquire)) != r.taken + 1;)
-            done.wait(d, std::memory_order_acquire);
-        ++r.taken;
-        return r.slots[slot];
     }
     unsigned p = r.produced.load(std::memory_order_acquire);
     while (p == r.taken) {

@@ -1,4 +1,4 @@
-// BCF records read on a thread of their own, a few dozen ahead of the
+// BCF records read on a thread of their own, up to a ring of them ahead of the
 // thread that decodes them: bcf_read's copying and waiting on htslib's
 // decompression then overlap the decoding instead of adding to it.
 // Optionally, decoding threads of the caller's work on the records as soon
@@ -32,8 +32,8 @@ struct ReadAheadRecord {
 using ReadAheadDecode = std::function<void(int, unsigned, const ReadAheadRecord&)>;
 
 struct BcfReadAhead {
-    static constexpr unsigned ring = 64;
-    static constexpr unsigned batch = 8;  // records a decoding thread takes at once
+    static constexpr unsigned ring = 256;
+    static constexpr unsigned batch = 16;  // records a decoding thread takes at once
     htsFile* fp = nullptr;
     bcf_hdr_t* hdr = nullptr;
     const HtsMessages* messages = nullptr;

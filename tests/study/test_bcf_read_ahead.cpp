@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int records = 120;  // a few rings' worth
+constexpr int records = 600;  // a few rings' worth
 
 // The small study's header and PED, with `records` biallelic records on
 // chr1, each the same size in BCF; the one at `unsorted` (1-based, 0: none)
@@ -36,7 +36,7 @@ std::string long_vcf(int unsorted, int bad_allele = 0)
 const char* const raw_layout =
     "bgzip -dc study.bcf > raw.bcf && "
     "l_text=$(od -An -t u4 -j 5 -N 4 raw.bcf | tr -d ' ') && head=$((9 + l_text)) && "
-    "REC=$((($(stat -c %s raw.bcf) - head) / 120)) && ";
+    "REC=$((($(stat -c %s raw.bcf) - head) / 600)) && ";
 
 std::string bad_chrom(int record)
 {
@@ -57,38 +57,38 @@ TEST(StudyBcfReadAhead, LateErrorsReadTheSameOnAnyThreads)
         std::string message;
     };
     const Case cases[] = {
-        {"unsorted late", 100, 0, "", "study.bcf",
-         e + "study.bcf record 100 (chr1:1): not sorted: position 1 comes after 1099 on chr1; "
+        {"unsorted late", 500, 0, "", "study.bcf",
+         e + "study.bcf record 500 (chr1:1): not sorted: position 1 comes after 1499 on chr1; "
              "sort the file first (bcftools sort)"},
         {"cut in the last record", 0, 0,
          std::string(raw_layout) + "head -c -5 raw.bcf > cut.bcf", "cut.bcf",
-         e + "cut.bcf record 120: cannot read the record"},
-        {"unsorted before a cut", 90, 0,
+         e + "cut.bcf record 600: cannot read the record"},
+        {"unsorted before a cut", 490, 0,
          std::string(raw_layout) + "head -c -5 raw.bcf > cut.bcf", "cut.bcf",
-         e + "cut.bcf record 90 (chr1:1): not sorted: position 1 comes after 1089 on chr1; "
+         e + "cut.bcf record 490 (chr1:1): not sorted: position 1 comes after 1489 on chr1; "
              "sort the file first (bcftools sort)"},
         {"undefined contig late", 0, 0,
-         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(110) + "true", "bad.bcf",
-         e + "bad.bcf record 110: cannot read the record (htslib: Bad BCF record at 1110: Invalid "
+         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(510) + "true", "bad.bcf",
+         e + "bad.bcf record 510: cannot read the record (htslib: Bad BCF record at 1510: Invalid "
              "CONTIG id 99)"},
-        {"undefined contig after an unsorted record", 70, 0,
-         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(110) + "true", "bad.bcf",
-         e + "bad.bcf record 70 (chr1:1): not sorted: position 1 comes after 1069 on chr1; "
+        {"undefined contig after an unsorted record", 470, 0,
+         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(510) + "true", "bad.bcf",
+         e + "bad.bcf record 470 (chr1:1): not sorted: position 1 comes after 1469 on chr1; "
              "sort the file first (bcftools sort)"},
         {"undefined contigs a few records apart", 0, 0,
-         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(40) + bad_chrom(50) + "true",
+         std::string(raw_layout) + "cp raw.bcf bad.bcf && " + bad_chrom(440) + bad_chrom(450) + "true",
          "bad.bcf",
-         e + "bad.bcf record 40: cannot read the record (htslib: Bad BCF record at 1040: Invalid "
+         e + "bad.bcf record 440: cannot read the record (htslib: Bad BCF record at 1440: Invalid "
              "CONTIG id 99)"},
         // Found where the decoding threads leave a record to the gathering one.
-        {"an allele beyond the record's late", 0, 100, "", "study.bcf",
-         e + "study.bcf record 100 (chr1:1100): a genotype that is not an allele index: sample "
+        {"an allele beyond the record's late", 0, 500, "", "study.bcf",
+         e + "study.bcf record 500 (chr1:1500): a genotype that is not an allele index: sample "
              "o1 has allele 2, the record has 2 alleles"},
-        {"unsorted before an allele beyond the record's", 97, 100, "", "study.bcf",
-         e + "study.bcf record 97 (chr1:1): not sorted: position 1 comes after 1096 on chr1; "
+        {"unsorted before an allele beyond the record's", 497, 500, "", "study.bcf",
+         e + "study.bcf record 497 (chr1:1): not sorted: position 1 comes after 1496 on chr1; "
              "sort the file first (bcftools sort)"},
-        {"an allele beyond the record's before an unsorted one", 101, 99, "", "study.bcf",
-         e + "study.bcf record 99 (chr1:1099): a genotype that is not an allele index: sample "
+        {"an allele beyond the record's before an unsorted one", 501, 499, "", "study.bcf",
+         e + "study.bcf record 499 (chr1:1499): a genotype that is not an allele index: sample "
              "o1 has allele 2, the record has 2 alleles"},
     };
     for (const Case& c : cases) {
