@@ -166,11 +166,11 @@ bool fast_codes(const bcf_fmt_t* fmt, const std::vector<int32_t>& kept_of, size_
 
 // Of a BCF's threads besides the caller's (one reads ahead, the others
 // decompress or decode): the decoding ones, about as many as decompress,
-// which measured fastest. The caller only gathers the decoded records and
+// which measured fastest; below four, decompressing needs them all. The caller only gathers the decoded records and
 // is not counted.
 int decoding_threads(int threads)
 {
-    return threads >= 3 ? (threads - 1) / 2 : 0;
+    return threads >= 4 ? (threads - 1) / 2 : 0;
 }
 
 const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)

@@ -30,7 +30,7 @@ struct VcfInput {
 // Opens path, checks its format and completeness, and reads the header.
 // threads: besides the caller's; for a BCF one of them reads records ahead
 // of the decoding (see bcf_read_ahead.h), the others decompress and, from
-// three on, some decode records (the caller then only gathers them).
+// four on, some decode records (the caller then only gathers them).
 bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err);
 
 // Reads every record into v.

@@ -101,8 +101,9 @@ TEST(StudyBcfReadAhead, LateErrorsReadTheSameOnAnyThreads)
                                  (c.make.empty() ? std::string() : " && " + c.make);
         const ProgramResult m = shell(make, d.path);
         ASSERT_EQ(m.status, 0) << make << ": " << m.err;
-        // One thread reads in the decoding thread, as before the reading thread.
-        for (const char* threads : {"1", "2", "4", "7", "0"}) {
+        // One thread reads in the decoding thread, as before the reading thread;
+        // from 5 on some threads decode.
+        for (const char* threads : {"1", "2", "4", "5", "7", "0"}) {
             SCOPED_TRACE(std::string("--threads ") + threads);
             const ProgramResult r = run_program(
                 ORVANE_PREPARE_BIN, {"--vcf", c.file, "--ped", "study.ped", "--genes", "genes.bed",
@@ -164,7 +165,7 @@ TEST(StudyBcfReadAhead, TheFilesAreTheSameOnAnyThreads)
         SCOPED_TRACE(std::string("--count ") + count);
         std::vector<std::string> want;
         std::string want_out;
-        for (const char* threads : {"1", "2", "4", "7", "0"}) {
+        for (const char* threads : {"1", "2", "4", "5", "7", "0"}) {
             SCOPED_TRACE(std::string("--threads ") + threads);
             const std::string out = std::string("out") + threads;
             const ProgramResult r = run_program(
