@@ -50,9 +50,10 @@ void read_records(BcfReadAhead& r)
             note_said(r, static_cast<long>(i) + 1, 0);
         const bool last = last_record(s);
         r.produced.store(i + 1, std::memory_order_release);
-        if (r.decoders.empty()) {
-            r.produced.notify_one();
-        } else if (last || (i + 1) % BcfReadAhead::batch == 0) {
+        // For a caller that takes the records as read (no cost when it does
+        // not wait), and for decoding threads, which may start later.
+        r.produced.notify_one();
+        if (last || (i + 1) % BcfReadAhead::batch == 0) {
             if (last)
                 r.ended.store(true, std::memory_order_release);
             ring_bell(r);
@@ -121,7 +122,7 @@ std::string message_as_of(BcfReadAhead& r, long record, int after)
 } // namespace
 
 void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMessages& messages,
-                      int nsamples, int decoders, ReadAheadDecode decode)
+                      int nsamples)
 {
     r.fp = fp;
     r.hdr = hdr;
@@ -135,11 +136,14 @@ void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMes
     r.said_size = hts_messages_size(messages);
     if (r.said_size > 0)
         r.said.push_back({0, 1, r.said_size});
+    r.thread = std::thread(read_records, std::ref(r));
+}
+
+void start_decoders(BcfReadAhead& r, int decoders, ReadAheadDecode decode)
+{
     r.decode = std::move(decode);
-    // Started before the reader, which looks at whether there are any.
     for (int w = 0; w < decoders; ++w)
         r.decoders.emplace_back(decode_records, std::ref(r), w);
-    r.thread = std::thread(read_records, std::ref(r));
 }
 
 ReadAheadRecord& next_read_ahead(BcfReadAhead& r)

@@ -69,9 +69,12 @@ struct BcfReadAhead {
 
 // Starts reading; the records come out in file order from next_read_ahead.
 // htslib must not be called on fp or hdr by anyone else until stopped.
-// decoders: decoding threads running decode (0: none).
 void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMessages& messages,
-                      int nsamples, int decoders = 0, ReadAheadDecode decode = {});
+                      int nsamples);
+
+// Decoding threads running decode from the first record on (0: none);
+// before the first next_read_ahead, by the caller.
+void start_decoders(BcfReadAhead& r, int decoders, ReadAheadDecode decode);
 
 // The next record, valid until the next call (and decoded when there are
 // decoding threads); it was unpacked when it read

@@ -272,6 +272,9 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     s.rec = bcf_init();
     if (!s.rec)
         throw std::bad_alloc();
+    // Reading starts now, beside the rest of the set-up.
+    if (s.read_ahead)
+        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, n);
     return true;
 }
 
@@ -338,9 +341,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             o.out_of_memory = true;
         }
     };
-    if (s.read_ahead)
-        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, nsamples, decoding ? in.decoders : 0,
-                         decode);
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
     // Stopped here on every way out: the rest of the run needs no reader.
     struct StopReading {
         VcfSource& s;
