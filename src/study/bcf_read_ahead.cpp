@@ -1,9 +1,16 @@
 #include "study/bcf_read_ahead.h"
 
+#include <algorithm>
 #include <new>
 #include <tuple>
 
 namespace {
+
+void ring_bell(BcfReadAhead& r)
+{
+    r.bell.fetch_add(1, std::memory_order_acq_rel);
+    r.bell.notify_all();
+}
 
 // Reading stops at the end, or at an error the decoder will report.
 bool last_record(const ReadAheadRecord& s)
@@ -43,9 +50,54 @@ void read_records(BcfReadAhead& r)
             note_said(r, static_cast<long>(i) + 1, 0);
         const bool last = last_record(s);
         r.produced.store(i + 1, std::memory_order_release);
+        // For a caller that takes the records as read (no cost when it does
+        // not wait), and for decoding threads, which may start later.
         r.produced.notify_one();
+        if (last || (i + 1) % BcfReadAhead::batch == 0) {
+            if (last)
+                r.ended.store(true, std::memory_order_release);
+            ring_bell(r);
+        }
         if (last)
             return;
+    }
+}
+
+// A decoding thread: batches of consecutive records, taken in turn, each
+// decoded once all of it is read (or the reading ended within it).
+void decode_records(BcfReadAhead& r, int worker)
+{
+    constexpr unsigned batch = BcfReadAhead::batch;
+    for (;;) {
+        const unsigned first = r.next_batch.fetch_add(1, std::memory_order_relaxed) * batch;
+        unsigned count = 0;
+        for (;;) {
+            // The bell is read before the state it announces, so a change
+            // after this look rings it again and the wait returns.
+            const unsigned bell = r.bell.load(std::memory_order_acquire);
+            if (r.stop.load(std::memory_order_acquire))
+                return;
+            const bool ended = r.ended.load(std::memory_order_acquire);
+            const int read = static_cast<int>(r.produced.load(std::memory_order_acquire) - first);
+            if (read >= static_cast<int>(batch) || (ended && read > 0)) {
+                count = static_cast<unsigned>(std::min(read, static_cast<int>(batch)));
+                break;
+            }
+            if (ended)
+                return;
+            r.bell.wait(bell, std::memory_order_acquire);
+        }
+        for (unsigned i = first; i != first + count; ++i) {
+            const unsigned slot = i % BcfReadAhead::ring;
+            r.decode(worker, slot, r.slots[slot]);
+            if (i != first)
+                r.done[slot].store(i + 1, std::memory_order_release);
+        }
+        // The batch's first record last: the gatherer waits only on that
+        // one, once per batch, and then finds the others done.
+        std::atomic<unsigned>& done = r.done[first % BcfReadAhead::ring];
+        done.store(first + 1, std::memory_order_release);
+        done.notify_one();
     }
 }
 
@@ -87,8 +139,31 @@ void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMes
     r.thread = std::thread(read_records, std::ref(r));
 }
 
+void start_decoders(BcfReadAhead& r, int decoders, ReadAheadDecode decode)
+{
+    r.decode = std::move(decode);
+    for (int w = 0; w < decoders; ++w)
+        r.decoders.emplace_back(decode_records, std::ref(r), w);
+}
+
 ReadAheadRecord& next_read_ahead(BcfReadAhead& r)
 {
+    const unsigned slot = r.taken % BcfReadAhead::ring;
+    if (!r.decoders.empty()) {
+        // Given back and waited for a batch at a time (every record handed
+        // over is decoded, the last one too).
+        if (r.taken % BcfReadAhead::batch == 0) {
+            if (r.taken > 0) {
+                r.consumed.store(r.taken, std::memory_order_release);
+                r.consumed.notify_one();
+            }
+            std::atomic<unsigned>& done = r.done[slot];
+            for (unsigned d; (d = done.load(std::memory_order_acquire)) != r.taken + 1;)
+                done.wait(d, std::memory_order_acquire);
+        }
+        ++r.taken;
+        return r.slots[slot];
+    }
     if (r.taken > 0) {  // give the previous record back
         r.consumed.store(r.taken, std::memory_order_release);
         r.consumed.notify_one();
@@ -98,7 +173,8 @@ ReadAheadRecord& next_read_ahead(BcfReadAhead& r)
         r.produced.wait(p, std::memory_order_acquire);
         p = r.produced.load(std::memory_order_acquire);
     }
-    return r.slots[r.taken++ % BcfReadAhead::ring];
+    ++r.taken;
+    return r.slots[slot];
 }
 
 std::string read_ahead_message(BcfReadAhead& r, bool after)
@@ -131,6 +207,13 @@ void stop_read_ahead(BcfReadAhead& r)
         r.consumed.fetch_add(1, std::memory_order_acq_rel);
         r.consumed.notify_one();
         r.thread.join();
+    }
+    if (!r.decoders.empty()) {
+        r.stop.store(true, std::memory_order_release);
+        ring_bell(r);
+        for (std::thread& t : r.decoders)
+            t.join();
+        r.decoders.clear();
     }
     for (ReadAheadRecord& s : r.slots) {
         if (s.rec)

@@ -1,8 +1,14 @@
-// BCF records read on a thread of their own, a few dozen ahead of the
+// BCF records read on a thread of their own, up to a ring of them ahead of the
 // thread that decodes them: bcf_read's copying and waiting on htslib's
 // decompression then overlap the decoding instead of adding to it.
+// Optionally, decoding threads of the caller's work on the records as soon
+// as they are read, in batches of consecutive records, each record by one
+// of them into the caller's slot of its own; the records still come out in
+// file order, once that work is done, so nothing depends on which thread
+// did it.
 #pragma once
 #include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -20,8 +26,14 @@ struct ReadAheadRecord {
     bool unpacked = false;
 };
 
+// A decoding thread's work on one record: (thread, slot, record), the slot
+// being the record's number modulo the ring. It must not call htslib on
+// the file or change the record.
+using ReadAheadDecode = std::function<void(int, unsigned, const ReadAheadRecord&)>;
+
 struct BcfReadAhead {
-    static constexpr unsigned ring = 32;
+    static constexpr unsigned ring = 256;
+    static constexpr unsigned batch = 16;  // records a decoding thread takes at once
     htsFile* fp = nullptr;
     bcf_hdr_t* hdr = nullptr;
     const HtsMessages* messages = nullptr;
@@ -44,6 +56,15 @@ struct BcfReadAhead {
     long said_size = 0;  // reader's: the size at its last look
     std::thread thread;
     unsigned taken = 0;  // decoder's: records taken so far
+    // The decoding threads, when there are any.
+    ReadAheadDecode decode;
+    std::vector<std::thread> decoders;
+    std::atomic<unsigned> next_batch{0};
+    std::atomic<bool> ended{false};  // the reader has handed over its last record
+    // Rung after every batch read, at the end and at a stop: what the
+    // decoding threads wait on.
+    std::atomic<unsigned> bell{0};
+    std::array<std::atomic<unsigned>, ring> done{};  // per slot: its record's number + 1 once decoded
 };
 
 // Starts reading; the records come out in file order from next_read_ahead.
@@ -51,7 +72,12 @@ struct BcfReadAhead {
 void start_read_ahead(BcfReadAhead& r, htsFile* fp, bcf_hdr_t* hdr, const HtsMessages& messages,
                       int nsamples);
 
-// The next record, valid until the next call; it was unpacked when it read
+// Decoding threads running decode from the first record on (0: none);
+// before the first next_read_ahead, by the caller.
+void start_decoders(BcfReadAhead& r, int decoders, ReadAheadDecode decode);
+
+// The next record, valid until the next call (and decoded when there are
+// decoding threads); it was unpacked when it read
 // without error, its position is valid and it has nsamples columns. The
 // record with the end (read_rc -1) or an error is the last one handed over.
 ReadAheadRecord& next_read_ahead(BcfReadAhead& r);
@@ -66,5 +92,5 @@ std::string read_ahead_message(BcfReadAhead& r, bool after);
 long hts_messages_mark(const BcfReadAhead& r);
 void note_decoder_messages(BcfReadAhead& r, long before);
 
-// Stops the thread (it may be ahead or waiting) and frees the records.
+// Stops the threads (they may be ahead or waiting) and frees the records.
 void stop_read_ahead(BcfReadAhead& r);

@@ -16,7 +16,9 @@
 #include "study/ped_file.h"
 #include "study/plink_input.h"
 #include "study/sex_regions.h"
+#include "parallel/task_threads.h"
 #include "store/store_writer.h"
+#include "study/store_blocks_ahead.h"
 #include "study/store_codes.h"
 #include "study/study_output.h"
 #include "study/study_variants.h"
@@ -53,15 +55,19 @@ std::vector<OutputFile*> all_files(StudyVariants& v, Outputs& o, bool many)
 // the plan (before pedigree.txt is written), the table written. The
 // summary lines go to printed (lists cut) and full.
 // no_covariate: per trio, 1 to drop it for a missing covariate (empty: none).
+// trio_index: per trio of the plan as it was, its number in the plan as
+// it is, or -1 when dropped.
 bool check_trios(const PrepareConfig& cfg, StudyVariants& v, TrioPlan& plan,
                  const std::vector<char>& no_covariate, OutputFile& table, std::string& printed,
-                 std::string& full, Error& err)
+                 std::string& full, std::vector<int32_t>& trio_index, Error& err)
 {
     TrioCheckRules rules;
     rules.max_error_rate = cfg.max_trio_error;
     rules.drop_failed = cfg.drop_failed_trios;
     rules.ibs_min_maf = cfg.ibs0_maf;
-    const std::vector<TrioCounts> counts = count_trios(v.store, plan, v.marks, cfg.threads);
+    const std::vector<TrioCounts> counts =
+        v.trio_lists ? count_trios(v.lists, plan.members.size(), v.marks, cfg.threads)
+                     : count_trios(v.store, plan, v.marks, cfg.threads);
     const size_t n = counts.size();
     std::vector<TrioIdentity> ids(n);
     std::vector<TrioCheck> checks(n);
@@ -91,6 +97,10 @@ bool check_trios(const PrepareConfig& cfg, StudyVariants& v, TrioPlan& plan,
                   "--max-trio-error, --drop-failed-trios or a missing covariate)", n);
         return false;
     }
+    trio_index.assign(n, -1);
+    for (size_t t = 0, to = 0; t < n; ++t)
+        if (keep[t])
+            trio_index[t] = static_cast<int32_t>(to++);
     keep_trios(plan, keep);
     return write_output_bytes(table, text.data(), text.size(), err);
 }
@@ -173,6 +183,20 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     StudyVariants v;
     init_variants(v, plan, cfg.count, mask, cfg.build);
     v.ibs_min_maf = cfg.ibs0_maf;
+    // The store's blocks are made beside the reading when the trio checks
+    // can drop no trio (which would change them).
+    StoreBlocksAhead ahead;
+    if (!cfg.text) {
+        use_trio_lists(v);
+        if (cfg.max_trio_error < 0 && !cfg.drop_failed_trios && cfg.covar.empty() &&
+            usable_threads(cfg.threads) >= 4) {
+            start_blocks_ahead(ahead, plan);
+            v.block_done = [&](size_t b) {
+                const int64_t first = static_cast<int64_t>(b) * store_block_variants;
+                add_block_ahead(ahead, v.lists, b, variant_models(v, first, store_block_variants));
+            };
+        }
+    }
     Outputs o;
     const std::string dir = cfg.out + "/";
     // On a failure from here on, the files' destructors discard them.
@@ -201,14 +225,16 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         sum.records_no_alt = plink.records_no_a1;
     }
     ok = ok && finish_variants(v, err);
+    std::vector<StoreBlock> made = finish_blocks_ahead(ahead);
     if (ok && v.counts.variants == 0) {
         set_error(err, sum.genotype_file, 0, "no variant to write (%ld records read)",
                   sum.records);
         ok = false;
     }
     std::string checks_printed, checks_full;
+    std::vector<int32_t> trio_index;
     ok = ok && check_trios(cfg, v, plan, no_covariate, o.trio_checks, checks_printed,
-                           checks_full, err);
+                           checks_full, trio_index, err);
     if (ok && !cfg.covar.empty()) {
         std::string fitted;
         ok = adjust_trait(cfg, covariates, plan, without_covariate, fitted, err);
@@ -250,8 +276,8 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         }
         ok = (cfg.text ? write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err)
                        : write_store(o.pedigree,
-                                     store_from_codes(plan, v.store, cfg.threads, true,
-                                                      variant_models(v)),
+                                     store_from_lists(plan, v.lists, trio_index, cfg.threads,
+                                                      true, variant_models(v), &made),
                                      err)) &&
              write_region_file(o.regions, map.regions, err) &&
              write_output_bytes(o.summary, full.data(), full.size(), err) &&

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/store_format.h"
+
 namespace {
 
 constexpr size_t flush_bytes = size_t{1} << 20;
@@ -156,50 +158,98 @@ bool start_record(StudyVariants& v, const std::string& chrom, int64_t pos,
     return true;
 }
 
-bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err)
+void use_trio_lists(StudyVariants& v)
+{
+    v.trio_lists = true;
+    v.store = CodeStore{};
+    v.lists = TrioCodeLists{};
+    v.sample_trios = sample_trios(*v.plan, v.plan->columns.size());
+}
+
+void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, VariantShape& s,
+                   TrioFinder& finder, VariantTrios& out, const std::vector<uint32_t>* nonzero)
 {
     const TrioPlan& plan = *v.plan;
     const size_t n = plan.columns.size();
-    const ChromKind kind = kind_of(v, d);
-    // The sex check sees the calls as read: a haploid call is a called,
-    // homozygous one there.
-    if (kind == ChromKind::x)
-        add_x_variant(v.sex, codes);
-    bool count_ref = false;
-    bool tie = false;
+    s = VariantShape{};
+    s.kind = kind;
     const bool on_x = kind == ChromKind::x;
-    long het_male = 0;
-    const long non_diploid = resolve_ploidy(codes, plan.sex, on_x, het_male);
+    if (nonzero && !on_x && v.mode == CountMode::alt) {
+        // The loops below on the codes that are not 0, which alone they change or count.
+        for (uint32_t k : *nonzero) {
+            uint8_t& c = codes[k];
+            if (c >= code_haploid) {
+                c = code_missing;
+                ++s.non_diploid;
+            }
+            if (c == code_missing)
+                ++s.missing;
+            else
+                s.tally.counted += c;
+        }
+        s.tally.called = static_cast<int64_t>(n) - s.missing;
+        if (v.trio_lists)
+            find_variant_trios(plan, v.sample_trios, codes, *nonzero, finder, out.trio, out.codes);
+        return;
+    }
+    s.non_diploid = resolve_ploidy(codes, plan.sex, on_x, s.het_male);
     // A male's code on X counts one chromosome, everyone else's two.
     auto copies = [&](size_t k) { return on_x && plan.sex[k] == 1 ? 1 : 2; };
     if (v.mode == CountMode::minor) {
         long alt = 0, called = 0;
         for (const auto& m : plan.members)
             for (int k = 1; k <= 2; ++k) {
-                const size_t s = static_cast<size_t>(m[static_cast<size_t>(k)]);
-                const uint8_t c = codes[s];
+                const size_t p = static_cast<size_t>(m[static_cast<size_t>(k)]);
+                const uint8_t c = codes[p];
                 if (c != code_missing) {
                     alt += c;
-                    called += copies(s);
+                    called += copies(p);
                 }
             }
-        count_ref = 2 * alt > called;
-        tie = 2 * alt == called;
-        if (count_ref)
+        s.count_ref = 2 * alt > called;
+        s.tie = 2 * alt == called;
+        if (s.count_ref)
             for (size_t k = 0; k < n; ++k)
                 if (codes[k] != code_missing)
                     codes[k] = static_cast<uint8_t>(copies(k) - codes[k]);
     }
-    AlleleTally tally;
-    v.counts.calls_missing += count_missing(codes, n, tally) - non_diploid - het_male;
-    v.counts.calls_non_diploid += non_diploid;
-    v.counts.calls_het_male += het_male;
+    s.missing = count_missing(codes, n, s.tally);
+    if (v.trio_lists)
+        find_variant_trios(plan, v.sample_trios, codes, n, finder, out.trio, out.codes);
+}
+
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err,
+                 const std::vector<uint32_t>* nonzero)
+{
+    const ChromKind kind = kind_of(v, d);
+    // The sex check sees the calls as read: a haploid call is a called,
+    // homozygous one there.
+    if (kind == ChromKind::x)
+        add_x_variant(v.sex, codes);
+    VariantShape s;
+    shape_variant(v, kind, codes, s, v.finder, v.found, nonzero);
+    return record_variant(v, d, s, codes, v.found, err);
+}
+
+bool record_variant(StudyVariants& v, const VariantDesc& d, const VariantShape& s,
+                    const uint8_t* codes, const VariantTrios& trios, Error& err)
+{
+    const bool on_x = s.kind == ChromKind::x;
+    const bool count_ref = s.count_ref, tie = s.tie;
+    v.counts.calls_missing += s.missing - s.non_diploid - s.het_male;
+    v.counts.calls_non_diploid += s.non_diploid;
+    v.counts.calls_het_male += s.het_male;
     v.counts.x_variants += on_x;
-    const bool autosomal = kind == ChromKind::autosome || kind == ChromKind::x_par;
-    mark_variant(v.marks, autosomal, autosomal && informs_ibs0(tally, v.ibs_min_maf));
-    store_variant(v.store, codes);
+    const bool autosomal = s.kind == ChromKind::autosome || s.kind == ChromKind::x_par;
+    mark_variant(v.marks, autosomal, autosomal && informs_ibs0(s.tally, v.ibs_min_maf));
+    if (v.trio_lists)
+        append_variant_trios(v.lists, trios.trio, trios.codes);
+    else
+        store_variant(v.store, codes);
     v.pos.push_back(d.pos);
     v.chroms.back().last = static_cast<int64_t>(v.pos.size()) - 1;
+    if (v.block_done && v.pos.size() % store_block_variants == 0)
+        v.block_done(v.pos.size() / store_block_variants - 1);
 
     VariantCounts& c = v.counts;
     ++c.variants;
@@ -242,7 +292,8 @@ bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& 
 
 bool finish_variants(StudyVariants& v, Error& err)
 {
-    finish_store(v.store);
+    if (!v.trio_lists)
+        finish_store(v.store);
     return flush_text(v.pass_out, v.pass_buf, 0, err) &&
            flush_text(v.weight_out, v.weight_buf, 0, err) &&
            flush_text(v.variant_out, v.variant_buf, 0, err);

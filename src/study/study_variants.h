@@ -12,6 +12,7 @@
 #include "study/chrom_kind.h"
 #include "study/code_store.h"
 #include "study/mask_file.h"
+#include "study/trio_code_lists.h"
 #include "study/trio_plan.h"
 #include "triocheck/sex_check.h"
 #include "triocheck/variant_marks.h"
@@ -51,6 +52,22 @@ struct VariantCounts {
     long calls_het_male = 0;    // set to 9 there: a male's heterozygous call
 };
 
+// What add_variant's per-variant work found in the codes, for its part in
+// order (see shape_variant).
+struct VariantShape {
+    ChromKind kind = ChromKind::autosome;
+    bool count_ref = false;  // --count minor: codes flipped to the other allele
+    bool tie = false;
+    long missing = 0, non_diploid = 0, het_male = 0;
+    AlleleTally tally;
+};
+
+// One variant's trio list entries (trio_code_lists.h).
+struct VariantTrios {
+    std::vector<uint32_t> trio;
+    std::vector<uint8_t> codes;
+};
+
 struct StudyVariants {
     const TrioPlan* plan = nullptr;
     CountMode mode = CountMode::alt;
@@ -66,6 +83,16 @@ struct StudyVariants {
     double ibs_min_maf = 0.05;
     VariantMarks marks;
     SexEvidence sex;
+    // Held as trio lists in place of the 2-bit codes (use_trio_lists): all
+    // the store and the trio checks need.
+    bool trio_lists = false;
+    TrioCodeLists lists;
+    SampleTrios sample_trios;
+    TrioFinder finder;
+    VariantTrios found;
+    // Called with b once the lists hold all of block b's variants (blocks
+    // of store_block_variants), when set.
+    std::function<void(size_t)> block_done;
     std::string kind_chrom;  // the chromosome whose kind is known
     bool kind_is_x = false;
     ChromKind kind = ChromKind::autosome;
@@ -87,7 +114,27 @@ bool start_record(StudyVariants& v, const std::string& chrom, int64_t pos,
 // under CountMode::minor. On X outside the PARs a male's code is his
 // allele: a haploid call as it is, a homozygous one as 0 or 1, a
 // heterozygous one missing (counted).
-bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err);
+// nonzero as for shape_variant.
+bool add_variant(StudyVariants& v, const VariantDesc& d, uint8_t* codes, Error& err,
+                 const std::vector<uint32_t>* nonzero = nullptr);
+
+// Holds the variants from here on as trio lists, not as codes (call before
+// the first add_variant).
+void use_trio_lists(StudyVariants& v);
+
+// add_variant in two parts, for a reader that shapes codes on several
+// threads: shape_variant touches only codes, s and, when v holds trio
+// lists, out (the variant's entries; finder is the thread's own); then
+// record_variant adds the variant in order. kind: the variant's
+// chrom_kind, never X outside the PARs (its sex evidence is fed in order
+// from the codes as read: add_variant does all of it).
+// nonzero, when not null: the kept samples whose code is not 0, rising
+// (the reader found them), so that most of the work skips the 0s.
+void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, VariantShape& s,
+                   TrioFinder& finder, VariantTrios& out,
+                   const std::vector<uint32_t>* nonzero = nullptr);
+bool record_variant(StudyVariants& v, const VariantDesc& d, const VariantShape& s,
+                    const uint8_t* codes, const VariantTrios& trios, Error& err);
 
 // Writes out what is buffered and completes the store. The files stay open.
 bool finish_variants(StudyVariants& v, Error& err);

@@ -5,12 +5,19 @@
 #include <vector>
 
 #include "study/code_store.h"
+#include "study/trio_code_lists.h"
 #include "study/trio_plan.h"
 #include "triocheck/trio_checks.h"
 #include "triocheck/trio_counts.h"
 #include "triocheck/variant_marks.h"
 
 std::vector<TrioCounts> count_trios(const CodeStore& store, const TrioPlan& plan,
+                                    const VariantMarks& marks, int threads);
+
+// The same counts from the trio lists of a study of n_trios trios: every
+// trio as if 0/0/0 everywhere, then each listed entry's difference from
+// that. Integer sums, so the same on any number of threads.
+std::vector<TrioCounts> count_trios(const TrioCodeLists& lists, size_t n_trios,
                                     const VariantMarks& marks, int threads);
 
 // Trio t as its offspring's PED line names it.

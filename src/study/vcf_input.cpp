@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
@@ -109,72 +110,67 @@ const FastGt& fast_gt_table()
     return table;
 }
 
-// The kept columns as runs of consecutive ones: picking them from a
-// record's codes is then a copy per run (most trio studies keep long runs).
-struct ColumnRun {
-    size_t column, kept, length;  // first column, its kept index, columns in the run
-};
-
-std::vector<ColumnRun> column_runs(const std::vector<int32_t>& columns)
+// Per genotype column its kept sample, or -1.
+std::vector<int32_t> kept_of_columns(const TrioPlan& plan, size_t nsamples)
 {
-    std::vector<ColumnRun> runs;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        const size_t c = static_cast<size_t>(columns[k]);
-        if (!runs.empty() && runs.back().column + runs.back().length == c)
-            ++runs.back().length;
-        else
-            runs.push_back({c, k, 1});
-    }
-    return runs;
+    std::vector<int32_t> kept(nsamples, -1);
+    for (size_t k = 0; k < plan.columns.size(); ++k)
+        kept[static_cast<size_t>(plan.columns[k])] = static_cast<int32_t>(k);
+    return kept;
 }
 
-// codes[k] = col[columns[k]] for every kept k.
-void pick_columns(const uint8_t* col, const std::vector<ColumnRun>& runs, uint8_t* codes)
+// Codes for a biallelic record from its GT bytes, with the kept samples
+// whose code is not 0 in nonzero, rising; false when the general path must
+// read it (another layout, or a kept call whose value is not an allele).
+// Almost every call is 0/0 (the bytes 2 or 3, phased or not): those are
+// passed over sixteen at a time, leaving the 0 the codes hold on entry.
+// Only the codes listed in nonzero are written.
+bool fast_codes(const bcf_fmt_t* fmt, const std::vector<int32_t>& kept_of, size_t nsamples,
+                uint8_t* __restrict codes, std::vector<uint32_t>& nonzero)
 {
-    for (const ColumnRun& r : runs)
-        std::memcpy(codes + r.kept, col + r.column, r.length);
-}
-
-// Codes for a biallelic record from its GT bytes; false when the general
-// path must read it (another layout, or a value that is not an allele).
-// Every column is decoded in one pass the compiler can vectorise, then the
-// kept ones are picked (they are in column order, see column_runs).
-bool fast_codes(const bcf_fmt_t* fmt, const TrioPlan& plan, const std::vector<ColumnRun>& runs,
-                size_t nsamples, uint8_t* __restrict col, uint8_t* __restrict codes)
-{
+    nonzero.clear();
     if (!fmt || fmt->type != BCF_BT_INT8 || fmt->n != 2 || fmt->size != 2)
         return false;
     const uint8_t* __restrict p = fmt->p;
-    // Alleles 0 and 1, phased or not, are the bytes 2 to 5, a missing
-    // allele 0 or 1; anything else (haploid, other alleles) is marked with
-    // the top bit and looked up below.
-    uint8_t unusual = 0;
-    for (size_t i = 0; i < nsamples; ++i) {
-        const uint8_t a = p[2 * i], b = p[2 * i + 1];
-        const uint8_t sum = static_cast<uint8_t>(((a - 2) >> 1) + ((b - 2) >> 1));
-        const uint8_t code = (a <= 1 || b <= 1) ? code_missing : sum;
-        const uint8_t odd = (a > 5 || b > 5) ? 0x80 : 0;
-        col[i] = static_cast<uint8_t>(odd ? odd : code);
-        unusual |= odd;
-    }
-    const int32_t* columns = plan.columns.data();
-    const size_t kept = plan.columns.size();
-    if (!unusual) {
-        pick_columns(col, runs, codes);
-        return true;
-    }
     const uint8_t* table = fast_gt_table().code;
-    for (size_t k = 0; k < kept; ++k) {
-        const size_t c = static_cast<size_t>(columns[k]);
-        uint8_t code = col[c];
-        if (code & 0x80) {
-            code = table[p[2 * c] | (p[2 * c + 1] << 8)];
+    const int32_t* kept_at = kept_of.data();
+    // Samples [from, to) one by one.
+    auto each = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint8_t a = p[2 * i], b = p[2 * i + 1];
+            if ((a & 0xfe) == 2 && (b & 0xfe) == 2)
+                continue;
+            const int32_t k = kept_at[i];
+            if (k < 0)
+                continue;
+            const uint8_t code = table[a | b << 8];
             if (code == fast_other)
                 return false;
+            codes[k] = code;
+            nonzero.push_back(static_cast<uint32_t>(k));
         }
-        codes[k] = code;
+        return true;
+    };
+    constexpr uint64_t low_clear = 0xfefefefefefefefeULL, hom_ref = 0x0202020202020202ULL;
+    size_t i = 0;
+    for (; i + 16 <= nsamples; i += 16) {
+        uint64_t w[4];
+        std::memcpy(w, p + 2 * i, sizeof w);
+        const uint64_t other = ((w[0] & low_clear) ^ hom_ref) | ((w[1] & low_clear) ^ hom_ref) |
+                               ((w[2] & low_clear) ^ hom_ref) | ((w[3] & low_clear) ^ hom_ref);
+        if (other != 0 && !each(i, i + 16))
+            return false;
     }
-    return true;
+    return each(i, nsamples);
+}
+
+// Of a BCF's threads besides the caller's (one reads ahead, the others
+// decompress or decode): the decoding ones, about as many as decompress,
+// which measured fastest; below four, decompressing needs them all. The caller only gathers the decoded records and
+// is not counted.
+int decoding_threads(int threads)
+{
+    return threads >= 4 ? (threads - 1) / 2 : 0;
 }
 
 const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
@@ -251,9 +247,11 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
             return false;
         }
     }
-    // One of the threads reads BCF records ahead; the rest decompress.
+    // One of the threads reads BCF records ahead; the rest decompress and
+    // decode.
     s.read_ahead = !s.text && threads > 0;
-    const int pool = s.read_ahead ? threads - 1 : threads;
+    in.decoders = s.read_ahead ? decoding_threads(threads) : 0;
+    const int pool = s.read_ahead ? threads - 1 - in.decoders : threads;
     if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
         set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
                   hts_said(s).c_str());
@@ -274,6 +272,9 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     s.rec = bcf_init();
     if (!s.rec)
         throw std::bad_alloc();
+    // Reading starts now, beside the rest of the set-up.
+    if (s.read_ahead)
+        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, n);
     return true;
 }
 
@@ -287,16 +288,61 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     // a1 marks; a2 marks a haploid call (its allele in a1).
     constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
     std::vector<uint8_t> codes(kept);
-    // Set apart from codes by more than a page and an odd half page, so that
-    // reading one while writing the other does not alias in the cache.
-    std::vector<uint8_t> column_buffer(static_cast<size_t>(nsamples) + 6144);
-    uint8_t* column_codes = column_buffer.data() + 6144;
+    std::vector<uint32_t> nonzero;
     int32_t* gt = nullptr;
     int ngt_cap = 0;
     std::string chrom;
     bcf1_t* rec = s.rec;
-    if (s.read_ahead)
-        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, nsamples);
+    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
+    const std::vector<int32_t> kept_of = kept_of_columns(plan, static_cast<size_t>(nsamples));
+    // With decoding threads: what they made of each slot's record, and each
+    // one's own scratch. A record they leave (not biallelic, not the usual
+    // GT layout, on X outside the PARs, or before an error) is decoded here.
+    struct Decoded {
+        bool ready = false;  // codes, shape and trios hold the variant
+        bool out_of_memory = false;
+        bool dense = false;  // codes other than those in nonzero may not be 0
+        std::vector<uint8_t> codes;
+        std::vector<uint32_t> nonzero;
+        VariantShape shape;
+        VariantTrios trios;
+    };
+    const bool decoding = s.read_ahead && in.decoders > 0;
+    std::vector<Decoded> decoded(decoding ? BcfReadAhead::ring : 0);
+    std::vector<TrioFinder> finders(decoding ? static_cast<size_t>(in.decoders) : 0);
+    for (Decoded& d : decoded)
+        d.codes.resize(kept);
+    auto decode = [&](int worker, unsigned slot, const ReadAheadRecord& r) {
+        Decoded& o = decoded[slot];
+        o.ready = false;
+        // The codes back to 0: the few the last record set, or all.
+        if (o.dense)
+            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
+        else
+            for (uint32_t k : o.nonzero)
+                o.codes[k] = 0;
+        o.nonzero.clear();
+        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
+        const bcf1_t* q = r.rec;
+        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
+            in.general_path_only)
+            return;
+        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr, q->rid), q->pos + 1, v.build);
+        if (kind == ChromKind::x)  // its sex evidence goes in order
+            return;
+        try {
+            if (!fast_codes(gt_field(q, gt_id), kept_of, static_cast<size_t>(nsamples),
+                            o.codes.data(), o.nonzero))
+                return;
+            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
+                          o.trios, &o.nonzero);
+            o.ready = true;
+        } catch (const std::bad_alloc&) {
+            o.out_of_memory = true;
+        }
+    };
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
     // Stopped here on every way out: the rest of the run needs no reader.
     struct StopReading {
         VcfSource& s;
@@ -313,8 +359,6 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         const std::string m = read_ahead_message(s.ahead, after_decoding);
         return m.empty() ? std::string() : " (htslib: " + m + ")";
     };
-    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
-    const std::vector<ColumnRun> runs = column_runs(plan.columns);
 
     auto place = [&]() {
         std::string p = in.path;
@@ -344,8 +388,11 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         std::string bad_pos;
         int rc, unpack_rc = 0;
         bool unpacked = false;
+        Decoded* dec = nullptr;
         if (s.read_ahead) {
             ReadAheadRecord& r = next_read_ahead(s.ahead);
+            if (decoding)
+                dec = &decoded[(s.ahead.taken - 1) % BcfReadAhead::ring];
             rec = r.rec;
             rc = r.read_rc;
             unpack_rc = r.unpack_rc;
@@ -399,11 +446,24 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         d.ref = rec->d.allele[0];
         d.pass = pass;
         d.n_alt = n_allele - 1;
-        if (n_allele == 2 && !in.general_path_only &&
-            fast_codes(gt_field(rec, gt_id), plan, runs, static_cast<size_t>(nsamples), column_codes,
-                       codes.data())) {
+        if (dec && dec->out_of_memory) {
+            std::free(gt);
+            throw std::bad_alloc();
+        }
+        if (dec && dec->ready) {
             d.alt = rec->d.allele[1];
-            if (!add_variant(v, d, codes.data(), err)) {
+            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err)) {
+                std::free(gt);
+                return false;
+            }
+            continue;
+        }
+        if (n_allele == 2 && !in.general_path_only &&
+            (std::fill(codes.begin(), codes.end(), uint8_t{0}),
+             fast_codes(gt_field(rec, gt_id), kept_of, static_cast<size_t>(nsamples),
+                        codes.data(), nonzero))) {
+            d.alt = rec->d.allele[1];
+            if (!add_variant(v, d, codes.data(), err, &nonzero)) {
                 std::free(gt);
                 return false;
             }

@@ -22,11 +22,15 @@ struct VcfInput {
     // Read every record the general way (bcf_get_genotypes), for the test
     // that the direct biallelic path agrees with it.
     bool general_path_only = false;
+    // BCF: threads that decode records beside the reading one (0: the
+    // caller decodes each in turn).
+    int decoders = 0;
 };
 
 // Opens path, checks its format and completeness, and reads the header.
 // threads: besides the caller's; for a BCF one of them reads records ahead
-// of the decoding (see bcf_read_ahead.h), the others decompress.
+// of the decoding (see bcf_read_ahead.h), the others decompress and, from
+// four on, some decode records (the caller then only gathers them).
 bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err);
 
 // Reads every record into v.

@@ -211,7 +211,7 @@ TEST(StudyPrepare, HelpListsEveryOptionWithItsDefault)
     for (const char* o : {"--vcf FILE", "--bfile PREFIX", "--ped FILE", "--genes FILE",
                           "--mask FILE", "--out DIR", "--count alt|minor", "[alt]",
                           "--trait auto|binary|quantitative", "[auto]", "--build 37|38", "[38]",
-                          "--threads N", "[0]", "N - 2\n                    decompress"})
+                          "--threads N", "[0]", "(N - 2) / 2 decode records"})
         EXPECT_TRUE(has(r.out, o)) << o;
 }
 
