@@ -13,6 +13,7 @@
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"
 #include "parallel/task_threads.h"
+#include "plan/plan_run.h"
 #include "plan/subset_work.h"
 #include "region/assemble.h"
 #include "region/transmission.h"
@@ -140,6 +141,9 @@ std::string plan_tests_header()
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
                    uint32_t stats, gsl_rng* r, OutputFile& out, Error& err)
 {
+    if (!cfg.plain)
+        return run_plan_fast(data, cfg, plan, stats, PlanWindow{0, data.n_regions, true}, r, out,
+                             err);
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
         set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
                   data.n_regions, plan.regions.size());
