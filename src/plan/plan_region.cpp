@@ -14,6 +14,8 @@
 #include "region/transmission.h"
 #include "schedule/region_tests.h"
 #include "stat/moments.h"
+#include "stat/moments_lanes.h"
+#include "stat/pvalues.h"
 #include "stat/region_facts.h"
 #include "stat/sparse_columns.h"
 #include "stat/sparse_stat.h"
@@ -256,6 +258,23 @@ struct StatFigures {
     double rho = std::numeric_limits<double>::quiet_NaN();
 };
 
+// region_result_line (with the p-values) from moments already taken.
+std::string result_line_of(const Region& g, float q_obs, const SeriesMoments& mo, int32_t n_perm)
+{
+    std::string line = format_result_line(g, q_obs, mo.plain);
+    const ResultColumns c = result_columns(q_obs, mo.plain);
+    PValues p;
+    p.scaled = chisq_upper_tail(static_cast<double>(c.scaled_stat),
+                                static_cast<double>(c.scaled_df));
+    p.kurtosis = chisq_upper_tail(c.kurtosis_stat, static_cast<double>(c.kurtosis_df));
+    p.empirical = n_perm <= 0 || !std::isfinite(q_obs)
+                      ? std::nan("")
+                      : (1.0 + static_cast<double>(mo.at_least)) /
+                            (1.0 + static_cast<double>(n_perm));
+    append_pvalues(line, p);
+    return line;
+}
+
 } // namespace
 
 std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc)
@@ -269,34 +288,50 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
     std::vector<std::array<StatFigures, 3>> fig(s.n_tests);
     std::vector<int32_t> informative(s.n_tests, -1);
     std::vector<ScaledTest> minp;
+    // The moments of every vc and burden series of the region side by side.
+    sc.series.clear();
+    sc.series_obs.clear();
     for (int32_t t : r.distinct) {
         const size_t u = static_cast<size_t>(t);
         informative[u] = count_informative_trios(r.works[u], n);
-        const float* vq = s.need_vc ? r.vc_q.data() + u * np : nullptr;
-        const float* bq = s.need_burden ? r.burden_q.data() + u * np : nullptr;
+        if (s.stats & plan_vc) {
+            sc.series.push_back(r.vc_q.data() + u * np);
+            sc.series_obs.push_back(r.vc_obs[u]);
+        }
+        if (s.stats & plan_burden) {
+            sc.series.push_back(r.burden_q.data() + u * np);
+            sc.series_obs.push_back(r.burden_obs[u]);
+        }
+    }
+    sc.moments.resize(sc.series.size());
+    moments_of_series(sc.series.data(), sc.series_obs.data(),
+                      static_cast<int32_t>(sc.series.size()), n_perm, sc.moments.data());
+    size_t next = 0;
+    for (int32_t t : r.distinct) {
+        const size_t u = static_cast<size_t>(t);
         for (int32_t i = 0; i < 2; ++i) {
             const uint32_t st = i == 0 ? uint32_t{plan_vc} : uint32_t{plan_burden};
             if (!(s.stats & st))
                 continue;
-            const float q_obs = i == 0 ? r.vc_obs[u] : r.burden_obs[u];
-            const float* q = i == 0 ? vq : bq;
+            const SeriesMoments& mo = sc.moments[next];
+            const float* q = sc.series[next];
+            const float q_obs = sc.series_obs[next];
+            ++next;
             StatFigures& f = fig[u][static_cast<size_t>(i)];
             f.q_obs = q_obs;
-            f.result = result_fields(region_result_line(g, s.line_cfg, q_obs, q));
-            const Moments mo = compute_moments(q, n_perm);
-            f.p_test = test_pvalue(result_columns(q_obs, mo));
-            const Moments cal = calibration_moments(q_obs, q, n_perm, sc.with_obs);
-            minp.push_back({q, cal, test_pvalue(result_columns(q_obs, cal))});
+            f.result = result_fields(result_line_of(g, q_obs, mo, n_perm));
+            f.p_test = test_pvalue(result_columns(q_obs, mo.plain));
+            minp.push_back({q, mo.with_obs, test_pvalue(result_columns(q_obs, mo.with_obs))});
         }
         if (s.stats & plan_skato) {
             StatFigures& f = fig[u][2];
+            const float* vq = r.vc_q.data() + u * np;
+            const float* bq = r.burden_q.data() + u * np;
+            SkatoBest best;
             const SkatoResult sr =
-                skato(r.vc_obs[u], r.burden_obs[u], vq, bq, n_perm, sc.sk, false);
-            sc.mix.resize(np);
-            for (size_t k = 0; k < np; ++k)
-                sc.mix[k] = skato_mix(vq[k], bq[k], sr.best_rho);
+                skato_fast(r.vc_obs[u], r.burden_obs[u], vq, bq, n_perm, sc.sk, best);
             f.q_obs = skato_mix(r.vc_obs[u], r.burden_obs[u], sr.best_rho);
-            f.result = result_fields(region_result_line(g, s.line_cfg, f.q_obs, sc.mix.data()));
+            f.result = result_fields(result_line_of(g, f.q_obs, best.moments, n_perm));
             f.p_test = sr.p;
             f.rho = static_cast<double>(sr.best_rho);
         }

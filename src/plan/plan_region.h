@@ -22,6 +22,7 @@
 #include "plan/plan_file.h"
 #include "region/assemble.h"
 #include "rng/signs.h"
+#include "stat/moments_lanes.h"
 #include "stat/resample_fast.h"
 
 // What every region of the run reads; set up once, read-only after.
@@ -78,8 +79,11 @@ struct PlanScratch {
     std::vector<float> sums;  // column sums of one batch
     float out[32];
     SkatoScratch sk;
-    std::vector<float> mix, with_obs, order;
+    std::vector<float> order;
     std::vector<uint8_t> hit;
+    std::vector<const float*> series;  // the region's vc and burden resamples
+    std::vector<float> series_obs;
+    std::vector<SeriesMoments> moments;
 };
 
 // Fills r for region j (tested by count_plan_region); throws

@@ -1,0 +1,22 @@
+// compute_moments for several series at once, each with the bits the one-
+// series loop gives: every series keeps its own sums in resample order, and
+// the series only advance side by side, so the additions of one do not wait
+// for the previous one's (the loop is bound by their latency, not their
+// number). Each series gets its moments over its n resamples, its moments
+// over the observed value followed by the n resamples (calibration_moments
+// in omnibus/minp.h), and the count of resamples at least the observed one
+// (empirical_pvalue's count).
+#pragma once
+#include <cstdint>
+
+#include "stat/moments.h"
+
+struct SeriesMoments {
+    Moments plain;        // compute_moments(series, n)
+    Moments with_obs;     // compute_moments of {obs, series...}, n + 1 values
+    int64_t at_least = 0; // #{k : series[k] >= obs}
+};
+
+// series[i][0 .. n-1] and obs[i] for i < count; out has count entries.
+void moments_of_series(const float* const* series, const float* obs, int32_t count, int32_t n,
+                       SeriesMoments* out);
