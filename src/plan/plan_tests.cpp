@@ -13,6 +13,7 @@
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"
 #include "parallel/task_threads.h"
+#include "plan/plan_region.h"
 #include "plan/plan_run.h"
 #include "plan/subset_work.h"
 #include "region/assemble.h"
@@ -139,11 +140,11 @@ std::string plan_tests_header()
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, gsl_rng* r, OutputFile& out, Error& err)
+                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
+                   Error& err)
 {
     if (!cfg.plain)
-        return run_plan_fast(data, cfg, plan, stats, PlanWindow{0, data.n_regions, true}, r, out,
-                             err);
+        return run_plan_fast(data, cfg, plan, stats, window, r, out, err);
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
         set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
                   data.n_regions, plan.regions.size());
@@ -190,7 +191,11 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     const bool need_vc = stats & (plan_vc | plan_skato);
     const bool need_burden = stats & (plan_burden | plan_skato);
 
-    std::string text = plan_tests_header();
+    // Each region's counts say whether it draws its signs.
+    PlanShared counting;
+    plan_shared_init(counting, data, cfg, plan, stats);
+    PlanRegionCounts counts;
+    std::string text = window.header ? plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
@@ -203,6 +208,20 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                       pr.name.c_str(), static_cast<long long>(pr.first),
                       static_cast<long long>(pr.last));
             return false;
+        }
+        // A region none of whose tests is tested is not assembled: a shard
+        // keeps only the columns of the regions it can test.
+        count_plan_region(counting, j, counts);
+        if (j < window.lo || j >= window.hi) {
+            if (counts.tested)
+                advance_plain(r, static_cast<uint64_t>(n) * np);
+            continue;
+        }
+        if (!counts.tested) {
+            text = untested_region_text(counting, j, counts);
+            if (!write_output_bytes(out, text.data(), text.size(), err))
+                return false;
+            continue;
         }
         assemble_region(data, all_cfg, resid, j, all);
         bool any = false;

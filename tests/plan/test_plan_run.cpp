@@ -245,11 +245,56 @@ TEST(PlanRunMany, MasksBinsAndStatisticsGiveTheSameBytesOnEveryPath)
         EXPECT_EQ(tsv, taus);
     }
     EXPECT_NE(taus, first);
-    // A bad statistic list and a shard are refused with one line.
+    // A bad statistic list is refused with one line.
     EXPECT_EQ(orvane(d, {"--study", "many", "--out", "o", "--statistic", "vc,x"}).err,
               "orvane: error: --statistic: 'vc,x' is not a comma-separated list of vc, burden "
               "and skato\n");
-    EXPECT_EQ(orvane(d, {"--study", "many", "--out", "o", "--shard", "1/2"}).status, 2);
+}
+
+// Shards of a plan joined in order are the whole run's tests.tsv. The
+// simulator's regions overlap their neighbours, so a cut falls inside the
+// columns of two regions; with MIN_VARIANTS 12 the first regions draw no
+// signs and belong to part 1 though no cut can start there; 7 parts of 12
+// regions leave some empty; --plain shards take the reference loops.
+TEST(PlanRunShards, JoinedPartsAreTheWholeRun)
+{
+    ScratchDir d;
+    write_study(d, 80, 300, 12);
+    d.file("masks.txt", "M lof\nALL lof,other\n");
+    ASSERT_EQ(prepare(d, {"--anno-file", "anno.txt", "--set-list", "sets.txt", "--mask-def",
+                          "masks.txt", "--aaf-bins", "0.02,0.5"},
+                      "many")
+                  .status,
+              0);
+    struct Case {
+        int parts;
+        const char* min_variants;
+        bool plain;
+    };
+    for (const Case& c : {Case{3, "2", false}, Case{7, "12", false}, Case{2, "12", true}}) {
+        SCOPED_TRACE(std::to_string(c.parts) + " parts, MIN_VARIANTS " + c.min_variants);
+        std::vector<std::string> common = {"--study", "many", "--n-perm", "64",
+                                           "--min-variants", c.min_variants, "--threads", "2"};
+        if (c.plain)
+            common.push_back("--plain");
+        std::vector<std::string> a = common;
+        a.insert(a.end(), {"--out", "whole"});
+        const ProgramResult whole = orvane(d, a);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        const std::string out = "parts" + std::to_string(c.parts) + c.min_variants;
+        std::string joined, processing;
+        for (int k = 1; k <= c.parts; ++k) {
+            std::vector<std::string> s = common;
+            s.insert(s.end(), {"--out", out, "--shard",
+                               std::to_string(k) + "/" + std::to_string(c.parts)});
+            const ProgramResult part = orvane(d, s);
+            ASSERT_EQ(part.status, 0) << part.err;
+            joined += read_file(d.path + "/" + out + "/tests.part-" + std::to_string(k) + "-of-" +
+                                std::to_string(c.parts) + ".tsv");
+        }
+        EXPECT_EQ(joined, read_file(d.path + "/whole/tests.tsv"));
+        EXPECT_FALSE(std::ifstream(d.path + "/" + out + "/tests.tsv").good());
+    }
 }
 
 } // namespace
