@@ -239,16 +239,18 @@ bool band_hits(const ScaledTest& t, size_t n, double obs, std::vector<float>& ba
             return false;
         (side == 1 ? x_hi : x_lo) = mid;
     }
-    // One pass: at least x_hi is in; between the two is kept (a NaN
-    // statistic is neither).
-    band.clear();
-    for (size_t k = 0; k < n; ++k) {
-        const float v = t.q[k];
-        if (v > x_lo && v < x_hi)
-            band.push_back(v);
-    }
+    // At least x_hi is in; the statistics between the two (a NaN is
+    // neither) are settled first, when there are any. Branch-free passes.
+    const float* q = t.q;
+    size_t between = 0;
+    for (size_t k = 0; k < n; ++k)
+        between += static_cast<size_t>((q[k] > x_lo) & (q[k] < x_hi));
     float last_in = x_hi;  // the smallest statistic whose p is at most obs
-    if (!band.empty()) {
+    if (between > 0) {
+        band.clear();
+        for (size_t k = 0; k < n; ++k)
+            if (q[k] > x_lo && q[k] < x_hi)
+                band.push_back(q[k]);
         std::sort(band.begin(), band.end(), std::greater<float>());
         // band[0 .. a) in, band[b ..) out.
         long a = 0, b = static_cast<long>(band.size());
@@ -265,8 +267,9 @@ bool band_hits(const ScaledTest& t, size_t n, double obs, std::vector<float>& ba
         if (a > 0)
             last_in = band[static_cast<size_t>(a - 1)];
     }
+    uint8_t* h = hit.data();
     for (size_t k = 0; k < n; ++k)
-        hit[k] |= static_cast<uint8_t>(t.q[k] >= last_in);
+        h[k] |= static_cast<uint8_t>(q[k] >= last_in);
     return true;
 }
 

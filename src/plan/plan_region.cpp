@@ -163,24 +163,48 @@ void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts&
         if (r.works[t].n_selected >= s.cfg->min_variants)
             r.distinct.push_back(static_cast<int32_t>(t));
     }
+    // The variance-component statistics from the region's column sums
+    // (the sums prepare_fast forms, column by column in carrier order, each
+    // test folding its own columns); where a product is not finite, from
+    // each test's own products, and the tests resample on their own.
     bool shared = true;
+    if (s.need_vc) {
+        prepare_fast(r.all, data.pheno, n, s.centre, 0, r.vc_all);
+        shared = r.vc_all.lanes_ok;
+    }
+    if (s.need_vc && shared) {
+        r.obs_sums.resize(static_cast<size_t>(r.all.n_selected));
+        for (size_t col = 0; col < r.obs_sums.size(); ++col) {
+            float sum = 0.0f;
+            for (uint64_t e = r.all.col_start[col]; e < r.all.col_start[col + 1]; ++e)
+                sum = r.vc_all.a[e] + sum;
+            r.obs_sums[col] = sum;
+        }
+        for (int32_t t : r.distinct) {
+            const size_t u = static_cast<size_t>(t);
+            float q = 0.0f;
+            for (int32_t col : r.cols[u]) {
+                const float w = r.all.weight[static_cast<size_t>(col)];
+                const float sum = r.obs_sums[static_cast<size_t>(col)];
+                q = ((w * w) * sum) * sum + q;
+            }
+            r.vc_obs[u] = q;
+        }
+    }
     for (int32_t t : r.distinct) {
         const size_t u = static_cast<size_t>(t);
-        if (s.need_vc) {
-            prepare_fast(r.works[u], data.pheno, n, s.centre, 0, r.own_vc[u]);
-            r.vc_obs[u] = r.own_vc[u].q_obs;
-            shared = shared && r.own_vc[u].lanes_ok;
-        }
         if (s.need_burden) {
             prepare_fast(r.works[u], data.pheno, n, s.centre, 1, r.own_burden[u]);
             r.burden_obs[u] = r.own_burden[u].q_obs;
             shared = shared && r.own_burden[u].lanes_ok;
         }
     }
-    if (shared && s.need_vc) {
-        prepare_fast(r.all, data.pheno, n, s.centre, 0, r.vc_all);
-        shared = r.vc_all.lanes_ok;
-    }
+    if (s.need_vc && !shared)
+        for (int32_t t : r.distinct) {
+            const size_t u = static_cast<size_t>(t);
+            prepare_fast(r.works[u], data.pheno, n, s.centre, 0, r.own_vc[u]);
+            r.vc_obs[u] = r.own_vc[u].q_obs;
+        }
     r.shared = shared;
 }
 
