@@ -209,7 +209,7 @@ bool band_hits(const ScaledTest& t, size_t n, double obs, std::vector<float>& ba
         (approx_pvalue(result_columns(mid, t.m)) <= obs ? hi : lo) = mid;
     }
     // An exact bracket around it, widened until it holds.
-    float w = std::max(hi * (1.0f / 64.0f), sd * (1.0f / 64.0f));
+    float w = std::max(hi * (1.0f / 256.0f), sd * (1.0f / 256.0f));
     float x_lo = hi - w, x_hi = hi + w;
     int s_lo = exact_side(t, x_lo, obs), s_hi = exact_side(t, x_hi, obs);
     for (int i = 0; i < 24 && (s_lo != 0 || s_hi != 1); ++i) {

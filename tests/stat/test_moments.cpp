@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "stat/moments.h"
+#include "stat/moments_lanes.h"
 
 namespace {
 
@@ -118,6 +121,41 @@ TEST(FormatResultLine, LongNameAndHugeValuesAreWrittenWhole)
                                " " + fixed6(0x1p126) + "\n";
     EXPECT_EQ(format_result_line(region(name, 10, 20), q_obs, m), expect);
     EXPECT_GT(expect.size(), 230u);
+}
+
+// Several series side by side give each one's compute_moments bits, with and
+// without its observed value first, and its count at least the observed;
+// 13 series (a group of 8 and a short one), values of mixed magnitude.
+TEST(MomentsOfSeries, EachSeriesGetsTheOneSeriesLoopsBits)
+{
+    std::mt19937 g(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (const int32_t n : {1, 7, 1000}) {
+        std::vector<std::vector<float>> data(13);
+        std::vector<const float*> series;
+        std::vector<float> obs;
+        for (size_t i = 0; i < data.size(); ++i) {
+            for (int32_t k = 0; k < n; ++k)
+                data[i].push_back(u(g) * u(g) * std::ldexp(1.0f, static_cast<int>(i % 5) * 7));
+            series.push_back(data[i].data());
+            obs.push_back(i % 3 == 0 ? data[i][0] : u(g) * std::ldexp(1.0f, static_cast<int>(i)));
+        }
+        std::vector<SeriesMoments> out(data.size());
+        moments_of_series(series.data(), obs.data(), 13, n, out.data());
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::vector<float> with{obs[i]};
+            with.insert(with.end(), data[i].begin(), data[i].end());
+            const Moments a = compute_moments(data[i].data(), n);
+            const Moments b = compute_moments(with.data(), n + 1);
+            for (const auto& [got, want] : {std::pair{out[i].plain, a}, std::pair{out[i].with_obs, b}}) {
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof(Moments)), 0) << n << " " << i;
+            }
+            int64_t at_least = 0;
+            for (float v : data[i])
+                at_least += v >= obs[i];
+            EXPECT_EQ(out[i].at_least, at_least);
+        }
+    }
 }
 
 } // namespace
