@@ -56,8 +56,10 @@ SkatoResult skato_fast(float q_vc, float q_burden, const float* vc_p, const floa
         q_rho[i] = skato_mix(q_vc, q_burden, rho);
     }
     std::array<SeriesMoments, n_rho> mo{};
+    // The calibration scales of every rho side by side; the plain moments
+    // and the count only for the best one, after.
     moments_of_series(series.data(), q_rho.data(), static_cast<int32_t>(n_rho), n_perm,
-                      mo.data());
+                      mo.data(), false);
     std::array<ScaledTest, n_rho> tests{};
     SkatoResult r;
     r.min_p = std::numeric_limits<double>::quiet_NaN();
@@ -72,6 +74,11 @@ SkatoResult skato_fast(float q_vc, float q_burden, const float* vc_p, const floa
         }
     }
     best.moments = mo[best.best_index];
+    best.moments.plain = compute_moments(series[best.best_index], n_perm);
+    best.moments.at_least = 0;
+    const float q_best = q_rho[best.best_index];
+    for (size_t k = 0; k < n; ++k)
+        best.moments.at_least += series[best.best_index][k] >= q_best;
     r.p = p_minp_scaled(tests, n_perm, s.order, s.hit);
     return r;
 }

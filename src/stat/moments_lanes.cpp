@@ -19,6 +19,7 @@ Moments finish(float mean, float s2, float s4, float np)
 
 // Up to group series; the missing ones repeat the first (their results are
 // dropped).
+template <bool Plain>
 void moments_group(const float* const* series, const float* obs, int32_t count, int32_t n,
                    SeriesMoments* out)
 {
@@ -41,9 +42,11 @@ void moments_group(const float* const* series, const float* obs, int32_t count, 
     for (int32_t k = 0; k < n; ++k)
         for (int32_t l = 0; l < group; ++l) {
             const float v = x[l][k];
-            sum[l] += v;
+            if constexpr (Plain) {
+                sum[l] += v;
+                at_least[l] += v >= o[l];
+            }
             sum_c[l] += v;
-            at_least[l] += v >= o[l];
         }
     float mean[group], mean_c[group], s2[group], s4[group], s2c[group], s4c[group];
     for (int32_t l = 0; l < group; ++l) {
@@ -58,25 +61,33 @@ void moments_group(const float* const* series, const float* obs, int32_t count, 
     for (int32_t k = 0; k < n; ++k)
         for (int32_t l = 0; l < group; ++l) {
             const float v = x[l][k];
-            const float d = v - mean[l];
-            s2[l] = d * d + s2[l];
-            s4[l] = d * ((d * d) * d) + s4[l];
+            if constexpr (Plain) {
+                const float d = v - mean[l];
+                s2[l] = d * d + s2[l];
+                s4[l] = d * ((d * d) * d) + s4[l];
+            }
             const float dc = v - mean_c[l];
             s2c[l] = dc * dc + s2c[l];
             s4c[l] = dc * ((dc * dc) * dc) + s4c[l];
         }
     for (int32_t l = 0; l < count; ++l) {
-        out[l].plain = finish(mean[l], s2[l], s4[l], np);
+        if constexpr (Plain) {
+            out[l].plain = finish(mean[l], s2[l], s4[l], np);
+            out[l].at_least = at_least[l];
+        }
         out[l].with_obs = finish(mean_c[l], s2c[l], s4c[l], np1);
-        out[l].at_least = at_least[l];
     }
 }
 
 } // namespace
 
 void moments_of_series(const float* const* series, const float* obs, int32_t count, int32_t n,
-                       SeriesMoments* out)
+                       SeriesMoments* out, bool plain)
 {
-    for (int32_t i = 0; i < count; i += group)
-        moments_group(series + i, obs + i, std::min(group, count - i), n, out + i);
+    for (int32_t i = 0; i < count; i += group) {
+        if (plain)
+            moments_group<true>(series + i, obs + i, std::min(group, count - i), n, out + i);
+        else
+            moments_group<false>(series + i, obs + i, std::min(group, count - i), n, out + i);
+    }
 }

@@ -18,5 +18,7 @@ struct SeriesMoments {
 };
 
 // series[i][0 .. n-1] and obs[i] for i < count; out has count entries.
+// With plain false only with_obs is filled (the others are left as they
+// are), at about half the work.
 void moments_of_series(const float* const* series, const float* obs, int32_t count, int32_t n,
-                       SeriesMoments* out);
+                       SeriesMoments* out, bool plain = true);
