@@ -297,4 +297,57 @@ TEST(PlanRunShards, JoinedPartsAreTheWholeRun)
     }
 }
 
+// Regions heavy enough that the plan cuts their resamples into blocks (400
+// trios x 60 000 resamples, three regions): the same bytes on one thread and
+// on four, and the vc and burden lines are those of single runs on one
+// thread, which take every region whole.
+TEST(PlanRunBlocks, RegionsCutIntoBlocksGiveTheWholeRegionsBytes)
+{
+    ScratchDir d;
+    write_study(d, 400, 60, 3);
+    d.file("masks.txt", "M lof\nALL lof,other\n");
+    ASSERT_EQ(prepare(d, {"--anno-file", "anno.txt", "--set-list", "sets.txt", "--mask-def",
+                          "masks.txt", "--aaf-bins", "0.05"},
+                      "many")
+                  .status,
+              0);
+    ASSERT_EQ(prepare(d, {"--genes", "sim/genes.bed"}, "one").status, 0);
+    ASSERT_EQ(read_file(d.path + "/many/regions.txt"), read_file(d.path + "/one/regions.txt"));
+    ASSERT_EQ(read_file(d.path + "/many/weights.txt"), read_file(d.path + "/one/weights.txt"));
+    std::string first;
+    for (const char* threads : {"1", "4"}) {
+        const ProgramResult r =
+            orvane(d, {"--study", "many", "--out", std::string("o") + threads, "--n-perm",
+                       "60000", "--min-variants", "1", "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string tsv = read_file(d.path + "/o" + threads + "/tests.tsv");
+        if (first.empty())
+            first = tsv;
+        EXPECT_EQ(tsv, first);
+    }
+    // The single runs on one thread take every region whole.
+    for (const char* stat : {"vc", "burden"}) {
+        SCOPED_TRACE(stat);
+        const std::string out = std::string("so_") + stat;
+        ASSERT_EQ(orvane(d, {"--study", "one", "--out", out, "--maf", "0.05", "--n-perm", "60000",
+                             "--min-variants", "1", "--threads", "1", "--statistic", stat})
+                      .status,
+                  0);
+        std::string rebuilt;
+        for (const std::string& row : lines_of(first)) {
+            const std::vector<std::string> f = split(row, '\t');
+            if (f[4] != stat || f[5] != "tested" || f[3].find(".ALL.") == std::string::npos)
+                continue;
+            rebuilt += f[0] + " " + f[1] + " " + f[2];
+            for (size_t k = 10; k <= 16; ++k)
+                rebuilt += " " + f[k];
+            rebuilt += "\n";
+        }
+        const std::string result = read_file(d.path + "/" + out + "/result_0.050000_0.050000_" +
+                                             (std::string(stat) == "vc" ? "0" : "1") + ".txt");
+        EXPECT_EQ(lines_of(result).size(), 3u);
+        EXPECT_EQ(rebuilt, result);
+    }
+}
+
 } // namespace
