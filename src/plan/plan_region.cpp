@@ -265,7 +265,7 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
             }
             if (s.need_burden) {
                 const FastProducts& p = r.own_burden[u];
-                burden_sparse_lanes(p.a.data(), p.slot.data(), p.a.size(), lw, sc.out);
+                burden_lanes_shared(p.a.data(), p.slot.data(), p.a.size(), lw, sc.out);
                 std::copy(sc.out, sc.out + batch, r.burden_q.data() + at);
             }
         }

@@ -7,6 +7,7 @@
 // column order, and has the bits vc_sparse_lanes gives on that subset alone;
 // so several tests of one region share one pass over its carriers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // sums[c * 32 + l] = S_c of lane l, columns 0 to m-1; a, slot, col_start and
@@ -23,3 +24,8 @@ void vc_column_sums_lanes_scalar(const float* a, const uint32_t* slot,
 // sums) with their weights weight[cols[i]].
 void vc_fold_columns(const float* sums, const int32_t* cols, int32_t count, const float* weight,
                      float* out);
+
+// burden_sparse_lanes by another form of the same flips (a select in place
+// of a mask), the one the plan's tests use.
+void burden_lanes_shared(const float* b, const uint32_t* slot, size_t count, const uint32_t* lw,
+                         float* out);

@@ -181,6 +181,9 @@ TEST(SparseStat, BatchOfCarrierSumsIsTheDenseReferenceOnFlippedResiduals)
             vc_fold_columns(sums.data(), other.data(), static_cast<int32_t>(other.size()),
                             r.weight.data(), folded);
             EXPECT_TRUE(same_bits(folded, sub, 32));
+            float shared[32];
+            burden_lanes_shared(b.data(), bslot.data(), b.size(), lw.data(), shared);
+            EXPECT_TRUE(same_bits(shared, bu1, 32));
             std::vector<float> flipped(r.geno.size());
             for (int l = 0; l < 32; ++l) {
                 for (int32_t t = 0; t < n; ++t) {
