@@ -208,9 +208,37 @@ bool band_hits(const ScaledTest& t, size_t n, double obs, std::vector<float>& ba
             break;
         (approx_pvalue(result_columns(mid, t.m)) <= obs ? hi : lo) = mid;
     }
-    // An exact bracket around it, widened until it holds.
+    // Two secant steps on the exact log p, from the stand-in's guess along
+    // the stand-in's slope, put the boundary within a sliver; where they
+    // cannot (a tail of 0 or NaN, no slope), the guess stays as it was.
+    // Either way only the bracket below decides.
+    float centre = hi;
     float w = std::max(hi * (1.0f / 256.0f), sd * (1.0f / 256.0f));
-    float x_lo = hi - w, x_hi = hi + w;
+    {
+        const double target = std::log(obs);
+        const float x0 = hi;
+        const double l0 = std::log(test_pvalue(result_columns(x0, t.m)));
+        const float dx = std::max(x0 * (1.0f / 1024.0f), sd * (1.0f / 1024.0f));
+        const double slope =
+            (std::log(approx_pvalue(result_columns(x0 + dx, t.m))) -
+             std::log(approx_pvalue(result_columns(x0, t.m)))) /
+            static_cast<double>(dx);
+        if (std::isfinite(l0) && std::isfinite(slope) && slope < 0.0 && std::isfinite(target)) {
+            const float x1 = static_cast<float>(static_cast<double>(x0) + (target - l0) / slope);
+            const double l1 = std::log(test_pvalue(result_columns(x1, t.m)));
+            if (std::isfinite(x1) && x1 > 0.0f && std::isfinite(l1) && l1 != l0) {
+                const float x2 = static_cast<float>(
+                    static_cast<double>(x1) +
+                    (target - l1) * static_cast<double>(x1 - x0) / (l1 - l0));
+                if (std::isfinite(x2) && x2 > 0.0f && std::fabs(x2 - x0) < 0.5f * x0) {
+                    centre = x2;
+                    w = std::max(x2 * (1.0f / 8192.0f), sd * (1.0f / 8192.0f));
+                }
+            }
+        }
+    }
+    // An exact bracket around it, widened until it holds.
+    float x_lo = centre - w, x_hi = centre + w;
     int s_lo = exact_side(t, x_lo, obs), s_hi = exact_side(t, x_hi, obs);
     for (int i = 0; i < 24 && (s_lo != 0 || s_hi != 1); ++i) {
         if (s_lo < 0 || s_hi < 0)
