@@ -202,7 +202,8 @@ bool band_hits(const ScaledTest& t, size_t n, double obs, std::vector<float>& ba
     }
     if (approx_pvalue(result_columns(lo, t.m)) <= obs)
         lo = 0.0f;
-    for (int step = 0; step < 40; ++step) {
+    // To a part in 256: the secant steps below take it from there.
+    for (int step = 0; step < 40 && hi - lo > hi * (1.0f / 256.0f); ++step) {
         const float mid = lo + (hi - lo) * 0.5f;
         if (mid <= lo || mid >= hi)
             break;

@@ -12,6 +12,7 @@
 #include "omnibus/acat.h"
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"
+#include "plan/plan_lines.h"
 #include "plan/plan_region.h"
 #include "plan/plan_run.h"
 #include "plan/subset_work.h"
@@ -25,65 +26,6 @@
 #include "stat/statistic.h"
 
 namespace {
-
-std::string num(const char* fmt, double v)
-{
-    if (std::isnan(v))
-        return "NA";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
-// The fields of a result line, its line end dropped.
-std::vector<std::string> fields_of(const std::string& line)
-{
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    std::string s;
-    while (in >> s)
-        f.push_back(s);
-    return f;
-}
-
-struct TestLine {
-    std::string name;  // REGION.MASK.BIN
-    const char* statistic = "";
-    bool tested = false;
-    int32_t n_selected = 0;
-    int32_t informative = -1;
-    long long mac = 0;
-    std::vector<std::string> result;  // the result line's fields, when tested
-    float q_obs = 0.0f;
-    double p_test = std::numeric_limits<double>::quiet_NaN();
-    double rho = std::numeric_limits<double>::quiet_NaN();
-};
-
-std::string format_line(const Region& g, const TestLine& t)
-{
-    std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
-                    std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
-                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
-                    std::to_string(t.n_selected) + '\t' +
-                    (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
-                    std::to_string(t.mac) + '\t';
-    if (t.tested) {
-        s += num("%.9g", static_cast<double>(t.q_obs));
-        for (size_t k = 3; k < t.result.size(); ++k)
-            s += '\t' + t.result[k];
-    } else {
-        s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
-    }
-    return s + '\t' + num("%.6e", t.p_test) + '\t' + num("%.9g", t.rho) + "\tNA\tNA\n";
-}
-
-std::string omnibus_line(const Region& g, bool any, double acat, double minp)
-{
-    return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
-           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
-           "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + num("%.6e", acat) + '\t' +
-           num("%.6e", minp) + '\n';
-}
 
 // One test's resampled statistics for one statistic type.
 struct Resampled {
@@ -265,7 +207,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     const Resampled& res = st == plan_vc ? vc[t] : burden[t];
                     line.q_obs = res.q_obs;
                     line.result =
-                        fields_of(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
+                        result_fields(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
                     const Moments mo = compute_moments(res.q.data(), n_perm);
                     line.p_test = test_pvalue(result_columns(res.q_obs, mo));
                     const Moments cal =
@@ -283,13 +225,13 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                         ts.mix[k] = skato_mix(vc[t].q[k], burden[t].q[k], sr.best_rho);
                     line.q_obs = skato_mix(vc[t].q_obs, burden[t].q_obs, sr.best_rho);
                     line.result =
-                        fields_of(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
+                        result_fields(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
                     line.p_test = sr.p;
                     line.rho = static_cast<double>(sr.best_rho);
                 }
                 if (line.tested)
                     o.acat.push_back(line.p_test);
-                o.text += format_line(g, line);
+                o.text += test_line_text(g, line);
             }
         };
         for (size_t t = 0; t < n_tests; ++t)
@@ -309,7 +251,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         const double acat = any ? p_acat(acat_p) : none;
         const double minp =
             !any || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
-        text += omnibus_line(g, any, acat, minp);
+        text += omnibus_line_text(g, any, acat, minp);
         if (any && (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
             set_error(err, "standard output", 0, "write failed");
             return false;
