@@ -56,10 +56,14 @@ SkatoResult skato_fast(float q_vc, float q_burden, const float* vc_p, const floa
         q_rho[i] = skato_mix(q_vc, q_burden, rho);
     }
     std::array<SeriesMoments, n_rho> mo{};
-    // The calibration scales of every rho side by side; the plain moments
-    // and the count only for the best one, after.
-    moments_of_series(series.data(), q_rho.data(), static_cast<int32_t>(n_rho), n_perm,
-                      mo.data(), false);
+    // The calibration scales of every rho side by side, the mixes formed
+    // again on the way; the plain moments and the count only for the best
+    // one, after.
+    static_assert(n_rho == 8, "one lane per rho");
+    std::array<Moments, n_rho> cal{};
+    mixed_moments_with_obs(vc_p, burden_p, n_perm, skato_rho.data(), q_rho.data(), cal.data());
+    for (size_t i = 0; i < n_rho; ++i)
+        mo[i].with_obs = cal[i];
     std::array<ScaledTest, n_rho> tests{};
     SkatoResult r;
     r.min_p = std::numeric_limits<double>::quiet_NaN();

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t group = 8;
@@ -90,4 +94,98 @@ void moments_of_series(const float* const* series, const float* obs, int32_t cou
         else
             moments_group<false>(series + i, obs + i, std::min(group, count - i), n, out + i);
     }
+}
+
+namespace {
+
+void mixed_scalar(const float* a, const float* b, int32_t n, const float* rho, const float* obs,
+                  Moments* with_obs)
+{
+    const float np1 = static_cast<float>(n + 1);
+    float one_minus[group], sum[group], mean[group], s2[group], s4[group];
+    for (int32_t l = 0; l < group; ++l) {
+        one_minus[l] = 1.0f - rho[l];
+        sum[l] = 0.0f;
+        sum[l] += obs[l];
+    }
+    for (int32_t k = 0; k < n; ++k)
+        for (int32_t l = 0; l < group; ++l)
+            sum[l] += one_minus[l] * a[k] + rho[l] * b[k];
+    for (int32_t l = 0; l < group; ++l) {
+        mean[l] = sum[l] / np1;
+        const float d = obs[l] - mean[l];
+        s2[l] = d * d + 0.0f;
+        s4[l] = d * ((d * d) * d) + 0.0f;
+    }
+    for (int32_t k = 0; k < n; ++k)
+        for (int32_t l = 0; l < group; ++l) {
+            const float d = (one_minus[l] * a[k] + rho[l] * b[k]) - mean[l];
+            s2[l] = d * d + s2[l];
+            s4[l] = d * ((d * d) * d) + s4[l];
+        }
+    for (int32_t l = 0; l < group; ++l)
+        with_obs[l] = finish(mean[l], s2[l], s4[l], np1);
+}
+
+#if defined(__x86_64__)
+
+bool cpu_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// One lane per series: the scalar loop's operations, eight at a time.
+__attribute__((target("avx2"))) void mixed_avx2(const float* a, const float* b, int32_t n,
+                                                const float* rho, const float* obs,
+                                                Moments* with_obs)
+{
+    float one_minus[group];
+    for (int32_t l = 0; l < group; ++l)
+        one_minus[l] = 1.0f - rho[l];
+    const __m256 om = _mm256_loadu_ps(one_minus);
+    const __m256 r = _mm256_loadu_ps(rho);
+    const __m256 o = _mm256_loadu_ps(obs);
+    __m256 sum = _mm256_add_ps(_mm256_setzero_ps(), o);
+    for (int32_t k = 0; k < n; ++k) {
+        const __m256 x = _mm256_add_ps(_mm256_mul_ps(om, _mm256_set1_ps(a[k])),
+                                       _mm256_mul_ps(r, _mm256_set1_ps(b[k])));
+        sum = _mm256_add_ps(sum, x);
+    }
+    const __m256 mean = _mm256_div_ps(sum, _mm256_set1_ps(static_cast<float>(n + 1)));
+    const __m256 d0 = _mm256_sub_ps(o, mean);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 s2 = _mm256_add_ps(_mm256_mul_ps(d0, d0), zero);
+    __m256 s4 = _mm256_add_ps(_mm256_mul_ps(d0, _mm256_mul_ps(_mm256_mul_ps(d0, d0), d0)), zero);
+    for (int32_t k = 0; k < n; ++k) {
+        const __m256 x = _mm256_add_ps(_mm256_mul_ps(om, _mm256_set1_ps(a[k])),
+                                       _mm256_mul_ps(r, _mm256_set1_ps(b[k])));
+        const __m256 d = _mm256_sub_ps(x, mean);
+        s2 = _mm256_add_ps(_mm256_mul_ps(d, d), s2);
+        s4 = _mm256_add_ps(_mm256_mul_ps(d, _mm256_mul_ps(_mm256_mul_ps(d, d), d)), s4);
+    }
+    float m[group], v2[group], v4[group];
+    _mm256_storeu_ps(m, mean);
+    _mm256_storeu_ps(v2, s2);
+    _mm256_storeu_ps(v4, s4);
+    const float np1 = static_cast<float>(n + 1);
+    for (int32_t l = 0; l < group; ++l)
+        with_obs[l] = finish(m[l], v2[l], v4[l], np1);
+}
+
+#endif
+
+} // namespace
+
+void mixed_moments_with_obs(const float* a, const float* b, int32_t n, const float* rho,
+                            const float* obs, Moments* with_obs)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = cpu_avx2();
+    if (avx2) {
+        mixed_avx2(a, b, n, rho, obs, with_obs);
+        return;
+    }
+#endif
+    mixed_scalar(a, b, n, rho, obs, with_obs);
 }

@@ -22,3 +22,9 @@ struct SeriesMoments {
 // are), at about half the work.
 void moments_of_series(const float* const* series, const float* obs, int32_t count, int32_t n,
                        SeriesMoments* out, bool plain = true);
+
+// The calibration moments (with_obs) of the 8 series mix_i[k] = (1 - rho_i)
+// x a[k] + rho_i x b[k] in single precision, observed value obs_i first,
+// without holding the mixes: the bits of moments_of_series on them.
+void mixed_moments_with_obs(const float* a, const float* b, int32_t n, const float* rho,
+                            const float* obs, Moments* with_obs);

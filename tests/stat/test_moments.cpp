@@ -158,4 +158,38 @@ TEST(MomentsOfSeries, EachSeriesGetsTheOneSeriesLoopsBits)
     }
 }
 
+// The mixes formed on the way give the calibration moments of the mixes
+// held: eight weights of two series of different scales.
+TEST(MomentsOfSeries, MixesFormedOnTheWayGiveTheHeldMixesBits)
+{
+    std::mt19937 g(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float rho[8] = {0.0f, 0.01f, 0.04f, 0.09f, 0.16f, 0.25f, 0.5f, 1.0f};
+    for (const int32_t n : {0, 3, 999}) {
+        std::vector<float> a, b;
+        for (int32_t k = 0; k < n; ++k) {
+            a.push_back(u(g) * 3000.0f);
+            b.push_back(u(g) * u(g) * 40000.0f);
+        }
+        std::vector<std::vector<float>> mix(8);
+        std::vector<const float*> series;
+        float obs[8];
+        for (int i = 0; i < 8; ++i) {
+            for (int32_t k = 0; k < n; ++k)
+                mix[i].push_back((1.0f - rho[i]) * a[static_cast<size_t>(k)] +
+                                 rho[i] * b[static_cast<size_t>(k)]);
+            series.push_back(mix[i].data());
+            obs[i] = (1.0f - rho[i]) * 2500.0f + rho[i] * 30000.0f;
+        }
+        std::vector<SeriesMoments> want(8);
+        moments_of_series(series.data(), obs, 8, n, want.data());
+        Moments got[8];
+        mixed_moments_with_obs(a.data(), b.data(), n, rho, obs, got);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &want[static_cast<size_t>(i)].with_obs, sizeof(Moments)),
+                      0)
+                << n << " " << i;
+    }
+}
+
 } // namespace
