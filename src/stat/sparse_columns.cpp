@@ -78,6 +78,26 @@ __attribute__((target("avx2"))) void burden_selected_avx2(const float* b, const 
         _mm256_storeu_ps(out + 8 * v, _mm256_mul_ps(s[v], s[v]));
 }
 
+// Q = ((w x w) x S) x S + Q, lanes side by side.
+__attribute__((target("avx2"))) void fold_avx2(const float* sums, const int32_t* cols,
+                                               int32_t count, const float* weight, float* out)
+{
+    __m256 q[4];
+    for (int v = 0; v < 4; ++v)
+        q[v] = _mm256_setzero_ps();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t c = cols[i];
+        const __m256 ww = _mm256_set1_ps(weight[c] * weight[c]);
+        const float* sc = sums + static_cast<size_t>(c) * sparse_lanes;
+        for (int v = 0; v < 4; ++v) {
+            const __m256 sv = _mm256_loadu_ps(sc + 8 * v);
+            q[v] = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(ww, sv), sv), q[v]);
+        }
+    }
+    for (int v = 0; v < 4; ++v)
+        _mm256_storeu_ps(out + 8 * v, q[v]);
+}
+
 #endif
 
 bool use_vector()
@@ -120,6 +140,12 @@ void vc_column_sums_lanes(const float* a, const uint32_t* slot, const uint64_t* 
 void vc_fold_columns(const float* sums, const int32_t* cols, int32_t count, const float* weight,
                      float* out)
 {
+#if defined(__x86_64__)
+    if (use_vector()) {
+        fold_avx2(sums, cols, count, weight, out);
+        return;
+    }
+#endif
     float q[sparse_lanes] = {};
     for (int32_t i = 0; i < count; ++i) {
         const int32_t c = cols[i];
