@@ -223,27 +223,42 @@ void keep_selectable_carriers(RunData& data, const RunConfig& cfg)
 }
 
 // A plan of many tests: the Mendelian report as always, then OUTDIR/tests.tsv
-// in place of the result file; both complete or absent.
-bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, Error& err)
+// in place of the result file; both complete or absent. A shard writes the
+// lines of its regions (range, as the single run's shards cut them) to its
+// part of tests.tsv, the header in part 1 only, so that the parts joined in
+// order are the whole run's file; the report is part 1's.
+bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
+              Error& err)
 {
     PlanFile plan;
     if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
     OutputFile report, tests;
-    if (!open_output(report, report_name, err) || !open_output(tests, cfg.plan_out, err) ||
-        !write_mendel_report(report, data, err) || !finish_output(report, err))
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
         return false;
-    if (!cfg.plain)
-        data.parent_freq = parental_frequencies(data);
+    if (!first)
+        set_mendel_rates(data);
+    else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+        return false;
+    // The reference loops count each region's own frequencies (the same
+    // bits); these tell which regions outside a shard draw their signs.
+    data.parent_freq = parental_frequencies(data);
+    // Regions before the first that can be tested belong to part 1.
+    PlanWindow window{0, data.n_regions, true};
+    if (sharded)
+        window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
     } catch (const std::bad_alloc&) {
-        set_error(err, cfg.plan_out, 0, "out of memory while testing the regions");
+        set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && close_output(report, err) &&
+    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
            close_output(tests, err);
 }
 
@@ -340,7 +355,7 @@ bool run(const RunConfig& cfg, Error& err)
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
 
     if (!cfg.plan_path.empty())
-        return run_plan(cfg, data, rng.get(), err);
+        return run_plan(cfg, data, rng.get(), range, err);
 
     // Both outputs are created (under temporary names) before either is
     // written, so a result name that cannot be created stops the run before

@@ -135,11 +135,6 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                                   "burden and skato", a.ro.c_str());
             return false;
         }
-        for (const std::string& o : a.run_options)
-            if (o == "--shard") {
-                set_error(err, "", 0, "--shard: not with a test plan (%s)", tests.c_str());
-                return false;
-            }
         a.ro.assign(1, '0');  // (assigning the literal trips a false -Wrestrict in GCC 12)
     }
     if (a.ro != "vc" && a.ro != "burden" && a.ro != "0") {
@@ -186,6 +181,8 @@ std::string study_usage_text()
            "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
            "  omnibus line per region: p_acat, p_minp) and the Mendelian report;\n"
            "  --statistic is then a list of vc, burden, skato [vc,burden,skato] and\n"
-           "  each test's frequency bound is its bin's (--maf unused); a region's tests\n"
-           "  share the --threads threads (the same bytes on any number); no --shard.\n";
+           "  each test's frequency bound is its bin's (--maf unused); the regions share\n"
+           "  the --threads threads (the same bytes on any number); --shard K/N writes\n"
+           "  OUTDIR/tests.part-K-of-N.tsv (the header in part 1), which joined in order\n"
+           "  are tests.tsv.\n";
 }

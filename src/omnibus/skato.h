@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stat/moments_lanes.h"
+
 inline constexpr std::array<float, 8> skato_rho = {0.0f,  0.01f, 0.04f, 0.09f,
                                                    0.16f, 0.25f, 0.5f,  1.0f};
 
@@ -38,3 +40,14 @@ struct SkatoScratch {
 };
 SkatoResult skato(float q_vc, float q_burden, const float* vc_p, const float* burden_p,
                   int32_t n_perm, SkatoScratch& scratch, bool reference = false);
+
+// skato on the fast path (reference false) with, for the best rho, what its
+// result line needs: the moments and the count of its mixed resamples
+// (those of scratch.q at that rho), taken for every rho in one pass.
+// best_index is the best rho's place in skato_rho.
+struct SkatoBest {
+    SeriesMoments moments;
+    size_t best_index = 0;
+};
+SkatoResult skato_fast(float q_vc, float q_burden, const float* vc_p, const float* burden_p,
+                       int32_t n_perm, SkatoScratch& scratch, SkatoBest& best);

@@ -12,79 +12,20 @@
 #include "omnibus/acat.h"
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"
-#include "parallel/task_threads.h"
+#include "plan/plan_lines.h"
+#include "plan/plan_region.h"
+#include "plan/plan_run.h"
 #include "plan/subset_work.h"
 #include "region/assemble.h"
 #include "region/transmission.h"
-#include "rng/mt19937_jump.h"
 #include "rng/signs.h"
 #include "schedule/region_tests.h"
 #include "stat/moments.h"
 #include "stat/region_facts.h"
 #include "stat/resample.h"
-#include "stat/resample_fast.h"
 #include "stat/statistic.h"
 
 namespace {
-
-std::string num(const char* fmt, double v)
-{
-    if (std::isnan(v))
-        return "NA";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
-// The fields of a result line, its line end dropped.
-std::vector<std::string> fields_of(const std::string& line)
-{
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    std::string s;
-    while (in >> s)
-        f.push_back(s);
-    return f;
-}
-
-struct TestLine {
-    std::string name;  // REGION.MASK.BIN
-    const char* statistic = "";
-    bool tested = false;
-    int32_t n_selected = 0;
-    int32_t informative = -1;
-    long long mac = 0;
-    std::vector<std::string> result;  // the result line's fields, when tested
-    float q_obs = 0.0f;
-    double p_test = std::numeric_limits<double>::quiet_NaN();
-    double rho = std::numeric_limits<double>::quiet_NaN();
-};
-
-std::string format_line(const Region& g, const TestLine& t)
-{
-    std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
-                    std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
-                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
-                    std::to_string(t.n_selected) + '\t' +
-                    (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
-                    std::to_string(t.mac) + '\t';
-    if (t.tested) {
-        s += num("%.9g", static_cast<double>(t.q_obs));
-        for (size_t k = 3; k < t.result.size(); ++k)
-            s += '\t' + t.result[k];
-    } else {
-        s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
-    }
-    return s + '\t' + num("%.6e", t.p_test) + '\t' + num("%.9g", t.rho) + "\tNA\tNA\n";
-}
-
-std::string omnibus_line(const Region& g, bool any, double acat, double minp)
-{
-    return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
-           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
-           "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + num("%.6e", acat) + '\t' +
-           num("%.6e", minp) + '\n';
-}
 
 // One test's resampled statistics for one statistic type.
 struct Resampled {
@@ -100,9 +41,8 @@ struct TestOut {
     std::vector<double> perm;     // the reference loops: their resampled p-values
 };
 
-// Each task's own scratch.
+// The reference loops' scratch.
 struct TaskScratch {
-    FastScratch fast;
     ResampleScratch plain;
     SkatoScratch sk;
     std::vector<float> mix;
@@ -138,8 +78,13 @@ std::string plan_tests_header()
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, gsl_rng* r, OutputFile& out, Error& err)
+                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
+                   Error& err)
 {
+    if (!cfg.plain)
+        return run_plan_fast(data, cfg, plan, stats, window, r, out, err);
+    // The reference loops: every test draws its signs from the run's
+    // generator, restored to the region's start before each.
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
         set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
                   data.n_regions, plan.regions.size());
@@ -157,36 +102,23 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     RunConfig line_cfg = cfg;
     line_cfg.pvalues = true;
 
-    SignSource signs, start;
-    if (!cfg.plain)
-        init_sign_source(signs, r, gsl_rng_default_seed);
-    // Our own generator can be copied and jumped; the library's types give
-    // their signs as bits drawn once and read by every test.
-    const bool own = !cfg.plain && uses_own_generator(signs);
-    // Stepping costs about a twist per 624 draws, a jump a few milliseconds:
-    // jump only past this many.
-    constexpr uint64_t jump_above = uint64_t{1} << 23;
-    Mt19937Jumper jumper;
-    bool jumper_ready = false;
-    std::unique_ptr<gsl_rng, decltype(&gsl_rng_free)> saved(
-        cfg.plain ? gsl_rng_clone(r) : nullptr, &gsl_rng_free);
-    std::vector<uint32_t> bits;
+    std::unique_ptr<gsl_rng, decltype(&gsl_rng_free)> saved(gsl_rng_clone(r), &gsl_rng_free);
     RegionWork all;
-    const size_t threads = static_cast<size_t>(std::max(1, usable_threads(cfg.threads)));
-    std::vector<TaskScratch> task_scratch(threads);
+    TaskScratch ts;
     const size_t n_tests = plan.masks.size() * plan.bins.size();
     std::vector<RegionWork> works(n_tests);
     std::vector<std::vector<int32_t>> cols(n_tests);
     std::vector<Resampled> vc(n_tests), burden(n_tests);
     std::vector<TestOut> outs(n_tests);
     std::vector<double> minp_obs, minp_perm, acat_p;
-    std::vector<ScaledTest> scaled;
-    std::vector<float> order;
-    std::vector<uint8_t> hit;
     const bool need_vc = stats & (plan_vc | plan_skato);
     const bool need_burden = stats & (plan_burden | plan_skato);
 
-    std::string text = plan_tests_header();
+    // Each region's counts say whether it draws its signs.
+    PlanShared counting;
+    plan_shared_init(counting, data, cfg, plan, stats);
+    PlanRegionCounts counts;
+    std::string text = window.header ? plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
@@ -199,6 +131,20 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                       pr.name.c_str(), static_cast<long long>(pr.first),
                       static_cast<long long>(pr.last));
             return false;
+        }
+        // A region none of whose tests is tested is not assembled: a shard
+        // keeps only the columns of the regions it can test.
+        count_plan_region(counting, j, counts);
+        if (j < window.lo || j >= window.hi) {
+            if (counts.tested)
+                advance_plain(r, static_cast<uint64_t>(n) * np);
+            continue;
+        }
+        if (!counts.tested) {
+            text = untested_region_text(counting, j, counts);
+            if (!write_output_bytes(out, text.data(), text.size(), err))
+                return false;
+            continue;
         }
         assemble_region(data, all_cfg, resid, j, all);
         bool any = false;
@@ -220,48 +166,19 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             }
         // One set of signs for every test of the region, drawn only when
         // one of them is tested (as a single run draws for a tested region).
-        if (any) {
-            const uint64_t draws = static_cast<uint64_t>(n) * np;
-            if (cfg.plain) {
-                gsl_rng_memcpy(saved.get(), r);
-            } else if (own) {
-                // Each test draws from a copy of the region's starting state
-                // (as a single run would), and the stream moves on once.
-                start = signs;
-                if (draws > jump_above && !jumper_ready) {
-                    mt19937_jumper_init(jumper);
-                    jumper_ready = true;
-                }
-                signs.jumper = draws > jump_above ? &jumper : nullptr;
-                advance_signs(signs, draws);
-            } else {
-                bits.assign(static_cast<size_t>((draws + 31) / 32), 0u);
-                draw_sign_bits(signs, draws, bits.data());
-            }
-        }
-        // Every test of the region on the same signs; tests t = i, i + T, ...
-        // on task i of T, each into its own outputs, joined in test order.
-        auto run_test = [&](size_t t, TaskScratch& ts) {
+        if (any)
+            gsl_rng_memcpy(saved.get(), r);
+        // Every test of the region on the same signs, in test order.
+        auto run_test = [&](size_t t) {
             TestOut& o = outs[t];
             o = TestOut{};
             RegionWork& w = works[t];
             auto resample = [&](int32_t ro, Resampled& res) {
                 res.q.resize(np);
-                if (cfg.plain) {
-                    gsl_rng_memcpy(r, saved.get());
-                    res.q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(),
-                                                    w.weight.data(), n, w.n_selected, centre, ro);
-                    resample_plain(w, data.pheno, n, centre, ro, n_perm, r, ts.plain,
-                                   res.q.data());
-                } else {
-                    SignSource fed;
-                    if (own)
-                        fed = start;
-                    else
-                        feed_sign_bits(fed, bits.data());
-                    res.q_obs = resample_fast(w, data.pheno, n, centre, ro, n_perm, fed, ts.fast,
-                                              res.q.data());
-                }
+                gsl_rng_memcpy(r, saved.get());
+                res.q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
+                                                n, w.n_selected, centre, ro);
+                resample_plain(w, data.pheno, n, centre, ro, n_perm, r, ts.plain, res.q.data());
             };
             const size_t m = t / plan.bins.size(), b = t % plan.bins.size();
             TestLine line;
@@ -290,69 +207,51 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     const Resampled& res = st == plan_vc ? vc[t] : burden[t];
                     line.q_obs = res.q_obs;
                     line.result =
-                        fields_of(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
+                        result_fields(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
                     const Moments mo = compute_moments(res.q.data(), n_perm);
                     line.p_test = test_pvalue(result_columns(res.q_obs, mo));
                     const Moments cal =
                         calibration_moments(res.q_obs, res.q.data(), n_perm, ts.with_obs);
                     o.minp.push_back(
                         {res.q.data(), cal, test_pvalue(result_columns(res.q_obs, cal))});
-                    if (cfg.plain) {
-                        o.perm.resize(o.perm.size() + np);
-                        resampled_pvalues(res.q.data(), n_perm, cal,
-                                          o.perm.data() + o.perm.size() - np);
-                    }
+                    o.perm.resize(o.perm.size() + np);
+                    resampled_pvalues(res.q.data(), n_perm, cal,
+                                      o.perm.data() + o.perm.size() - np);
                 } else if (line.tested) {
                     const SkatoResult sr = skato(vc[t].q_obs, burden[t].q_obs, vc[t].q.data(),
-                                                 burden[t].q.data(), n_perm, ts.sk, cfg.plain);
+                                                 burden[t].q.data(), n_perm, ts.sk, true);
                     ts.mix.resize(np);
                     for (size_t k = 0; k < np; ++k)
                         ts.mix[k] = skato_mix(vc[t].q[k], burden[t].q[k], sr.best_rho);
                     line.q_obs = skato_mix(vc[t].q_obs, burden[t].q_obs, sr.best_rho);
                     line.result =
-                        fields_of(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
+                        result_fields(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
                     line.p_test = sr.p;
                     line.rho = static_cast<double>(sr.best_rho);
                 }
                 if (line.tested)
                     o.acat.push_back(line.p_test);
-                o.text += format_line(g, line);
+                o.text += test_line_text(g, line);
             }
         };
-        // The reference loops share the run's generator: one task.
-        const int tasks = cfg.plain ? 1 : static_cast<int>(std::min<size_t>(threads, n_tests));
-        std::vector<char> failed(static_cast<size_t>(tasks), 0);
-        run_tasks(tasks, [&](int i) {
-            try {
-                for (size_t t = static_cast<size_t>(i); t < n_tests; t += static_cast<size_t>(tasks))
-                    run_test(t, task_scratch[static_cast<size_t>(i)]);
-            } catch (const std::bad_alloc&) {
-                failed[static_cast<size_t>(i)] = 1;
-            }
-        });
-        if (std::find(failed.begin(), failed.end(), 1) != failed.end())
-            throw std::bad_alloc();
+        for (size_t t = 0; t < n_tests; ++t)
+            run_test(t);
         minp_obs.clear();
         minp_perm.clear();
-        scaled.clear();
         acat_p.clear();
         text.clear();
         for (const TestOut& o : outs) {
             text += o.text;
             acat_p.insert(acat_p.end(), o.acat.begin(), o.acat.end());
-            for (const ScaledTest& st : o.minp) {
+            for (const ScaledTest& st : o.minp)
                 minp_obs.push_back(st.p_obs);
-                scaled.push_back(st);
-            }
             minp_perm.insert(minp_perm.end(), o.perm.begin(), o.perm.end());
         }
         const double none = std::numeric_limits<double>::quiet_NaN();
         const double acat = any ? p_acat(acat_p) : none;
         const double minp =
-            !any || minp_obs.empty() ? none
-            : cfg.plain              ? p_minp(minp_obs, minp_perm.data(), n_perm)
-                                     : p_minp_scaled(scaled, n_perm, order, hit);
-        text += omnibus_line(g, any, acat, minp);
+            !any || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
+        text += omnibus_line_text(g, any, acat, minp);
         if (any && (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
             set_error(err, "standard output", 0, "write failed");
             return false;

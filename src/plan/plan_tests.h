@@ -25,6 +25,7 @@
 #include "input/run_config.h"
 #include "input/run_data.h"
 #include "plan/plan_file.h"
+#include "plan/plan_run.h"
 
 // Statistics a plan run computes, a bit each.
 enum : uint32_t { plan_vc = 1, plan_burden = 2, plan_skato = 4 };
@@ -35,9 +36,11 @@ bool parse_statistic_list(const std::string& text, uint32_t& stats);
 
 std::string plan_tests_header();
 
-// Runs the plan over data (read and cleaned; parent_freq set outside the
-// reference loops) with cfg's settings (cfg.maf_cutoff unused: each test
-// has its bin's bound). r has not been drawn from. Regions in plan order
-// must be those of the region file.
+// Runs the plan over the window's regions of data (read and cleaned;
+// parent_freq set) with cfg's settings (cfg.maf_cutoff unused: each test
+// has its bin's bound): the fast path (plan/plan_run.h), or with cfg.plain
+// the reference loops, one region after another. r has not been drawn
+// from. Regions in plan order must be those of the region file.
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, gsl_rng* r, OutputFile& out, Error& err);
+                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
+                   Error& err);

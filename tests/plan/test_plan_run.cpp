@@ -245,11 +245,109 @@ TEST(PlanRunMany, MasksBinsAndStatisticsGiveTheSameBytesOnEveryPath)
         EXPECT_EQ(tsv, taus);
     }
     EXPECT_NE(taus, first);
-    // A bad statistic list and a shard are refused with one line.
+    // A bad statistic list is refused with one line.
     EXPECT_EQ(orvane(d, {"--study", "many", "--out", "o", "--statistic", "vc,x"}).err,
               "orvane: error: --statistic: 'vc,x' is not a comma-separated list of vc, burden "
               "and skato\n");
-    EXPECT_EQ(orvane(d, {"--study", "many", "--out", "o", "--shard", "1/2"}).status, 2);
+}
+
+// Shards of a plan joined in order are the whole run's tests.tsv. The
+// simulator's regions overlap their neighbours, so a cut falls inside the
+// columns of two regions; with MIN_VARIANTS 12 the first regions draw no
+// signs and belong to part 1 though no cut can start there; 7 parts of 12
+// regions leave some empty; --plain shards take the reference loops.
+TEST(PlanRunShards, JoinedPartsAreTheWholeRun)
+{
+    ScratchDir d;
+    write_study(d, 80, 300, 12);
+    d.file("masks.txt", "M lof\nALL lof,other\n");
+    ASSERT_EQ(prepare(d, {"--anno-file", "anno.txt", "--set-list", "sets.txt", "--mask-def",
+                          "masks.txt", "--aaf-bins", "0.02,0.5"},
+                      "many")
+                  .status,
+              0);
+    struct Case {
+        int parts;
+        const char* min_variants;
+        bool plain;
+    };
+    for (const Case& c : {Case{3, "2", false}, Case{7, "12", false}, Case{2, "12", true}}) {
+        SCOPED_TRACE(std::to_string(c.parts) + " parts, MIN_VARIANTS " + c.min_variants);
+        std::vector<std::string> common = {"--study", "many", "--n-perm", "64",
+                                           "--min-variants", c.min_variants, "--threads", "2"};
+        if (c.plain)
+            common.push_back("--plain");
+        std::vector<std::string> a = common;
+        a.insert(a.end(), {"--out", "whole"});
+        const ProgramResult whole = orvane(d, a);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        const std::string out = "parts" + std::to_string(c.parts) + c.min_variants;
+        std::string joined, processing;
+        for (int k = 1; k <= c.parts; ++k) {
+            std::vector<std::string> s = common;
+            s.insert(s.end(), {"--out", out, "--shard",
+                               std::to_string(k) + "/" + std::to_string(c.parts)});
+            const ProgramResult part = orvane(d, s);
+            ASSERT_EQ(part.status, 0) << part.err;
+            joined += read_file(d.path + "/" + out + "/tests.part-" + std::to_string(k) + "-of-" +
+                                std::to_string(c.parts) + ".tsv");
+        }
+        EXPECT_EQ(joined, read_file(d.path + "/whole/tests.tsv"));
+        EXPECT_FALSE(std::ifstream(d.path + "/" + out + "/tests.tsv").good());
+    }
+}
+
+// Regions heavy enough that the plan cuts their resamples into blocks (400
+// trios x 60 000 resamples, three regions): the same bytes on one thread and
+// on four, and the vc and burden lines are those of single runs on one
+// thread, which take every region whole.
+TEST(PlanRunBlocks, RegionsCutIntoBlocksGiveTheWholeRegionsBytes)
+{
+    ScratchDir d;
+    write_study(d, 400, 60, 3);
+    d.file("masks.txt", "M lof\nALL lof,other\n");
+    ASSERT_EQ(prepare(d, {"--anno-file", "anno.txt", "--set-list", "sets.txt", "--mask-def",
+                          "masks.txt", "--aaf-bins", "0.05"},
+                      "many")
+                  .status,
+              0);
+    ASSERT_EQ(prepare(d, {"--genes", "sim/genes.bed"}, "one").status, 0);
+    ASSERT_EQ(read_file(d.path + "/many/regions.txt"), read_file(d.path + "/one/regions.txt"));
+    ASSERT_EQ(read_file(d.path + "/many/weights.txt"), read_file(d.path + "/one/weights.txt"));
+    std::string first;
+    for (const char* threads : {"1", "4"}) {
+        const ProgramResult r =
+            orvane(d, {"--study", "many", "--out", std::string("o") + threads, "--n-perm",
+                       "60000", "--min-variants", "1", "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string tsv = read_file(d.path + "/o" + threads + "/tests.tsv");
+        if (first.empty())
+            first = tsv;
+        EXPECT_EQ(tsv, first);
+    }
+    // The single runs on one thread take every region whole.
+    for (const char* stat : {"vc", "burden"}) {
+        SCOPED_TRACE(stat);
+        const std::string out = std::string("so_") + stat;
+        ASSERT_EQ(orvane(d, {"--study", "one", "--out", out, "--maf", "0.05", "--n-perm", "60000",
+                             "--min-variants", "1", "--threads", "1", "--statistic", stat})
+                      .status,
+                  0);
+        std::string rebuilt;
+        for (const std::string& row : lines_of(first)) {
+            const std::vector<std::string> f = split(row, '\t');
+            if (f[4] != stat || f[5] != "tested" || f[3].find(".ALL.") == std::string::npos)
+                continue;
+            rebuilt += f[0] + " " + f[1] + " " + f[2];
+            for (size_t k = 10; k <= 16; ++k)
+                rebuilt += " " + f[k];
+            rebuilt += "\n";
+        }
+        const std::string result = read_file(d.path + "/" + out + "/result_0.050000_0.050000_" +
+                                             (std::string(stat) == "vc" ? "0" : "1") + ".txt");
+        EXPECT_EQ(lines_of(result).size(), 3u);
+        EXPECT_EQ(rebuilt, result);
+    }
 }
 
 } // namespace

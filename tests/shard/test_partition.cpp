@@ -233,6 +233,7 @@ TEST(PartName, ReplacesTheFinalTxt)
               "res_0.010000_0.050000_0.part-3-of-8.txt");
     EXPECT_EQ(part_name("a.txt/r.txt_0.txt", ShardSpec{1, 1, true}), "a.txt/r.txt_0.part-1-of-1.txt");
     EXPECT_EQ(part_name("out", ShardSpec{2, 12, true}), "out.part-2-of-12.txt");
+    EXPECT_EQ(part_name("o/tests.tsv", ShardSpec{2, 5, true}), "o/tests.part-2-of-5.tsv");
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "stat/moments.h"
+#include "stat/moments_lanes.h"
 
 namespace {
 
@@ -118,6 +121,75 @@ TEST(FormatResultLine, LongNameAndHugeValuesAreWrittenWhole)
                                " " + fixed6(0x1p126) + "\n";
     EXPECT_EQ(format_result_line(region(name, 10, 20), q_obs, m), expect);
     EXPECT_GT(expect.size(), 230u);
+}
+
+// Several series side by side give each one's compute_moments bits, with and
+// without its observed value first, and its count at least the observed;
+// 13 series (a group of 8 and a short one), values of mixed magnitude.
+TEST(MomentsOfSeries, EachSeriesGetsTheOneSeriesLoopsBits)
+{
+    std::mt19937 g(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (const int32_t n : {1, 7, 1000}) {
+        std::vector<std::vector<float>> data(13);
+        std::vector<const float*> series;
+        std::vector<float> obs;
+        for (size_t i = 0; i < data.size(); ++i) {
+            for (int32_t k = 0; k < n; ++k)
+                data[i].push_back(u(g) * u(g) * std::ldexp(1.0f, static_cast<int>(i % 5) * 7));
+            series.push_back(data[i].data());
+            obs.push_back(i % 3 == 0 ? data[i][0] : u(g) * std::ldexp(1.0f, static_cast<int>(i)));
+        }
+        std::vector<SeriesMoments> out(data.size());
+        moments_of_series(series.data(), obs.data(), 13, n, out.data());
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::vector<float> with{obs[i]};
+            with.insert(with.end(), data[i].begin(), data[i].end());
+            const Moments a = compute_moments(data[i].data(), n);
+            const Moments b = compute_moments(with.data(), n + 1);
+            for (const auto& [got, want] : {std::pair{out[i].plain, a}, std::pair{out[i].with_obs, b}}) {
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof(Moments)), 0) << n << " " << i;
+            }
+            int64_t at_least = 0;
+            for (float v : data[i])
+                at_least += v >= obs[i];
+            EXPECT_EQ(out[i].at_least, at_least);
+        }
+    }
+}
+
+// The mixes formed on the way give the calibration moments of the mixes
+// held: eight weights of two series of different scales.
+TEST(MomentsOfSeries, MixesFormedOnTheWayGiveTheHeldMixesBits)
+{
+    std::mt19937 g(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float rho[8] = {0.0f, 0.01f, 0.04f, 0.09f, 0.16f, 0.25f, 0.5f, 1.0f};
+    for (const int32_t n : {0, 3, 999}) {
+        std::vector<float> a, b;
+        for (int32_t k = 0; k < n; ++k) {
+            a.push_back(u(g) * 3000.0f);
+            b.push_back(u(g) * u(g) * 40000.0f);
+        }
+        std::vector<std::vector<float>> mix(8);
+        std::vector<const float*> series;
+        float obs[8];
+        for (int i = 0; i < 8; ++i) {
+            for (int32_t k = 0; k < n; ++k)
+                mix[i].push_back((1.0f - rho[i]) * a[static_cast<size_t>(k)] +
+                                 rho[i] * b[static_cast<size_t>(k)]);
+            series.push_back(mix[i].data());
+            obs[i] = (1.0f - rho[i]) * 2500.0f + rho[i] * 30000.0f;
+        }
+        std::vector<SeriesMoments> want(8);
+        moments_of_series(series.data(), obs, 8, n, want.data());
+        Moments got[8];
+        mixed_moments_with_obs(a.data(), b.data(), n, rho, obs, got);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &want[static_cast<size_t>(i)].with_obs, sizeof(Moments)),
+                      0)
+                << n << " " << i;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "stat/sparse_columns.h"
 #include "stat/sparse_stat.h"
 #include "stat/statistic.h"
 
@@ -148,6 +149,41 @@ TEST(SparseStat, BatchOfCarrierSumsIsTheDenseReferenceOnFlippedResiduals)
             burden_sparse_lanes_scalar(b.data(), bslot.data(), b.size(), lw.data(), bu1);
             EXPECT_TRUE(same_bits(vc, vc1, 32));
             EXPECT_TRUE(same_bits(bu, bu1, 32));
+            // The columns' sums, folded over every column and over every
+            // other one, give vc_sparse_lanes on those columns alone.
+            std::vector<float> sums(sm * 32), sums1(sm * 32);
+            vc_column_sums_lanes(a.data(), slot.data(), start.data(), r.m, lw.data(), sums.data());
+            vc_column_sums_lanes_scalar(a.data(), slot.data(), start.data(), r.m, lw.data(),
+                                        sums1.data());
+            EXPECT_TRUE(same_bits(sums.data(), sums1.data(), sums.size()));
+            std::vector<int32_t> every, other;
+            std::vector<float> oa, ow;
+            std::vector<uint32_t> oslot;
+            std::vector<uint64_t> ostart{0};
+            for (int32_t c = 0; c < r.m; ++c) {
+                every.push_back(c);
+                if (c % 2 == 0)
+                    continue;
+                other.push_back(c);
+                const size_t c0 = static_cast<size_t>(start[static_cast<size_t>(c)]);
+                const size_t c1 = static_cast<size_t>(start[static_cast<size_t>(c) + 1]);
+                oa.insert(oa.end(), a.begin() + static_cast<long>(c0), a.begin() + static_cast<long>(c1));
+                oslot.insert(oslot.end(), slot.begin() + static_cast<long>(c0),
+                             slot.begin() + static_cast<long>(c1));
+                ow.push_back(r.weight[static_cast<size_t>(c)]);
+                ostart.push_back(oa.size());
+            }
+            float folded[32], sub[32];
+            vc_fold_columns(sums.data(), every.data(), r.m, r.weight.data(), folded);
+            EXPECT_TRUE(same_bits(folded, vc1, 32));
+            vc_sparse_lanes_scalar(oa.data(), oslot.data(), ostart.data(), ow.data(),
+                                   static_cast<int32_t>(other.size()), lw.data(), sub);
+            vc_fold_columns(sums.data(), other.data(), static_cast<int32_t>(other.size()),
+                            r.weight.data(), folded);
+            EXPECT_TRUE(same_bits(folded, sub, 32));
+            float shared[32];
+            burden_lanes_shared(b.data(), bslot.data(), b.size(), lw.data(), shared);
+            EXPECT_TRUE(same_bits(shared, bu1, 32));
             std::vector<float> flipped(r.geno.size());
             for (int l = 0; l < 32; ++l) {
                 for (int32_t t = 0; t < n; ++t) {
