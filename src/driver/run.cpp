@@ -222,6 +222,23 @@ void keep_selectable_carriers(RunData& data, const RunConfig& cfg)
     keep_carrier_columns(lists, keep);
 }
 
+// The same flags before any list is read, from the counts and the small
+// inputs, where the frequencies follow from the counts alone (false when
+// they need the genotypes).
+bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t>& keep)
+{
+    if (parental_frequencies_need_genotypes(data.n))
+        return false;
+    set_mendel_rates(data);
+    const std::vector<float> pf = parental_frequencies(data);
+    keep.assign(static_cast<size_t>(data.n_cols()), 0);
+    for (int32_t c = 0; c < data.n_cols(); ++c) {
+        const size_t q = static_cast<size_t>(data.col_lo + c);
+        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, pf[q]);
+    }
+    return true;
+}
+
 // A plan of many tests: the Mendelian report as always, then OUTDIR/tests.tsv
 // in place of the result file; both complete or absent.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, Error& err)
@@ -307,28 +324,43 @@ bool run(const RunConfig& cfg, Error& err)
     // A shard keeps only the genotype columns of its regions, and which those
     // are follows from the three small inputs: it reads them first. Their
     // error, if any, waits until the pedigree has been read, so that every
-    // shard reports the same first error as a whole run.
+    // shard reports the same first error as a whole run. A store's counts
+    // come before its lists, so a whole run on a store reads the three
+    // first too, and decodes only the lists of the variants a region can
+    // select (every block is still read and checked).
     Error small_err;
     ShardRange range;
+    bool small_read = false;
+    if (sharded || from_store)
+        small_read = read_small_inputs(cfg, data, small_err);
     if (sharded) {
-        if (read_small_inputs(cfg, data, small_err))
+        if (small_read)
             range = shard_range(data, cfg, cfg.shard);
         data.col_lo = range.col_lo;
         data.col_hi = range.col_hi;
         if (dense && !allocate_genotypes(data, err))
             return false;
     }
-    const bool read = from_store  ? load_store(store, data, err, ped_threads)
-                      : cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
-                                  : check_mendel_threaded(cfg.pedigree_path, data, ped_threads,
-                                                          err, &ped_index);
+    bool pruned = false;
+    bool read = false;
+    if (from_store) {
+        load_store_counts(store, data);
+        std::vector<uint8_t> keep;
+        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
+                 selectable_columns(data, cfg, keep);
+        read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
+    } else {
+        read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
+                         : check_mendel_threaded(cfg.pedigree_path, data, ped_threads, err,
+                                                 &ped_index);
+    }
     if (!read)
         return false;
     if (small_err.failed()) {
         err = small_err;
         return false;
     }
-    if (!sharded && !read_small_inputs(cfg, data, err))
+    if (!sharded && !from_store && !read_small_inputs(cfg, data, err))
         return false;
     VariantTable variants;
     if (!cfg.variants_path.empty() && (!read_variant_table(cfg.variants_path, variants, err) ||
@@ -383,7 +415,7 @@ bool run(const RunConfig& cfg, Error& err)
         sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain)
+    if (!cfg.plain && !pruned)
         keep_selectable_carriers(data, cfg);
 
     bool ok = false;

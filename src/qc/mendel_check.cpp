@@ -8,6 +8,7 @@
 #include "input/token_reader.h"
 #include "qc/mendel.h"
 #include "qc/trio_state.h"
+#include "textfmt/fixed_text.h"
 
 namespace {
 
@@ -140,13 +141,36 @@ bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     set_mendel_rates(data);
-    bool ok = true;
-    for (size_t q = 0; q < nall && ok; ++q)
-        ok = write_output(out, err, "For marker %d there are %d (%f) mendel errors\n",
-                          static_cast<int>(q + 1),
-                          static_cast<int>(static_cast<float>(data.mend_errors[q])),
-                          static_cast<double>(data.mend[q]));
-    return ok;
+    // "For marker %d there are %d (%f) mendel errors\n", a buffer of lines
+    // at a time: printf's parsing was most of the report's time.
+    static constexpr char head[] = "For marker ";
+    static constexpr char mid[] = " there are ";
+    static constexpr char open[] = " (";
+    static constexpr char tail[] = ") mendel errors\n";
+    constexpr size_t line_max = sizeof head + sizeof mid + sizeof open + sizeof tail +
+                                2 * int_text_max + fixed6_text_max;
+    std::vector<char> buf(size_t{1} << 16);
+    size_t at = 0;
+    auto put = [&](const char* s, size_t len) {
+        std::memcpy(buf.data() + at, s, len);
+        at += len;
+    };
+    for (size_t q = 0; q < nall; ++q) {
+        if (buf.size() - at < line_max) {
+            if (!write_output_bytes(out, buf.data(), at, err))
+                return false;
+            at = 0;
+        }
+        put(head, sizeof head - 1);
+        at += put_int_text(static_cast<int>(q + 1), buf.data() + at);
+        put(mid, sizeof mid - 1);
+        at += put_int_text(static_cast<int>(static_cast<float>(data.mend_errors[q])),
+                           buf.data() + at);
+        put(open, sizeof open - 1);
+        at += put_fixed6_text(static_cast<double>(data.mend[q]), buf.data() + at);
+        put(tail, sizeof tail - 1);
+    }
+    return write_output_bytes(out, buf.data(), at, err);
 }
 
 bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)

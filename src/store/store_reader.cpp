@@ -308,24 +308,40 @@ std::string block_name(const StoreFile& s, size_t b)
            std::to_string(last) + ")";
 }
 
-// One block's share of the lists: its kept columns' entry counts, trios
-// and states.
-struct BlockLists {
-    std::vector<uint32_t> per;
-    std::vector<uint32_t> trio;
-    std::vector<uint8_t> state;
-    Error err;
+// Per state byte: bit 7 set for a state a list may hold (1 to 26), the
+// parental alleles in bits 0-2 and the offspring's in bits 3-4.
+struct StateTable {
+    uint8_t v[256] = {};
+    StateTable()
+    {
+        for (int st = 1; st < n_trio_states; ++st) {
+            const auto u = static_cast<uint8_t>(st);
+            v[st] = static_cast<uint8_t>(0x80 | (state_parent1(u) + state_parent2(u)) |
+                                         (state_offspring(u) << 3));
+        }
+    }
+};
+const StateTable& state_table()
+{
+    static const StateTable t;
+    return t;
+}
+
+// Where one task puts what it decodes: its slab, and the window's columns
+// it has filled so far.
+struct SlabFill {
+    CarrierSlab& slab;
+    size_t col = 0;  // next column of the window to fill
 };
 
-// Reads, checks and decodes block b into out (its columns within
-// [col_lo, col_hi)); stored and raw are scratch.
+// Reads, checks and decodes block b, appending its columns within
+// [col_lo, col_hi) to out (only those with keep set, when keep is given;
+// the others stay empty). Every entry of the block is checked whether kept
+// or not. stored and raw are scratch.
 bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_lo, int32_t col_hi,
-                  std::vector<uint8_t>& stored, std::vector<uint8_t>& raw, BlockLists& out)
+                  const uint8_t* keep, std::vector<uint8_t>& stored, std::vector<uint8_t>& raw,
+                  SlabFill& out, Error& err)
 {
-    Error& err = out.err;
-    out.per.clear();
-    out.trio.clear();
-    out.state.clear();
     const StoreHeader& h = s.header;
     const uint32_t bv = h.block_variants;
     const StoreSection& sec = s.blocks[b];
@@ -344,6 +360,9 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
     const uint8_t* per = raw.data();
     const uint8_t* trio = per + 4 * count;
     const uint8_t* state = trio + 4 * entries;
+    const uint32_t n = static_cast<uint32_t>(h.n_trios);
+    CarrierSlab& slab = out.slab;
+    const uint8_t* codes = state_table().v;
     uint64_t e = 0;
     for (uint64_t v = 0; v < count; ++v) {
         uint32_t k = 0;
@@ -357,26 +376,35 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                       usable);
             return false;
         }
-        const bool kept = q >= static_cast<uint64_t>(col_lo) && q < static_cast<uint64_t>(col_hi);
-        int64_t parents = 0, offspring = 0;
+        // One pass over the column: rising trios below n, states 1 to 26,
+        // their allele sums; a fault is looked up again for its message.
+        const uint8_t* ts = trio + 4 * e;
+        const uint8_t* ss = state + e;
         int64_t prev = -1;
-        for (uint32_t i = 0; i < k; ++i, ++e) {
+        uint32_t bad = 0;
+        int64_t parents = 0, offspring = 0;
+        for (uint32_t i = 0; i < k; ++i) {
             uint32_t t = 0;
-            std::memcpy(&t, trio + 4 * e, 4);
-            const uint8_t st = state[e];
-            if (static_cast<int64_t>(t) <= prev || t >= static_cast<uint32_t>(h.n_trios) ||
-                st == cleared_trio_state || st >= n_trio_states) {
-                set_error(err, s.path, 0, "%s: variant %" PRIu64 " has a bad carrier entry "
-                          "(trio %u, state %u)", block_name(s, b).c_str(), q + 1, t + 1,
-                          unsigned{st});
-                return false;
-            }
+            std::memcpy(&t, ts + 4 * static_cast<size_t>(i), 4);
+            const uint8_t code = codes[ss[i]];
+            bad |= static_cast<uint32_t>(static_cast<int64_t>(t) <= prev) |
+                   static_cast<uint32_t>(t >= n) | static_cast<uint32_t>(code < 0x80);
             prev = t;
-            parents += state_parent1(st) + state_parent2(st);
-            offspring += state_offspring(st);
-            if (kept) {
-                out.trio.push_back(t);
-                out.state.push_back(st);
+            parents += code & 7;
+            offspring += (code >> 3) & 3;
+        }
+        if (bad) {
+            prev = -1;
+            for (uint32_t i = 0; i < k; ++i) {
+                uint32_t t = 0;
+                std::memcpy(&t, ts + 4 * static_cast<size_t>(i), 4);
+                if (static_cast<int64_t>(t) <= prev || t >= n || codes[ss[i]] < 0x80) {
+                    set_error(err, s.path, 0, "%s: variant %" PRIu64 " has a bad carrier entry "
+                              "(trio %u, state %u)", block_name(s, b).c_str(), q + 1, t + 1,
+                              unsigned{ss[i]});
+                    return false;
+                }
+                prev = t;
             }
         }
         if (parents != s.counts[count_parents][qi] ||
@@ -387,8 +415,21 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                       s.counts[count_parents][qi], s.counts[count_offspring][qi]);
             return false;
         }
-        if (kept)
-            out.per.push_back(k);
+        e += k;
+        if (q < static_cast<uint64_t>(col_lo) || q >= static_cast<uint64_t>(col_hi))
+            continue;
+        if (!keep || keep[out.col]) {
+            if (slab.trio.size() + k > UINT32_MAX) {
+                set_error(err, s.path, 0,
+                          "more than 2^32 carriers in one slab of the variants of one run");
+                return false;
+            }
+            const size_t at = slab.trio.size();
+            slab.trio.resize(at + k);
+            std::memcpy(slab.trio.data() + at, ts, 4 * static_cast<size_t>(k));
+            slab.state.insert(slab.state.end(), ss, ss + k);
+        }
+        slab.start[++out.col] = static_cast<uint32_t>(slab.trio.size());
     }
     if (e != entries) {
         set_error(err, s.path, 0, "%s is damaged: its counts list %" PRIu64 " of its %" PRIu64
@@ -399,7 +440,7 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
 }
 
 bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int32_t col_hi,
-                     CarrierLists& lists, Error& err, int threads)
+                     const uint8_t* keep, CarrierLists& lists, Error& err, int threads)
 {
     const StoreHeader& h = s.header;
     const int32_t n_cols = col_hi > col_lo ? col_hi - col_lo : 0;
@@ -409,86 +450,73 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
     lists.ready = true;
     const uint32_t bv = h.block_variants;
     const size_t b_lo = static_cast<size_t>(col_lo) / bv;
-    const size_t b_hi = n_cols == 0 ? 0 : (static_cast<size_t>(col_hi) - 1) / bv;
-    // The entries of the blocks read, as their sizes claim (only a hint,
-    // bounded by the file's size).
-    uint64_t claimed = 0;
-    for (size_t b = b_lo; n_cols > 0 && b <= b_hi; ++b)
-        if (s.blocks[b].raw >= 4 * bv)
-            claimed += (s.blocks[b].raw - 4 * bv) / 5;
-    claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
-    // Slabs of consecutive trios, as the text reader makes them: at least
-    // one per thread and none much above the usual slab size, so that
-    // whatever later rebuilds the lists slab by slab never needs room for a
-    // second copy of all of them.
-    const size_t tasks = static_cast<size_t>(threads > 1 ? threads : 1);
-    uint64_t n_slabs = std::max<uint64_t>(tasks, (claimed + default_slab_entries - 1) /
-                                                     default_slab_entries);
-    n_slabs = std::max<uint64_t>(1, std::min<uint64_t>(n_slabs, static_cast<uint64_t>(h.n_trios)));
-    lists.slabs.resize(static_cast<size_t>(n_slabs));
-    std::vector<uint32_t> first_trio(lists.slabs.size() + 1);
-    for (size_t k = 0; k <= lists.slabs.size(); ++k)
-        first_trio[k] = static_cast<uint32_t>(static_cast<uint64_t>(h.n_trios) * k / n_slabs);
-    for (CarrierSlab& slab : lists.slabs) {
-        slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
-        slab.trio.reserve(claimed / n_slabs + claimed / (8 * n_slabs));
-        slab.state.reserve(claimed / n_slabs + claimed / (8 * n_slabs));
+    const size_t b_end = n_cols == 0 ? b_lo : (static_cast<size_t>(col_hi) - 1) / bv + 1;
+    // Each task reads a run of consecutive blocks into a slab of its own,
+    // the runs cut where the blocks' stored and unpacked bytes are shared
+    // about evenly: every column's entries then lie in one slab, in trio
+    // order, written once where they stay. The lists, and the first fault
+    // in block order (the first run with one holds it), do not depend on
+    // the number of tasks.
+    const size_t tasks = std::max<size_t>(
+        1, std::min(static_cast<size_t>(threads > 1 ? threads : 1), b_end - b_lo));
+    std::vector<uint64_t> cost(b_end - b_lo + 1, 0);
+    for (size_t b = b_lo; b < b_end; ++b)
+        cost[b - b_lo + 1] = cost[b - b_lo] + s.blocks[b].stored + s.blocks[b].raw + 1;
+    std::vector<size_t> cut(tasks + 1, b_end);
+    cut[0] = b_lo;
+    for (size_t k = 1; k < tasks; ++k) {
+        const uint64_t goal = cost.back() / tasks * k;
+        size_t b = std::min(cut[k - 1] + 1, b_end);
+        while (b < b_end && cost[b - b_lo] < goal)
+            ++b;
+        cut[k] = b;
     }
-    if (n_cols == 0)
-        return true;
-    // Blocks are decoded side by side a batch at a time, each into its own
-    // share, and the shares appended in block order: the lists, and the
-    // first fault in block order, are those of one thread; and no more than
-    // a batch waits beside the lists.
-    const size_t batch = tasks * 2;
-    std::vector<BlockLists> shares(std::min(batch, b_hi - b_lo + 1));
-    std::vector<std::vector<uint8_t>> stored(tasks), raw(tasks);
-    size_t col = 0;
-    for (size_t base = b_lo; base <= b_hi; base += batch) {
-        const size_t in_batch = std::min(batch, b_hi + 1 - base);
-        auto decode = [&](int task) {
-            const size_t t = static_cast<size_t>(task);
-            for (size_t i = t; i < in_batch; i += tasks) {
-                try {
-                    decode_block(src, s, base + i, col_lo, col_hi, stored[t], raw[t], shares[i]);
-                } catch (const std::bad_alloc&) {
-                    set_error(shares[i].err, s.path, 0, "out of memory while reading %s",
-                              block_name(s, base + i).c_str());
-                }
-            }
-        };
-        if (tasks == 1 || in_batch == 1)
-            decode(0);
-        else
-            run_tasks(static_cast<int>(std::min(tasks, in_batch)), decode);
-        for (size_t i = 0; i < in_batch; ++i) {
-            BlockLists& sh = shares[i];
-            if (sh.err.failed()) {
-                err = sh.err;
-                return false;
-            }
-            size_t e = 0;
-            for (const uint32_t k : sh.per) {
-                // A column's entries rise by trio: each slab takes a run of them.
-                size_t slab = 0;
-                for (const size_t end = e + k; e < end; ++e) {
-                    while (sh.trio[e] >= first_trio[slab + 1])
-                        ++slab;
-                    lists.slabs[slab].trio.push_back(sh.trio[e]);
-                    lists.slabs[slab].state.push_back(sh.state[e]);
-                }
-                for (CarrierSlab& sl : lists.slabs) {
-                    if (sl.trio.size() > UINT32_MAX) {
-                        set_error(err, s.path, 0,
-                                  "more than 2^32 carriers in one slab of the variants of one run");
-                        return false;
-                    }
-                    sl.start[col + 1] = static_cast<uint32_t>(sl.trio.size());
-                }
-                ++col;
-            }
+    lists.slabs.resize(tasks);
+    std::vector<Error> errs(tasks);
+    auto decode = [&](int task) {
+        const size_t t = static_cast<size_t>(task);
+        CarrierSlab& slab = lists.slabs[t];
+        Error& e = errs[t];
+        try {
+            slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
+            if (cut[t] >= cut[t + 1])
+                return;
+            // The entries the run's blocks claim, a bound on those kept (the
+            // room is reserved, not touched); the claim is only a hint,
+            // bounded by the file's size.
+            uint64_t claimed = 0;
+            for (size_t b = cut[t]; b < cut[t + 1]; ++b)
+                if (s.blocks[b].raw >= 4 * bv)
+                    claimed += (s.blocks[b].raw - 4 * bv) / 5;
+            claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
+            slab.trio.reserve(static_cast<size_t>(claimed));
+            slab.state.reserve(static_cast<size_t>(claimed));
+            const uint64_t first_col = cut[t] * uint64_t{bv};
+            SlabFill fill{slab, first_col > static_cast<uint64_t>(col_lo)
+                                    ? static_cast<size_t>(first_col - static_cast<uint64_t>(col_lo))
+                                    : 0};
+            std::vector<uint8_t> stored, raw;
+            for (size_t b = cut[t]; b < cut[t + 1]; ++b)
+                if (!decode_block(src, s, b, col_lo, col_hi, keep, stored, raw, fill, e))
+                    return;
+            // The columns after the run's end hold none of its entries.
+            for (size_t c = fill.col + 1; c <= static_cast<size_t>(n_cols); ++c)
+                slab.start[c] = static_cast<uint32_t>(slab.trio.size());
+        } catch (const std::bad_alloc&) {
+            set_error(e, s.path, 0, "out of memory while reading %s",
+                      block_name(s, cut[t]).c_str());
         }
-    }
+    };
+    if (tasks == 1)
+        decode(0);
+    else
+        run_tasks(static_cast<int>(tasks), decode);
+    for (const Error& e : errs)
+        if (e.failed()) {
+            err = e;
+            lists = CarrierLists{};
+            return false;
+        }
     return true;
 }
 
@@ -539,9 +567,10 @@ bool read_store_members(const StoreFile& s, std::vector<std::array<std::string, 
 }
 
 bool read_store_lists(const StoreFile& s, int32_t col_lo, int32_t col_hi, CarrierLists& lists,
-                      Error& err, int threads)
+                      Error& err, int threads, const std::vector<uint8_t>* keep)
 {
-    return read_lists_from(source_of(s), s, col_lo, col_hi, lists, err, threads);
+    return read_lists_from(source_of(s), s, col_lo, col_hi, keep ? keep->data() : nullptr, lists,
+                           err, threads);
 }
 
 bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
@@ -553,5 +582,5 @@ bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
            read_piece(src, s.header.members, name, "the store's member section", stored, raw,
                       err) &&
            parse_members(raw, s.header.n_trios, name, s.members, err) &&
-           read_lists_from(src, s, 0, s.header.n_variants, lists, err, 1);
+           read_lists_from(src, s, 0, s.header.n_variants, nullptr, lists, err, 1);
 }
