@@ -28,6 +28,7 @@
 #include "input/run_data.h"
 #include "input/simd_level.h"
 #include "parallel/line_index.h"
+#include "parallel/mendel_report_threaded.h"
 #include "parallel/mendel_threaded.h"
 #include "plan/plan_file.h"
 #include "plan/plan_tests.h"
@@ -250,7 +251,8 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, Error& err)
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     OutputFile report, tests;
     if (!open_output(report, report_name, err) || !open_output(tests, cfg.plan_out, err) ||
-        !write_mendel_report(report, data, err) || !finish_output(report, err))
+        !write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+        !finish_output(report, err))
         return false;
     if (!cfg.plain)
         data.parent_freq = parental_frequencies(data);
@@ -399,7 +401,8 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     if (!writes_report)
         set_mendel_rates(data);
-    else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(report, err))
         return false;
 
     // The fast paths take every variant's parental frequency from the counts

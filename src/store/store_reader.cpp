@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,7 +86,7 @@ struct Cursor {
 // section says). what names the piece in messages.
 bool read_piece(const Source& src, const StoreSection& sec, const std::string& path,
                 const std::string& what, std::vector<uint8_t>& stored, std::vector<uint8_t>& raw,
-                Error& err)
+                Error& err, ZSTD_DCtx* dctx = nullptr)
 {
     if (sec.raw != sec.stored && sec.raw / max_ratio > sec.stored) {
         set_error(err, path, 0, "%s is damaged: %" PRIu64 " bytes claim to unpack to %" PRIu64,
@@ -109,7 +110,9 @@ bool read_piece(const Source& src, const StoreSection& sec, const std::string& p
         return true;
     }
     raw.resize(sec.raw);
-    const size_t got = ZSTD_decompress(raw.data(), raw.size(), stored.data(), stored.size());
+    const size_t got =
+        dctx ? ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), stored.data(), stored.size())
+             : ZSTD_decompress(raw.data(), raw.size(), stored.data(), stored.size());
     if (ZSTD_isError(got) || got != sec.raw) {
         set_error(err, path, 0, "%s does not unpack to its %" PRIu64 " bytes", what.c_str(),
                   sec.raw);
@@ -327,6 +330,16 @@ const StateTable& state_table()
     return t;
 }
 
+// One task's buffers, kept from block to block, and its unpacking context
+// (a fresh one per frame would be allocated and its pages faulted in anew).
+struct DCtxFree {
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+};
+struct BlockScratch {
+    std::vector<uint8_t> stored, raw;
+    std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx{ZSTD_createDCtx()};
+};
+
 // Where one task puts what it decodes: its slab, and the window's columns
 // it has filled so far.
 struct SlabFill {
@@ -339,8 +352,7 @@ struct SlabFill {
 // the others stay empty). Every entry of the block is checked whether kept
 // or not. stored and raw are scratch.
 bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_lo, int32_t col_hi,
-                  const uint8_t* keep, std::vector<uint8_t>& stored, std::vector<uint8_t>& raw,
-                  SlabFill& out, Error& err)
+                  const uint8_t* keep, BlockScratch& scratch, SlabFill& out, Error& err)
 {
     const StoreHeader& h = s.header;
     const uint32_t bv = h.block_variants;
@@ -354,7 +366,9 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                   "of %" PRIu64 " variants", block_name(s, b).c_str(), sec.raw, count);
         return false;
     }
-    if (!read_piece(src, sec, s.path, block_name(s, b), stored, raw, err))
+    std::vector<uint8_t>& raw = scratch.raw;
+    if (!read_piece(src, sec, s.path, block_name(s, b), scratch.stored, raw, err,
+                    scratch.dctx.get()))
         return false;
     const uint64_t entries = (sec.raw - 4 * count) / 5;
     const uint8_t* per = raw.data();
@@ -475,8 +489,15 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
     std::vector<Error> errs(tasks);
     auto decode = [&](int task) {
         const size_t t = static_cast<size_t>(task);
-        CarrierSlab& slab = lists.slabs[t];
+        // The task's own slab until it is done: slabs side by side share
+        // cache lines, and every column appended changes their sizes.
+        CarrierSlab slab;
         Error& e = errs[t];
+        struct GiveBack {
+            CarrierSlab& from;
+            CarrierSlab& to;
+            ~GiveBack() { to = std::move(from); }
+        } give_back{slab, lists.slabs[t]};
         try {
             slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
             if (cut[t] >= cut[t + 1])
@@ -495,9 +516,9 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
             SlabFill fill{slab, first_col > static_cast<uint64_t>(col_lo)
                                     ? static_cast<size_t>(first_col - static_cast<uint64_t>(col_lo))
                                     : 0};
-            std::vector<uint8_t> stored, raw;
+            BlockScratch scratch;
             for (size_t b = cut[t]; b < cut[t + 1]; ++b)
-                if (!decode_block(src, s, b, col_lo, col_hi, keep, stored, raw, fill, e))
+                if (!decode_block(src, s, b, col_lo, col_hi, keep, scratch, fill, e))
                     return;
             // The columns after the run's end hold none of its entries.
             for (size_t c = fill.col + 1; c <= static_cast<size_t>(n_cols); ++c)
