@@ -30,6 +30,7 @@
 #include "parallel/line_index.h"
 #include "parallel/mendel_report_threaded.h"
 #include "parallel/mendel_threaded.h"
+#include "parallel/task_threads.h"
 #include "plan/plan_file.h"
 #include "plan/plan_tests.h"
 #include "qc/mendel_check.h"
@@ -156,6 +157,48 @@ bool read_small_inputs(const RunConfig& cfg, RunData& data, Error& err)
     return read_pass_file(cfg.pass_path, data.nall, data.pass, err) &&
            read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) &&
            read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err);
+}
+
+// A store's header, counts and index on one thread; on another the weight
+// and region line counts, then the three small inputs they size. The
+// messages are those of the serial order: the store's, then the counts'
+// (both in err); the small inputs' error goes to small_err (small_read
+// false), for the caller to report once the lists have been read.
+bool open_store_and_small_inputs(const RunConfig& cfg, StoreFile& store, RunData& data,
+                                 int threads, Error& err, bool& small_read, Error& small_err)
+{
+    bool opened = false, counted = false;
+    Error count_err;
+    uint8_t no_room[2] = {0, 0};
+    auto task = [&](int k) {
+        try {
+            if (k == 0) {
+                opened = open_store(cfg.pedigree_path, store, err);
+                return;
+            }
+            counted = line_count(cfg.weight_path, data.nall, count_err) &&
+                      line_count(cfg.region_path, data.n_regions, count_err);
+            if (counted)
+                small_read = read_small_inputs(cfg, data, small_err);
+        } catch (const std::bad_alloc&) {
+            no_room[k] = 1;
+        }
+    };
+    if (threads > 1) {
+        run_tasks(2, task);
+    } else {
+        task(0);
+        task(1);
+    }
+    if (no_room[0] || no_room[1])
+        throw std::bad_alloc();
+    if (!opened)
+        return false;
+    if (!counted) {
+        err = count_err;
+        return false;
+    }
+    return true;
 }
 
 void warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -289,10 +332,13 @@ bool run(const RunConfig& cfg, Error& err)
     // holds its trio count, and the weight file still fixes the variants.
     StoreFile store;
     const bool from_store = is_store_file(cfg.pedigree_path);
+    // The small inputs' error, if any, waits until the trio file has been
+    // read (see below).
+    Error small_err;
+    bool small_read = false;
     if (from_store) {
-        if (!open_store(cfg.pedigree_path, store, err) ||
-            !line_count(cfg.weight_path, data.nall, err) ||
-            !line_count(cfg.region_path, data.n_regions, err))
+        if (!open_store_and_small_inputs(cfg, store, data, ped_threads, err, small_read,
+                                         small_err))
             return false;
         if (store.header.n_variants != data.nall) {
             set_error(err, cfg.pedigree_path, 0, "the store holds %d variants, the weight file "
@@ -330,10 +376,8 @@ bool run(const RunConfig& cfg, Error& err)
     // come before its lists, so a whole run on a store reads the three
     // first too, and decodes only the lists of the variants a region can
     // select (every block is still read and checked).
-    Error small_err;
     ShardRange range;
-    bool small_read = false;
-    if (sharded || from_store)
+    if (sharded && !from_store)
         small_read = read_small_inputs(cfg, data, small_err);
     if (sharded) {
         if (small_read)
