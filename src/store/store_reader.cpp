@@ -311,23 +311,50 @@ std::string block_name(const StoreFile& s, size_t b)
            std::to_string(last) + ")";
 }
 
-// Per state byte: bit 7 set for a state a list may hold (1 to 26), the
-// parental alleles in bits 0-2 and the offspring's in bits 3-4.
-struct StateTable {
-    uint8_t v[256] = {};
-    StateTable()
-    {
-        for (int st = 1; st < n_trio_states; ++st) {
-            const auto u = static_cast<uint8_t>(st);
-            v[st] = static_cast<uint8_t>(0x80 | (state_parent1(u) + state_parent2(u)) |
-                                         (state_offspring(u) << 3));
-        }
-    }
-};
-const StateTable& state_table()
+// State s = 9 x + 3 p1 + p2 (qc/trio_state.h): for s up to 26, s / 3 and
+// s / 9 by a multiply and a shift, so that a column's sums need no table.
+constexpr uint32_t third(uint32_t s) { return (s * 171) >> 9; }
+constexpr uint32_t ninth(uint32_t s) { return (s * 57) >> 9; }
+constexpr bool thirds_and_ninths_hold()
 {
-    static const StateTable t;
-    return t;
+    for (uint32_t s = 0; s < n_trio_states; ++s)
+        if (third(s) != s / 3 || ninth(s) != s / 9)
+            return false;
+    return true;
+}
+static_assert(thirds_and_ninths_hold());
+
+// Checks one column's entries (k trios at ts, k states at ss): trios rising
+// and below n, states 1 to 26; and sums its parental and offspring alleles.
+// Simple loops over the whole column, so that the compiler runs them on
+// vector lanes. False when any entry is bad (the caller finds which).
+bool check_column(const uint8_t* ts, const uint8_t* ss, uint32_t k, uint32_t n, int64_t& parents,
+                  int64_t& offspring)
+{
+    uint32_t bad = 0;
+    if (k > 0) {
+        uint32_t t0 = 0;
+        std::memcpy(&t0, ts, 4);
+        bad |= static_cast<uint32_t>(t0 >= n);
+    }
+    for (uint32_t i = 1; i < k; ++i) {
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, ts + 4 * static_cast<size_t>(i), 4);
+        std::memcpy(&b, ts + 4 * static_cast<size_t>(i) - 4, 4);
+        bad |= static_cast<uint32_t>(a <= b) | static_cast<uint32_t>(a >= n);
+    }
+    uint64_t sum = 0, thirds = 0, ninths = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+        const uint32_t st = ss[i];
+        bad |= static_cast<uint32_t>(st - 1 >= n_trio_states - 1);
+        sum += st;
+        thirds += third(st);
+        ninths += ninth(st);
+    }
+    // p1 + p2 = (s / 3 - 3 (s / 9)) + (s - 3 (s / 3)).
+    parents = static_cast<int64_t>(sum - 2 * thirds - 3 * ninths);
+    offspring = static_cast<int64_t>(ninths);
+    return bad == 0;
 }
 
 // One task's buffers, kept from block to block, and its unpacking context
@@ -376,7 +403,6 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
     const uint8_t* state = trio + 4 * entries;
     const uint32_t n = static_cast<uint32_t>(h.n_trios);
     CarrierSlab& slab = out.slab;
-    const uint8_t* codes = state_table().v;
     uint64_t e = 0;
     for (uint64_t v = 0; v < count; ++v) {
         uint32_t k = 0;
@@ -390,29 +416,16 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                       usable);
             return false;
         }
-        // One pass over the column: rising trios below n, states 1 to 26,
-        // their allele sums; a fault is looked up again for its message.
         const uint8_t* ts = trio + 4 * e;
         const uint8_t* ss = state + e;
-        int64_t prev = -1;
-        uint32_t bad = 0;
         int64_t parents = 0, offspring = 0;
-        for (uint32_t i = 0; i < k; ++i) {
-            uint32_t t = 0;
-            std::memcpy(&t, ts + 4 * static_cast<size_t>(i), 4);
-            const uint8_t code = codes[ss[i]];
-            bad |= static_cast<uint32_t>(static_cast<int64_t>(t) <= prev) |
-                   static_cast<uint32_t>(t >= n) | static_cast<uint32_t>(code < 0x80);
-            prev = t;
-            parents += code & 7;
-            offspring += (code >> 3) & 3;
-        }
-        if (bad) {
-            prev = -1;
+        if (!check_column(ts, ss, k, n, parents, offspring)) {
+            int64_t prev = -1;
             for (uint32_t i = 0; i < k; ++i) {
                 uint32_t t = 0;
                 std::memcpy(&t, ts + 4 * static_cast<size_t>(i), 4);
-                if (static_cast<int64_t>(t) <= prev || t >= n || codes[ss[i]] < 0x80) {
+                if (static_cast<int64_t>(t) <= prev || t >= n || ss[i] == cleared_trio_state ||
+                    ss[i] >= n_trio_states) {
                     set_error(err, s.path, 0, "%s: variant %" PRIu64 " has a bad carrier entry "
                               "(trio %u, state %u)", block_name(s, b).c_str(), q + 1, t + 1,
                               unsigned{ss[i]});
