@@ -274,11 +274,12 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
     if (parental_frequencies_need_genotypes(data.n))
         return false;
     set_mendel_rates(data);
-    const std::vector<float> pf = parental_frequencies(data);
+    // The frequencies the run selects with later, kept for it.
+    data.parent_freq = parental_frequencies(data);
     keep.assign(static_cast<size_t>(data.n_cols()), 0);
     for (int32_t c = 0; c < data.n_cols(); ++c) {
         const size_t q = static_cast<size_t>(data.col_lo + c);
-        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, pf[q]);
+        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, data.parent_freq[q]);
     }
     return true;
 }
@@ -451,7 +452,7 @@ bool run(const RunConfig& cfg, Error& err)
 
     // The fast paths take every variant's parental frequency from the counts
     // made while reading instead of counting it again region by region.
-    if (!cfg.plain)
+    if (!cfg.plain && !pruned)
         data.parent_freq = parental_frequencies(data);
     // Which regions are tested, and where each one's signs start. A shard
     // plans them all, for the offsets, and tests its own.
