@@ -445,7 +445,7 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
         e += k;
         if (q < static_cast<uint64_t>(col_lo) || q >= static_cast<uint64_t>(col_hi))
             continue;
-        if (!keep || keep[out.col]) {
+        if (k > 0 && (!keep || keep[out.col])) {
             if (slab.trio.size() + k > UINT32_MAX) {
                 set_error(err, s.path, 0,
                           "more than 2^32 carriers in one slab of the variants of one run");
