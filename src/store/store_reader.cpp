@@ -377,7 +377,7 @@ struct SlabFill {
 // Reads, checks and decodes block b, appending its columns within
 // [col_lo, col_hi) to out (only those with keep set, when keep is given;
 // the others stay empty). Every entry of the block is checked whether kept
-// or not. stored and raw are scratch.
+// or not. scratch holds the task's buffers.
 bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_lo, int32_t col_hi,
                   const uint8_t* keep, BlockScratch& scratch, SlabFill& out, Error& err)
 {
