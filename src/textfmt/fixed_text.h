@@ -1,8 +1,8 @@
-// Numbers as printf writes them, without printf: "%d" of an int and "%f"
-// (six decimals) of a double, digit for digit the same bytes as glibc's
-// printf in its default rounding (the exact value, ties to even), for the
-// report files that print one line per variant. Magnitudes from 9e12 on,
-// NaN and infinities go through snprintf itself.
+// Numbers as printf writes them, without printf's format parsing: "%d" of
+// an int and "%f" (six decimals) of a double, for the report files that
+// print one line per variant. Both are std::to_chars, which the standard
+// defines as printf's conversion in the "C" locale (exact value, rounded
+// to nearest, ties to even; "nan", "-nan", "inf" as glibc writes them).
 #pragma once
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-// The hand-made "%d" and "%f" against snprintf's, on the values where a
-// formatter goes wrong: zeros of both signs, the smallest doubles, exact
-// decimal ties (k/128 and the like), values just either side of a rounding
-// step, the edge of the fast range, NaN and infinities; then a sweep of
-// random doubles over many scales and the report's own rates count/m.
+// The report's "%d" and "%f" against snprintf's, on the values where a
+// formatter goes wrong: zeros of both signs, the smallest and largest
+// doubles, exact decimal ties (k/128 and the like), values just either side
+// of a rounding step, NaN and infinities; then a sweep of random doubles
+// over many scales and the report's own rates count/m.
 #include <gtest/gtest.h>
 
 #include <cfloat>
