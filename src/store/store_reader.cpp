@@ -1,6 +1,7 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -478,79 +479,110 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
     const uint32_t bv = h.block_variants;
     const size_t b_lo = static_cast<size_t>(col_lo) / bv;
     const size_t b_end = n_cols == 0 ? b_lo : (static_cast<size_t>(col_hi) - 1) / bv + 1;
-    // Each task reads a run of consecutive blocks into a slab of its own,
-    // the runs cut where the blocks' stored and unpacked bytes are shared
-    // about evenly: every column's entries then lie in one slab, in trio
-    // order, written once where they stay. The lists, and the first fault
-    // in block order (the first run with one holds it), do not depend on
-    // the number of tasks.
-    const size_t tasks = std::max<size_t>(
-        1, std::min(static_cast<size_t>(threads > 1 ? threads : 1), b_end - b_lo));
-    std::vector<uint64_t> cost(b_end - b_lo + 1, 0);
+    // The blocks fall into runs of consecutive blocks, cut where their
+    // stored and unpacked bytes are shared about evenly, a few runs a
+    // thread; each thread takes the next run no one has taken (so a thread
+    // the system slows takes fewer) and decodes it into a slab of its own,
+    // the lists' final memory. A thread's runs rise, so its slab's columns
+    // do; every column's entries lie in one slab, in trio order. Which
+    // slab holds a column may vary from run to run; the lists do not, and
+    // the message is that of the first run with a fault (its first faulty
+    // block), as on one thread.
+    constexpr size_t runs_per_thread = 4;
+    const size_t n_blocks = b_end - b_lo;
+    const size_t tasks =
+        std::max<size_t>(1, std::min(static_cast<size_t>(threads > 1 ? threads : 1), n_blocks));
+    const size_t runs = tasks == 1 ? 1 : std::min(n_blocks, tasks * runs_per_thread);
+    std::vector<uint64_t> cost(n_blocks + 1, 0);
     for (size_t b = b_lo; b < b_end; ++b)
         cost[b - b_lo + 1] = cost[b - b_lo] + s.blocks[b].stored + s.blocks[b].raw + 1;
-    std::vector<size_t> cut(tasks + 1, b_end);
+    std::vector<size_t> cut(runs + 1, b_end);
     cut[0] = b_lo;
-    for (size_t k = 1; k < tasks; ++k) {
-        const uint64_t goal = cost.back() / tasks * k;
+    for (size_t k = 1; k < runs; ++k) {
+        const uint64_t goal = cost.back() / runs * k;
         size_t b = std::min(cut[k - 1] + 1, b_end);
         while (b < b_end && cost[b - b_lo] < goal)
             ++b;
         cut[k] = b;
     }
+    // The entries the blocks claim: room for twice a thread's share is
+    // reserved (not touched, so not resident; a slab that needs more
+    // grows). The claim is only a hint, bounded by the file's size.
+    uint64_t claimed = 0;
+    for (size_t b = b_lo; b < b_end; ++b)
+        if (s.blocks[b].raw >= 4 * bv)
+            claimed += (s.blocks[b].raw - 4 * bv) / 5;
+    claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
+    const uint64_t room = tasks == 1 ? claimed : std::min(claimed, 2 * claimed / tasks);
     lists.slabs.resize(tasks);
-    std::vector<Error> errs(tasks);
+    std::vector<Error> errs(runs), no_room(tasks);
+    std::atomic<size_t> next_run{0};
+    std::atomic<size_t> first_failed{runs};
     auto decode = [&](int task) {
         const size_t t = static_cast<size_t>(task);
         // The task's own slab until it is done: slabs side by side share
         // cache lines, and every column appended changes their sizes.
         CarrierSlab slab;
-        Error& e = errs[t];
         struct GiveBack {
             CarrierSlab& from;
             CarrierSlab& to;
             ~GiveBack() { to = std::move(from); }
         } give_back{slab, lists.slabs[t]};
+        size_t r = runs;
         try {
             slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
-            if (cut[t] >= cut[t + 1])
+            if (n_cols == 0)
                 return;
-            // The entries the run's blocks claim, a bound on those kept (the
-            // room is reserved, not touched); the claim is only a hint,
-            // bounded by the file's size.
-            uint64_t claimed = 0;
-            for (size_t b = cut[t]; b < cut[t + 1]; ++b)
-                if (s.blocks[b].raw >= 4 * bv)
-                    claimed += (s.blocks[b].raw - 4 * bv) / 5;
-            claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
-            slab.trio.reserve(static_cast<size_t>(claimed));
-            slab.state.reserve(static_cast<size_t>(claimed));
-            const uint64_t first_col = cut[t] * uint64_t{bv};
-            SlabFill fill{slab, first_col > static_cast<uint64_t>(col_lo)
-                                    ? static_cast<size_t>(first_col - static_cast<uint64_t>(col_lo))
-                                    : 0};
+            slab.trio.reserve(static_cast<size_t>(room));
+            slab.state.reserve(static_cast<size_t>(room));
+            SlabFill fill{slab, 0};
             BlockScratch scratch;
-            for (size_t b = cut[t]; b < cut[t + 1]; ++b)
-                if (!decode_block(src, s, b, col_lo, col_hi, keep, scratch, fill, e))
-                    return;
-            // The columns after the run's end hold none of its entries.
+            while ((r = next_run.fetch_add(1)) < runs) {
+                // Runs after a known fault cannot hold the first one; the
+                // cut may leave the last runs empty.
+                if (r > first_failed.load() || cut[r] >= cut[r + 1])
+                    continue;
+                // The columns before the run's first hold none of its entries.
+                const uint64_t first_col = cut[r] * uint64_t{bv};
+                const size_t c0 =
+                    first_col > static_cast<uint64_t>(col_lo)
+                        ? static_cast<size_t>(first_col - static_cast<uint64_t>(col_lo))
+                        : 0;
+                for (size_t c = fill.col + 1; c <= c0; ++c)
+                    slab.start[c] = static_cast<uint32_t>(slab.trio.size());
+                fill.col = std::max(fill.col, c0);
+                for (size_t b = cut[r]; b < cut[r + 1]; ++b)
+                    if (!decode_block(src, s, b, col_lo, col_hi, keep, scratch, fill, errs[r])) {
+                        size_t seen = first_failed.load();
+                        while (r < seen && !first_failed.compare_exchange_weak(seen, r)) {
+                        }
+                        break;
+                    }
+            }
+            // The columns after the slab's last run hold none of its entries.
             for (size_t c = fill.col + 1; c <= static_cast<size_t>(n_cols); ++c)
                 slab.start[c] = static_cast<uint32_t>(slab.trio.size());
         } catch (const std::bad_alloc&) {
+            // Within a run, the run's message; else the task's own.
+            Error& e = r < runs ? errs[r] : no_room[t];
             set_error(e, s.path, 0, "out of memory while reading %s",
-                      block_name(s, cut[t]).c_str());
+                      block_name(s, cut[r < runs ? r : 0]).c_str());
+            size_t seen = first_failed.load();
+            while (r < seen && !first_failed.compare_exchange_weak(seen, r)) {
+            }
         }
     };
     if (tasks == 1)
         decode(0);
     else
         run_tasks(static_cast<int>(tasks), decode);
-    for (const Error& e : errs)
-        if (e.failed()) {
-            err = e;
-            lists = CarrierLists{};
-            return false;
-        }
+    for (const std::vector<Error>* v : {&errs, &no_room})
+        for (const Error& e : *v)
+            if (e.failed()) {
+                err = e;
+                lists = CarrierLists{};
+                return false;
+            }
     return true;
 }
 
