@@ -17,7 +17,11 @@
 // (a slab is cut at a few million entries). Variant q's list is
 // its column in slab 0, then in slab 1, and so on. Building the lists slab by
 // slab lets each reader's part be turned into slabs and freed as it goes,
-// so the lists never wait beside a second copy of themselves.
+// so the lists never wait beside a second copy of themselves. The study
+// store's reader cuts the other way: each of its slabs holds every trio of
+// the columns of the runs of blocks one thread read (the others empty),
+// which keeps the one rule the readers of the lists rely on: a column's
+// entries, slab after slab, rise by trio.
 // Trios that were missing or Mendelian-inconsistent at a variant were
 // cleared by quality control and so are not listed; the per-variant counts
 // of RunData say how many there were.

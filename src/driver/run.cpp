@@ -28,7 +28,9 @@
 #include "input/run_data.h"
 #include "input/simd_level.h"
 #include "parallel/line_index.h"
+#include "parallel/mendel_report_threaded.h"
 #include "parallel/mendel_threaded.h"
+#include "parallel/task_threads.h"
 #include "plan/plan_file.h"
 #include "plan/plan_tests.h"
 #include "qc/mendel_check.h"
@@ -157,6 +159,48 @@ bool read_small_inputs(const RunConfig& cfg, RunData& data, Error& err)
            read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err);
 }
 
+// A store's header, counts and index on one thread; on another the weight
+// and region line counts, then the three small inputs they size. The
+// messages are those of the serial order: the store's, then the counts'
+// (both in err); the small inputs' error goes to small_err (small_read
+// false), for the caller to report once the lists have been read.
+bool open_store_and_small_inputs(const RunConfig& cfg, StoreFile& store, RunData& data,
+                                 int threads, Error& err, bool& small_read, Error& small_err)
+{
+    bool opened = false, counted = false;
+    Error count_err;
+    uint8_t no_room[2] = {0, 0};
+    auto task = [&](int k) {
+        try {
+            if (k == 0) {
+                opened = open_store(cfg.pedigree_path, store, err);
+                return;
+            }
+            counted = line_count(cfg.weight_path, data.nall, count_err) &&
+                      line_count(cfg.region_path, data.n_regions, count_err);
+            if (counted)
+                small_read = read_small_inputs(cfg, data, small_err);
+        } catch (const std::bad_alloc&) {
+            no_room[k] = 1;
+        }
+    };
+    if (threads > 1) {
+        run_tasks(2, task);
+    } else {
+        task(0);
+        task(1);
+    }
+    if (no_room[0] || no_room[1])
+        throw std::bad_alloc();
+    if (!opened)
+        return false;
+    if (!counted) {
+        err = count_err;
+        return false;
+    }
+    return true;
+}
+
 void warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void warn(const char* fmt, ...)
 {
@@ -222,6 +266,24 @@ void keep_selectable_carriers(RunData& data, const RunConfig& cfg)
     keep_carrier_columns(lists, keep);
 }
 
+// The same flags before any list is read, from the counts and the small
+// inputs, where the frequencies follow from the counts alone (false when
+// they need the genotypes).
+bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t>& keep)
+{
+    if (parental_frequencies_need_genotypes(data.n))
+        return false;
+    set_mendel_rates(data);
+    // The frequencies the run selects with later, kept for it.
+    data.parent_freq = parental_frequencies(data);
+    keep.assign(static_cast<size_t>(data.n_cols()), 0);
+    for (int32_t c = 0; c < data.n_cols(); ++c) {
+        const size_t q = static_cast<size_t>(data.col_lo + c);
+        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, data.parent_freq[q]);
+    }
+    return true;
+}
+
 // A plan of many tests: the Mendelian report as always, then OUTDIR/tests.tsv
 // in place of the result file; both complete or absent. A shard writes the
 // lines of its regions (range, as the single run's shards cut them) to its
@@ -243,7 +305,8 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         return false;
     if (!first)
         set_mendel_rates(data);
-    else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(report, err))
         return false;
     // The reference loops count each region's own frequencies (the same
     // bits); these tell which regions outside a shard draw their signs.
@@ -285,10 +348,13 @@ bool run(const RunConfig& cfg, Error& err)
     // holds its trio count, and the weight file still fixes the variants.
     StoreFile store;
     const bool from_store = is_store_file(cfg.pedigree_path);
+    // The small inputs' error, if any, waits until the trio file has been
+    // read (see below).
+    Error small_err;
+    bool small_read = false;
     if (from_store) {
-        if (!open_store(cfg.pedigree_path, store, err) ||
-            !line_count(cfg.weight_path, data.nall, err) ||
-            !line_count(cfg.region_path, data.n_regions, err))
+        if (!open_store_and_small_inputs(cfg, store, data, ped_threads, err, small_read,
+                                         small_err))
             return false;
         if (store.header.n_variants != data.nall) {
             set_error(err, cfg.pedigree_path, 0, "the store holds %d variants, the weight file "
@@ -322,28 +388,41 @@ bool run(const RunConfig& cfg, Error& err)
     // A shard keeps only the genotype columns of its regions, and which those
     // are follows from the three small inputs: it reads them first. Their
     // error, if any, waits until the pedigree has been read, so that every
-    // shard reports the same first error as a whole run.
-    Error small_err;
+    // shard reports the same first error as a whole run. A store's counts
+    // come before its lists, so a whole run on a store reads the three
+    // first too, and decodes only the lists of the variants a region can
+    // select (every block is still read and checked).
     ShardRange range;
+    if (sharded && !from_store)
+        small_read = read_small_inputs(cfg, data, small_err);
     if (sharded) {
-        if (read_small_inputs(cfg, data, small_err))
+        if (small_read)
             range = shard_range(data, cfg, cfg.shard);
         data.col_lo = range.col_lo;
         data.col_hi = range.col_hi;
         if (dense && !allocate_genotypes(data, err))
             return false;
     }
-    const bool read = from_store  ? load_store(store, data, err, ped_threads)
-                      : cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
-                                  : check_mendel_threaded(cfg.pedigree_path, data, ped_threads,
-                                                          err, &ped_index);
+    bool pruned = false;
+    bool read = false;
+    if (from_store) {
+        load_store_counts(store, data);
+        std::vector<uint8_t> keep;
+        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
+                 selectable_columns(data, cfg, keep);
+        read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
+    } else {
+        read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
+                         : check_mendel_threaded(cfg.pedigree_path, data, ped_threads, err,
+                                                 &ped_index);
+    }
     if (!read)
         return false;
     if (small_err.failed()) {
         err = small_err;
         return false;
     }
-    if (!sharded && !read_small_inputs(cfg, data, err))
+    if (!sharded && !from_store && !read_small_inputs(cfg, data, err))
         return false;
     VariantTable variants;
     if (!cfg.variants_path.empty() && (!read_variant_table(cfg.variants_path, variants, err) ||
@@ -382,12 +461,13 @@ bool run(const RunConfig& cfg, Error& err)
         return false;
     if (!writes_report)
         set_mendel_rates(data);
-    else if (!write_mendel_report(report, data, err) || !finish_output(report, err))
+    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(report, err))
         return false;
 
     // The fast paths take every variant's parental frequency from the counts
     // made while reading instead of counting it again region by region.
-    if (!cfg.plain)
+    if (!cfg.plain && !pruned)
         data.parent_freq = parental_frequencies(data);
     // Which regions are tested, and where each one's signs start. A shard
     // plans them all, for the offsets, and tests its own.
@@ -398,7 +478,7 @@ bool run(const RunConfig& cfg, Error& err)
         sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain)
+    if (!cfg.plain && !pruned)
         keep_selectable_carriers(data, cfg);
 
     bool ok = false;

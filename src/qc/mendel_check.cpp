@@ -1,6 +1,8 @@
 #include "qc/mendel_check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "input/output_file.h"
@@ -8,6 +10,7 @@
 #include "input/token_reader.h"
 #include "qc/mendel.h"
 #include "qc/trio_state.h"
+#include "textfmt/fixed_text.h"
 
 namespace {
 
@@ -136,17 +139,45 @@ void set_mendel_rates(RunData& data)
     }
 }
 
+void append_mendel_lines(const RunData& data, size_t q_lo, size_t q_hi, std::string& out)
+{
+    // "For marker %d there are %d (%f) mendel errors\n": printf's parsing
+    // of the format was most of the report's time.
+    static constexpr char head[] = "For marker ";
+    static constexpr char mid[] = " there are ";
+    static constexpr char open[] = " (";
+    static constexpr char tail[] = ") mendel errors\n";
+    char line[sizeof head + sizeof mid + sizeof open + sizeof tail + 2 * int_text_max +
+              fixed6_text_max];
+    for (size_t q = q_lo; q < q_hi; ++q) {
+        size_t at = 0;
+        auto put = [&](const char* text, size_t len) {
+            std::memcpy(line + at, text, len);
+            at += len;
+        };
+        put(head, sizeof head - 1);
+        at += put_int_text(static_cast<int>(q + 1), line + at);
+        put(mid, sizeof mid - 1);
+        at += put_int_text(static_cast<int>(static_cast<float>(data.mend_errors[q])), line + at);
+        put(open, sizeof open - 1);
+        at += put_fixed6_text(static_cast<double>(data.mend[q]), line + at);
+        put(tail, sizeof tail - 1);
+        out.append(line, at);
+    }
+}
+
 bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     set_mendel_rates(data);
-    bool ok = true;
-    for (size_t q = 0; q < nall && ok; ++q)
-        ok = write_output(out, err, "For marker %d there are %d (%f) mendel errors\n",
-                          static_cast<int>(q + 1),
-                          static_cast<int>(static_cast<float>(data.mend_errors[q])),
-                          static_cast<double>(data.mend[q]));
-    return ok;
+    std::string text;
+    for (size_t q = 0; q < nall; q += mendel_lines_at_once) {
+        text.clear();
+        append_mendel_lines(data, q, std::min(nall, q + mendel_lines_at_once), text);
+        if (!write_output_bytes(out, text.data(), text.size(), err))
+            return false;
+    }
+    return true;
 }
 
 bool write_mendel_report(const std::string& report_path, RunData& data, Error& err)

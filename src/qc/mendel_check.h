@@ -53,3 +53,9 @@ bool write_mendel_report(const std::string& report_path, RunData& data, Error& e
 
 // The same lines into an open output, which the caller finishes and names.
 bool write_mendel_report(OutputFile& out, RunData& data, Error& err);
+
+// The report lines of variants q_lo to q_hi - 1 (0-based), as
+// write_mendel_report writes them (the rates already set), appended to out.
+void append_mendel_lines(const RunData& data, size_t q_lo, size_t q_hi, std::string& out);
+// How many lines the writers format before they write them.
+constexpr size_t mendel_lines_at_once = 4096;

@@ -1,5 +1,7 @@
 #include "region/assemble.h"
 
+#include <bit>
+
 #include <gsl/gsl_randist.h>
 
 #include "qc/trio_state.h"
@@ -161,7 +163,17 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
         }
     }
     w.weight.resize(m);
-    for (size_t c = 0; c < m; ++c)
-        w.weight[c] = static_cast<float>(gsl_ran_beta_pdf(static_cast<double>(w.pf[c]), 1.0, 25.0));
+    constexpr size_t memo_slots = 256;
+    if (w.weight_memo.size() != memo_slots)
+        w.weight_memo.assign(memo_slots, RegionWork::WeightMemo{});
+    for (size_t c = 0; c < m; ++c) {
+        const uint32_t bits = std::bit_cast<uint32_t>(w.pf[c]);
+        RegionWork::WeightMemo& slot = w.weight_memo[(bits * 2654435761u) >> 24];
+        if (!slot.used || slot.bits != bits) {
+            const double density = gsl_ran_beta_pdf(static_cast<double>(w.pf[c]), 1.0, 25.0);
+            slot = {bits, static_cast<float>(density), true};
+        }
+        w.weight[c] = slot.weight;
+    }
     return true;
 }

@@ -30,6 +30,15 @@ struct RegionWork {
     // dense matrix was read (the reference loops, hand-built data), and by
     // dense_residuals where a path needs them; empty otherwise.
     std::vector<float> geno;
+    // The Beta(1, 25) weights of the frequencies met so far, by the float's
+    // bits (direct-mapped): rare variants share few frequencies, and each
+    // density costs three log-gamma calls.
+    struct WeightMemo {
+        uint32_t bits = 0;
+        float weight = 0.0f;
+        bool used = false;
+    };
+    std::vector<WeightMemo> weight_memo;
 };
 
 // Fills w.geno from the lists (n trios), unless it is filled already.

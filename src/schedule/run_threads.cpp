@@ -353,11 +353,12 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     workers = static_cast<int32_t>(
         std::min<size_t>(static_cast<size_t>(workers), std::max<size_t>(1, run.work.items.size())));
     run.feed.capacity = 2 * static_cast<size_t>(workers);
-    // The jump's set-up (about 10 ms) pays only when a worker moves far. A
-    // generator whose recurrence cannot be recovered still steps, exactly.
+    // The jump's set-up (about 10 ms) pays only when a worker moves far; a
+    // run without resamples draws nothing and never moves. A generator
+    // whose recurrence cannot be recovered still steps, exactly.
     Mt19937Jumper jumper;
     const bool far = !regions.empty() && regions.front().first_draw > 0;
-    if (run.own && (workers > 1 || far) && mt19937_jumper_init(jumper))
+    if (run.own && cfg.n_perm > 0 && (workers > 1 || far) && mt19937_jumper_init(jumper))
         use_jumps(run.base, jumper);
 
     // A generic type: task 0 is the producer, the others are workers.

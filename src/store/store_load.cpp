@@ -4,7 +4,7 @@
 
 #include "xchrom/x_state.h"
 
-bool load_store(const StoreFile& s, RunData& data, Error& err, int threads)
+void load_store_counts(const StoreFile& s, RunData& data)
 {
     data.pheno = s.pheno;
     data.mend_errors = s.counts[count_errors];
@@ -22,8 +22,14 @@ bool load_store(const StoreFile& s, RunData& data, Error& err, int threads)
             data.x_role[t] = x_role_of(x_trio(s.sexes[3 * t], s.sexes[3 * t + 1],
                                               s.sexes[3 * t + 2]));
     }
+}
+
+bool load_store_lists(const StoreFile& s, RunData& data, Error& err, int threads,
+                      const std::vector<uint8_t>* keep)
+{
     const int32_t col_hi = data.col_lo + data.n_cols();
-    if (!read_store_lists(s, data.col_lo, col_hi, data.carriers, err, threads))
+    if (!read_store_lists(s, data.col_lo, col_hi, data.carriers, err, threads,
+                          data.trio_state ? nullptr : keep))
         return false;
     if (data.trio_state) {
         // The reference loops' dense form: every trio absent from a list holds 0/0/0.
@@ -36,4 +42,11 @@ bool load_store(const StoreFile& s, RunData& data, Error& err, int threads)
                              });
     }
     return true;
+}
+
+bool load_store(const StoreFile& s, RunData& data, Error& err, int threads,
+                const std::vector<uint8_t>* keep)
+{
+    load_store_counts(s, data);
+    return load_store_lists(s, data, err, threads, keep);
 }

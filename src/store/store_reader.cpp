@@ -1,9 +1,11 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,7 +87,7 @@ struct Cursor {
 // section says). what names the piece in messages.
 bool read_piece(const Source& src, const StoreSection& sec, const std::string& path,
                 const std::string& what, std::vector<uint8_t>& stored, std::vector<uint8_t>& raw,
-                Error& err)
+                Error& err, ZSTD_DCtx* dctx = nullptr)
 {
     if (sec.raw != sec.stored && sec.raw / max_ratio > sec.stored) {
         set_error(err, path, 0, "%s is damaged: %" PRIu64 " bytes claim to unpack to %" PRIu64,
@@ -109,7 +111,9 @@ bool read_piece(const Source& src, const StoreSection& sec, const std::string& p
         return true;
     }
     raw.resize(sec.raw);
-    const size_t got = ZSTD_decompress(raw.data(), raw.size(), stored.data(), stored.size());
+    const size_t got =
+        dctx ? ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), stored.data(), stored.size())
+             : ZSTD_decompress(raw.data(), raw.size(), stored.data(), stored.size());
     if (ZSTD_isError(got) || got != sec.raw) {
         set_error(err, path, 0, "%s does not unpack to its %" PRIu64 " bytes", what.c_str(),
                   sec.raw);
@@ -308,24 +312,76 @@ std::string block_name(const StoreFile& s, size_t b)
            std::to_string(last) + ")";
 }
 
-// One block's share of the lists: its kept columns' entry counts, trios
-// and states.
-struct BlockLists {
-    std::vector<uint32_t> per;
-    std::vector<uint32_t> trio;
-    std::vector<uint8_t> state;
-    Error err;
+// State s = 9 x + 3 p1 + p2 (qc/trio_state.h): for s up to 26, s / 3 and
+// s / 9 by a multiply and a shift, so that a column's sums need no table.
+constexpr uint32_t third(uint32_t s) { return (s * 171) >> 9; }
+constexpr uint32_t ninth(uint32_t s) { return (s * 57) >> 9; }
+constexpr bool thirds_and_ninths_hold()
+{
+    for (uint32_t s = 0; s < n_trio_states; ++s)
+        if (third(s) != s / 3 || ninth(s) != s / 9)
+            return false;
+    return true;
+}
+static_assert(thirds_and_ninths_hold());
+
+// Checks one column's entries (k trios at ts, k states at ss): trios rising
+// and below n, states 1 to 26; and sums its parental and offspring alleles.
+// Simple loops over the whole column, so that the compiler runs them on
+// vector lanes. False when any entry is bad (the caller finds which).
+bool check_column(const uint8_t* ts, const uint8_t* ss, uint32_t k, uint32_t n, int64_t& parents,
+                  int64_t& offspring)
+{
+    uint32_t bad = 0;
+    if (k > 0) {
+        uint32_t t0 = 0;
+        std::memcpy(&t0, ts, 4);
+        bad |= static_cast<uint32_t>(t0 >= n);
+    }
+    for (uint32_t i = 1; i < k; ++i) {
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, ts + 4 * static_cast<size_t>(i), 4);
+        std::memcpy(&b, ts + 4 * static_cast<size_t>(i) - 4, 4);
+        bad |= static_cast<uint32_t>(a <= b) | static_cast<uint32_t>(a >= n);
+    }
+    uint64_t sum = 0, thirds = 0, ninths = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+        const uint32_t st = ss[i];
+        bad |= static_cast<uint32_t>(st - 1 >= n_trio_states - 1);
+        sum += st;
+        thirds += third(st);
+        ninths += ninth(st);
+    }
+    // p1 + p2 = (s / 3 - 3 (s / 9)) + (s - 3 (s / 3)).
+    parents = static_cast<int64_t>(sum - 2 * thirds - 3 * ninths);
+    offspring = static_cast<int64_t>(ninths);
+    return bad == 0;
+}
+
+// One task's buffers, kept from block to block, and its unpacking context
+// (a fresh one per frame would be allocated and its pages faulted in anew).
+struct DCtxFree {
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+};
+struct BlockScratch {
+    std::vector<uint8_t> stored, raw;
+    std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx{ZSTD_createDCtx()};
 };
 
-// Reads, checks and decodes block b into out (its columns within
-// [col_lo, col_hi)); stored and raw are scratch.
+// Where one task puts what it decodes: its slab, and the window's columns
+// it has filled so far.
+struct SlabFill {
+    CarrierSlab& slab;
+    size_t col = 0;  // next column of the window to fill
+};
+
+// Reads, checks and decodes block b, appending its columns within
+// [col_lo, col_hi) to out (only those with keep set, when keep is given;
+// the others stay empty). Every entry of the block is checked whether kept
+// or not. scratch holds the task's buffers.
 bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_lo, int32_t col_hi,
-                  std::vector<uint8_t>& stored, std::vector<uint8_t>& raw, BlockLists& out)
+                  const uint8_t* keep, BlockScratch& scratch, SlabFill& out, Error& err)
 {
-    Error& err = out.err;
-    out.per.clear();
-    out.trio.clear();
-    out.state.clear();
     const StoreHeader& h = s.header;
     const uint32_t bv = h.block_variants;
     const StoreSection& sec = s.blocks[b];
@@ -338,12 +394,16 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                   "of %" PRIu64 " variants", block_name(s, b).c_str(), sec.raw, count);
         return false;
     }
-    if (!read_piece(src, sec, s.path, block_name(s, b), stored, raw, err))
+    std::vector<uint8_t>& raw = scratch.raw;
+    if (!read_piece(src, sec, s.path, block_name(s, b), scratch.stored, raw, err,
+                    scratch.dctx.get()))
         return false;
     const uint64_t entries = (sec.raw - 4 * count) / 5;
     const uint8_t* per = raw.data();
     const uint8_t* trio = per + 4 * count;
     const uint8_t* state = trio + 4 * entries;
+    const uint32_t n = static_cast<uint32_t>(h.n_trios);
+    CarrierSlab& slab = out.slab;
     uint64_t e = 0;
     for (uint64_t v = 0; v < count; ++v) {
         uint32_t k = 0;
@@ -357,26 +417,22 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                       usable);
             return false;
         }
-        const bool kept = q >= static_cast<uint64_t>(col_lo) && q < static_cast<uint64_t>(col_hi);
+        const uint8_t* ts = trio + 4 * e;
+        const uint8_t* ss = state + e;
         int64_t parents = 0, offspring = 0;
-        int64_t prev = -1;
-        for (uint32_t i = 0; i < k; ++i, ++e) {
-            uint32_t t = 0;
-            std::memcpy(&t, trio + 4 * e, 4);
-            const uint8_t st = state[e];
-            if (static_cast<int64_t>(t) <= prev || t >= static_cast<uint32_t>(h.n_trios) ||
-                st == cleared_trio_state || st >= n_trio_states) {
-                set_error(err, s.path, 0, "%s: variant %" PRIu64 " has a bad carrier entry "
-                          "(trio %u, state %u)", block_name(s, b).c_str(), q + 1, t + 1,
-                          unsigned{st});
-                return false;
-            }
-            prev = t;
-            parents += state_parent1(st) + state_parent2(st);
-            offspring += state_offspring(st);
-            if (kept) {
-                out.trio.push_back(t);
-                out.state.push_back(st);
+        if (!check_column(ts, ss, k, n, parents, offspring)) {
+            int64_t prev = -1;
+            for (uint32_t i = 0; i < k; ++i) {
+                uint32_t t = 0;
+                std::memcpy(&t, ts + 4 * static_cast<size_t>(i), 4);
+                if (static_cast<int64_t>(t) <= prev || t >= n || ss[i] == cleared_trio_state ||
+                    ss[i] >= n_trio_states) {
+                    set_error(err, s.path, 0, "%s: variant %" PRIu64 " has a bad carrier entry "
+                              "(trio %u, state %u)", block_name(s, b).c_str(), q + 1, t + 1,
+                              unsigned{ss[i]});
+                    return false;
+                }
+                prev = t;
             }
         }
         if (parents != s.counts[count_parents][qi] ||
@@ -387,8 +443,21 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
                       s.counts[count_parents][qi], s.counts[count_offspring][qi]);
             return false;
         }
-        if (kept)
-            out.per.push_back(k);
+        e += k;
+        if (q < static_cast<uint64_t>(col_lo) || q >= static_cast<uint64_t>(col_hi))
+            continue;
+        if (k > 0 && (!keep || keep[out.col])) {
+            if (slab.trio.size() + k > UINT32_MAX) {
+                set_error(err, s.path, 0,
+                          "more than 2^32 carriers in one slab of the variants of one run");
+                return false;
+            }
+            const size_t at = slab.trio.size();
+            slab.trio.resize(at + k);
+            std::memcpy(slab.trio.data() + at, ts, 4 * static_cast<size_t>(k));
+            slab.state.insert(slab.state.end(), ss, ss + k);
+        }
+        slab.start[++out.col] = static_cast<uint32_t>(slab.trio.size());
     }
     if (e != entries) {
         set_error(err, s.path, 0, "%s is damaged: its counts list %" PRIu64 " of its %" PRIu64
@@ -399,7 +468,7 @@ bool decode_block(const Source& src, const StoreFile& s, size_t b, int32_t col_l
 }
 
 bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int32_t col_hi,
-                     CarrierLists& lists, Error& err, int threads)
+                     const uint8_t* keep, CarrierLists& lists, Error& err, int threads)
 {
     const StoreHeader& h = s.header;
     const int32_t n_cols = col_hi > col_lo ? col_hi - col_lo : 0;
@@ -409,86 +478,111 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
     lists.ready = true;
     const uint32_t bv = h.block_variants;
     const size_t b_lo = static_cast<size_t>(col_lo) / bv;
-    const size_t b_hi = n_cols == 0 ? 0 : (static_cast<size_t>(col_hi) - 1) / bv;
-    // The entries of the blocks read, as their sizes claim (only a hint,
-    // bounded by the file's size).
+    const size_t b_end = n_cols == 0 ? b_lo : (static_cast<size_t>(col_hi) - 1) / bv + 1;
+    // The blocks fall into runs of consecutive blocks, cut where their
+    // stored and unpacked bytes are shared about evenly, a few runs a
+    // thread; each thread takes the next run no one has taken (so a thread
+    // the system slows takes fewer) and decodes it into a slab of its own,
+    // the lists' final memory. A thread's runs rise, so its slab's columns
+    // do; every column's entries lie in one slab, in trio order. Which
+    // slab holds a column may vary from run to run; the lists do not, and
+    // the message is that of the first run with a fault (its first faulty
+    // block), as on one thread.
+    constexpr size_t runs_per_thread = 4;
+    const size_t n_blocks = b_end - b_lo;
+    const size_t tasks =
+        std::max<size_t>(1, std::min(static_cast<size_t>(threads > 1 ? threads : 1), n_blocks));
+    const size_t runs = tasks == 1 ? 1 : std::min(n_blocks, tasks * runs_per_thread);
+    std::vector<uint64_t> cost(n_blocks + 1, 0);
+    for (size_t b = b_lo; b < b_end; ++b)
+        cost[b - b_lo + 1] = cost[b - b_lo] + s.blocks[b].stored + s.blocks[b].raw + 1;
+    std::vector<size_t> cut(runs + 1, b_end);
+    cut[0] = b_lo;
+    for (size_t k = 1; k < runs; ++k) {
+        const uint64_t goal = cost.back() / runs * k;
+        size_t b = std::min(cut[k - 1] + 1, b_end);
+        while (b < b_end && cost[b - b_lo] < goal)
+            ++b;
+        cut[k] = b;
+    }
+    // The entries the blocks claim: room for twice a thread's share is
+    // reserved (not touched, so not resident; a slab that needs more
+    // grows). The claim is only a hint, bounded by the file's size.
     uint64_t claimed = 0;
-    for (size_t b = b_lo; n_cols > 0 && b <= b_hi; ++b)
+    for (size_t b = b_lo; b < b_end; ++b)
         if (s.blocks[b].raw >= 4 * bv)
             claimed += (s.blocks[b].raw - 4 * bv) / 5;
     claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
-    // Slabs of consecutive trios, as the text reader makes them: at least
-    // one per thread and none much above the usual slab size, so that
-    // whatever later rebuilds the lists slab by slab never needs room for a
-    // second copy of all of them.
-    const size_t tasks = static_cast<size_t>(threads > 1 ? threads : 1);
-    uint64_t n_slabs = std::max<uint64_t>(tasks, (claimed + default_slab_entries - 1) /
-                                                     default_slab_entries);
-    n_slabs = std::max<uint64_t>(1, std::min<uint64_t>(n_slabs, static_cast<uint64_t>(h.n_trios)));
-    lists.slabs.resize(static_cast<size_t>(n_slabs));
-    std::vector<uint32_t> first_trio(lists.slabs.size() + 1);
-    for (size_t k = 0; k <= lists.slabs.size(); ++k)
-        first_trio[k] = static_cast<uint32_t>(static_cast<uint64_t>(h.n_trios) * k / n_slabs);
-    for (CarrierSlab& slab : lists.slabs) {
-        slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
-        slab.trio.reserve(claimed / n_slabs + claimed / (8 * n_slabs));
-        slab.state.reserve(claimed / n_slabs + claimed / (8 * n_slabs));
-    }
-    if (n_cols == 0)
-        return true;
-    // Blocks are decoded side by side a batch at a time, each into its own
-    // share, and the shares appended in block order: the lists, and the
-    // first fault in block order, are those of one thread; and no more than
-    // a batch waits beside the lists.
-    const size_t batch = tasks * 2;
-    std::vector<BlockLists> shares(std::min(batch, b_hi - b_lo + 1));
-    std::vector<std::vector<uint8_t>> stored(tasks), raw(tasks);
-    size_t col = 0;
-    for (size_t base = b_lo; base <= b_hi; base += batch) {
-        const size_t in_batch = std::min(batch, b_hi + 1 - base);
-        auto decode = [&](int task) {
-            const size_t t = static_cast<size_t>(task);
-            for (size_t i = t; i < in_batch; i += tasks) {
-                try {
-                    decode_block(src, s, base + i, col_lo, col_hi, stored[t], raw[t], shares[i]);
-                } catch (const std::bad_alloc&) {
-                    set_error(shares[i].err, s.path, 0, "out of memory while reading %s",
-                              block_name(s, base + i).c_str());
-                }
-            }
-        };
-        if (tasks == 1 || in_batch == 1)
-            decode(0);
-        else
-            run_tasks(static_cast<int>(std::min(tasks, in_batch)), decode);
-        for (size_t i = 0; i < in_batch; ++i) {
-            BlockLists& sh = shares[i];
-            if (sh.err.failed()) {
-                err = sh.err;
-                return false;
-            }
-            size_t e = 0;
-            for (const uint32_t k : sh.per) {
-                // A column's entries rise by trio: each slab takes a run of them.
-                size_t slab = 0;
-                for (const size_t end = e + k; e < end; ++e) {
-                    while (sh.trio[e] >= first_trio[slab + 1])
-                        ++slab;
-                    lists.slabs[slab].trio.push_back(sh.trio[e]);
-                    lists.slabs[slab].state.push_back(sh.state[e]);
-                }
-                for (CarrierSlab& sl : lists.slabs) {
-                    if (sl.trio.size() > UINT32_MAX) {
-                        set_error(err, s.path, 0,
-                                  "more than 2^32 carriers in one slab of the variants of one run");
-                        return false;
+    const uint64_t room = tasks == 1 ? claimed : std::min(claimed, 2 * claimed / tasks);
+    lists.slabs.resize(tasks);
+    std::vector<Error> errs(runs), no_room(tasks);
+    std::atomic<size_t> next_run{0};
+    std::atomic<size_t> first_failed{runs};
+    auto decode = [&](int task) {
+        const size_t t = static_cast<size_t>(task);
+        // The task's own slab until it is done: slabs side by side share
+        // cache lines, and every column appended changes their sizes.
+        CarrierSlab slab;
+        struct GiveBack {
+            CarrierSlab& from;
+            CarrierSlab& to;
+            ~GiveBack() { to = std::move(from); }
+        } give_back{slab, lists.slabs[t]};
+        size_t r = runs;
+        try {
+            slab.start.assign(static_cast<size_t>(n_cols) + 1, 0);
+            if (n_cols == 0)
+                return;
+            slab.trio.reserve(static_cast<size_t>(room));
+            slab.state.reserve(static_cast<size_t>(room));
+            SlabFill fill{slab, 0};
+            BlockScratch scratch;
+            while ((r = next_run.fetch_add(1)) < runs) {
+                // Runs after a known fault cannot hold the first one; the
+                // cut may leave the last runs empty.
+                if (r > first_failed.load() || cut[r] >= cut[r + 1])
+                    continue;
+                // The columns before the run's first hold none of its entries.
+                const uint64_t first_col = cut[r] * uint64_t{bv};
+                const size_t c0 =
+                    first_col > static_cast<uint64_t>(col_lo)
+                        ? static_cast<size_t>(first_col - static_cast<uint64_t>(col_lo))
+                        : 0;
+                for (size_t c = fill.col + 1; c <= c0; ++c)
+                    slab.start[c] = static_cast<uint32_t>(slab.trio.size());
+                fill.col = std::max(fill.col, c0);
+                for (size_t b = cut[r]; b < cut[r + 1]; ++b)
+                    if (!decode_block(src, s, b, col_lo, col_hi, keep, scratch, fill, errs[r])) {
+                        size_t seen = first_failed.load();
+                        while (r < seen && !first_failed.compare_exchange_weak(seen, r)) {
+                        }
+                        break;
                     }
-                    sl.start[col + 1] = static_cast<uint32_t>(sl.trio.size());
-                }
-                ++col;
+            }
+            // The columns after the slab's last run hold none of its entries.
+            for (size_t c = fill.col + 1; c <= static_cast<size_t>(n_cols); ++c)
+                slab.start[c] = static_cast<uint32_t>(slab.trio.size());
+        } catch (const std::bad_alloc&) {
+            // Within a run, the run's message; else the task's own.
+            Error& e = r < runs ? errs[r] : no_room[t];
+            set_error(e, s.path, 0, "out of memory while reading %s",
+                      block_name(s, cut[r < runs ? r : 0]).c_str());
+            size_t seen = first_failed.load();
+            while (r < seen && !first_failed.compare_exchange_weak(seen, r)) {
             }
         }
-    }
+    };
+    if (tasks == 1)
+        decode(0);
+    else
+        run_tasks(static_cast<int>(tasks), decode);
+    for (const std::vector<Error>* v : {&errs, &no_room})
+        for (const Error& e : *v)
+            if (e.failed()) {
+                err = e;
+                lists = CarrierLists{};
+                return false;
+            }
     return true;
 }
 
@@ -539,9 +633,10 @@ bool read_store_members(const StoreFile& s, std::vector<std::array<std::string, 
 }
 
 bool read_store_lists(const StoreFile& s, int32_t col_lo, int32_t col_hi, CarrierLists& lists,
-                      Error& err, int threads)
+                      Error& err, int threads, const std::vector<uint8_t>* keep)
 {
-    return read_lists_from(source_of(s), s, col_lo, col_hi, lists, err, threads);
+    return read_lists_from(source_of(s), s, col_lo, col_hi, keep ? keep->data() : nullptr, lists,
+                           err, threads);
 }
 
 bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
@@ -553,5 +648,5 @@ bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
            read_piece(src, s.header.members, name, "the store's member section", stored, raw,
                       err) &&
            parse_members(raw, s.header.n_trios, name, s.members, err) &&
-           read_lists_from(src, s, 0, s.header.n_variants, lists, err, 1);
+           read_lists_from(src, s, 0, s.header.n_variants, nullptr, lists, err, 1);
 }

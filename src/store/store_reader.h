@@ -46,9 +46,14 @@ bool read_store_members(const StoreFile& s, std::vector<std::array<std::string, 
 
 // The carrier lists of variants [col_lo, col_hi) (0-based; col_hi at most
 // the variant count), from the blocks that hold them, decoded on `threads`
-// threads (the lists and any message do not depend on the count).
+// threads (the lists and any message do not depend on the count). With
+// keep (one flag per column of the window), the lists of the columns whose
+// flag is 0 are left empty; their blocks are still read and checked whole.
+// The lists come as one slab per thread, each holding the columns of the
+// runs of blocks that thread read: every column still lists its trios in
+// order.
 bool read_store_lists(const StoreFile& s, int32_t col_lo, int32_t col_hi, CarrierLists& lists,
-                      Error& err, int threads = 1);
+                      Error& err, int threads = 1, const std::vector<uint8_t>* keep = nullptr);
 
 // The same from a store held in memory (the fuzz target): open, then read
 // every variant's list.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gsl/gsl_randist.h>
+
 #include "region/assemble.h"
 #include "region/transmission.h"
 #include "region_data.h"
@@ -123,6 +125,36 @@ TEST(AssembleWeight, IsTheBetaOneTwentyFiveDensityOfTheFrequency)
         EXPECT_EQ(w.pf[0], static_cast<float>(p)) << "n=" << k.n << " count=" << k.count;
         const double expect = 25.0 * std::pow(1.0 - static_cast<double>(w.pf[0]), 24.0);
         EXPECT_NEAR(static_cast<double>(w.weight[0]), expect, expect * 1e-5) << "n=" << k.n << " count=" << k.count;
+    }
+}
+
+// One work area reused region after region remembers the densities it has
+// computed: with more distinct frequencies than it has room for, and the
+// regions taken twice in two orders, every weight is still its own density.
+TEST(AssembleWeight, AReusedWorkAreaGivesEveryFrequencyItsOwnDensity)
+{
+    const int32_t n = 300, nall = 600;
+    HandData h(n, nall);
+    for (int32_t q = 0; q < nall; ++q) {
+        const int count = q % 599;
+        for (int32_t t = 0; t < count / 2; ++t)
+            h.set(t, q, 1, 1, 1);
+        if (count % 2)
+            h.set(count / 2, q, 1, 1, 0);
+    }
+    for (int32_t r = 0; r < 6; ++r) {
+        std::string name = "R";
+        name += std::to_string(r);
+        h.region(name, 100 * r + 1, 100 * r + 100);
+    }
+    RegionWork w;
+    for (const int32_t j : {0, 1, 2, 3, 4, 5, 5, 3, 1, 4, 2, 0}) {
+        ASSERT_TRUE(assemble_region(h.d, region_config(1.0f, 0.0f, 1), residuals(), j, w));
+        ASSERT_EQ(w.weight.size(), 100u);
+        for (size_t c = 0; c < w.weight.size(); ++c)
+            ASSERT_EQ(w.weight[c], static_cast<float>(gsl_ran_beta_pdf(
+                                       static_cast<double>(w.pf[c]), 1.0, 25.0)))
+                << "region " << j << " variant " << w.selected[c] + 1;
     }
 }
 

@@ -328,4 +328,113 @@ TEST(StoreFile, CountsThatDisagreeAreRefused)
     }
 }
 
+// A run that wants only some columns gets their lists and empty ones for
+// the rest, on any thread count (more threads than blocks too), yet every
+// block is checked whole: a fault in a column it does not want still stops it.
+TEST(StoreFile, KeptColumnsAloneAreListedYetEveryBlockIsChecked)
+{
+    ScratchDir d;
+    const int32_t nall = 64 * 5 + 3;
+    const Made m = make_data(9, nall, 11);
+    const std::string path = d.path + "/k.orv";
+    write_store_file(path, make_store_parts(m.trios, m.counts, m.lists, true, 64));
+    const int32_t lo = 5, hi = 64 * 5 + 1;
+    std::vector<uint8_t> keep(static_cast<size_t>(hi - lo));
+    for (size_t c = 0; c < keep.size(); ++c)
+        keep[c] = c % 3 != 1;
+    StoreFile s;
+    Error err;
+    ASSERT_TRUE(open_store(path, s, err)) << err.text;
+    for (const int threads : {1, 2, 6, 9}) {
+        SCOPED_TRACE(threads);
+        CarrierLists w;
+        ASSERT_TRUE(read_store_lists(s, lo, hi, w, err, threads, &keep)) << err.text;
+        ASSERT_EQ(w.col_lo, lo);
+        ASSERT_EQ(w.n_cols, hi - lo);
+        uint64_t listed = 0;
+        std::vector<uint32_t> wt, at;
+        std::vector<uint8_t> ws, as;
+        for (int32_t q = lo; q < hi; ++q) {
+            carriers_of(w, q, wt, ws);
+            carriers_of(m.lists, q, at, as);
+            if (!keep[static_cast<size_t>(q - lo)])
+                at.clear(), as.clear();
+            ASSERT_EQ(wt, at) << q;
+            ASSERT_EQ(ws, as) << q;
+            listed += at.size();
+        }
+        EXPECT_EQ(w.entries(), listed);
+    }
+    // An unwanted column whose alleles disagree with its counts.
+    int32_t q = lo + 1;
+    auto carried = [&](int32_t v) {
+        int32_t k = 0;
+        for_each_carrier(m.lists, v, [&](uint32_t, uint8_t) { ++k; });
+        return k;
+    };
+    while (keep[static_cast<size_t>(q - lo)] || carried(q) == 0)
+        ++q;
+    StoreCounts k = m.counts;
+    k[count_parents][static_cast<size_t>(q)] += 1;
+    write_store_file(path, make_store_parts(m.trios, k, m.lists, true, 64));
+    StoreFile sb;
+    ASSERT_TRUE(open_store(path, sb, err)) << err.text;
+    for (const int threads : {1, 4}) {
+        CarrierLists w;
+        Error e;
+        EXPECT_FALSE(read_store_lists(sb, lo, hi, w, e, threads, &keep));
+        EXPECT_NE(e.text.find("variant " + std::to_string(q + 1) + " carries"),
+                  std::string::npos) << e.text;
+    }
+}
+
+// Entries a writer must never make, behind good checksums: each refused
+// with the variant, trio and state.
+TEST(StoreFile, ABadCarrierEntryIsNamed)
+{
+    ScratchDir d;
+    const int32_t n = 9;
+    struct Case {
+        std::vector<uint32_t> trio;
+        std::vector<uint8_t> state;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{1, 3, 3}, {4, 5, 6}, "(trio 4, state 6)"},
+        {{1, 5, 2}, {4, 5, 6}, "(trio 3, state 6)"},
+        {{1, 2, 9}, {4, 5, 6}, "(trio 10, state 6)"},
+        {{1, 2, 3}, {4, 0, 6}, "(trio 3, state 0)"},
+        {{1, 2, 3}, {4, 5, 27}, "(trio 4, state 27)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        // Variant 1 carries nothing, variant 2 the entries.
+        CarrierLists lists;
+        lists.n_cols = 2;
+        lists.ready = true;
+        lists.slabs.resize(1);
+        lists.slabs[0].start = {0, 0, 3};
+        lists.slabs[0].trio = c.trio;
+        lists.slabs[0].state = c.state;
+        StoreCounts counts;
+        count_from_lists(lists, n, {0, 0}, {0, 0}, counts);
+        StoreTrios trios;
+        for (int32_t t = 0; t < n; ++t) {
+            trios.pheno.push_back(1.0f);
+            trios.lines.push_back({"F o p1 p2 1 x", "F p1 0 0 1 -9", "F p2 0 0 2 -9"});
+        }
+        const std::string path = d.path + "/e.orv";
+        write_store_file(path, make_store_parts(trios, counts, lists, true));
+        for (const int threads : {1, 2}) {
+            CarrierLists w;
+            StoreFile s;
+            Error e;
+            ASSERT_TRUE(open_store(path, s, e)) << e.text;
+            EXPECT_FALSE(read_store_lists(s, 0, 2, w, e, threads));
+            EXPECT_EQ(e.text, path + ": block 1 (variants 1 to 2): variant 2 has a bad carrier "
+                                     "entry " + c.says);
+        }
+    }
+}
+
 } // namespace

@@ -36,15 +36,19 @@ struct Prepared {
 
 // One simulated study with missing genotypes and Mendelian errors,
 // prepared both ways; each folder's trio file is named "ped" so that the
-// runs' banners agree.
-const Prepared& prepared()
+// runs' banners agree. 700 variants are one block of the store, 2600 three.
+const Prepared& prepared(const char* variants = "700")
 {
-    static Prepared prep;
-    static const bool made = [](Prepared* q) {
+    static std::map<std::string, Prepared> made_for;
+    const bool fresh = made_for.find(variants) == made_for.end();
+    Prepared& prep = made_for[variants];
+    if (!fresh)
+        return prep;
+    static const auto make = [](Prepared* q, const char* nall) {
         const std::string sim = q->tmp.path + "/sim";
         const ProgramResult s = run_program(
             ORVANE_SIMULATE_BIN,
-            {"--vcf", "--trios", "120", "--variants", "700", "--regions", "25", "--seed", "13",
+            {"--vcf", "--trios", "120", "--variants", nall, "--regions", "25", "--seed", "13",
              "--missing-rate", "0.01", "--error-rate", "0.01", "--common-rate", "0.1", sim},
             q->tmp.path);
         EXPECT_EQ(s.status, 0) << s.err;
@@ -59,9 +63,8 @@ const Prepared& prepared()
             fs::rename(out + (text ? "/pedigree.txt" : "/trios.orv"), out + "/ped");
             (text ? q->text_dir : q->store_dir) = out;
         }
-        return true;
-    }(&prep);
-    (void)made;
+    };
+    make(&prep, variants);
     return prep;
 }
 
@@ -104,6 +107,33 @@ TEST(StoreRuns, EveryOutputIsTheTextRunsBytes)
         const auto got = files_in(p.store_dir + "/" + c.name);
         EXPECT_FALSE(got.empty());
         EXPECT_EQ(got, files_in(p.text_dir + "/" + c.name));
+    }
+}
+
+// The store's blocks are decoded a run of blocks per thread, straight into
+// lists of the selectable variants only: on three blocks, one to more
+// threads than blocks, whole and sharded, still the text run's bytes.
+TEST(StoreRuns, BlocksSharedAmongThreadsGiveTheTextRunsBytes)
+{
+    const Prepared& p = prepared("2600");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"t1", {"--threads", "1"}},
+        {"t2", {"--threads", "2", "--pvalues"}},
+        {"t5", {"--threads", "5"}},
+        {"t16", {"--threads", "16"}},
+        {"shard", {"--shard", "2/3", "--threads", "4"}},
+    };
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        const ProgramResult s = run_in(p.store_dir + "/" + name, options, "0");
+        const ProgramResult t = run_in(p.text_dir + "/" + name, options, "0");
+        ASSERT_EQ(t.status, 0) << t.err;
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(s.out, t.out);
+        EXPECT_EQ(s.err, t.err);
+        const auto got = files_in(p.store_dir + "/" + name);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, files_in(p.text_dir + "/" + name));
     }
 }
 

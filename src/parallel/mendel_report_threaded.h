@@ -1,0 +1,12 @@
+// The Mendelian error report with its lines formatted on several threads:
+// a round of consecutive chunks at a time, one chunk a thread, written in
+// variant order, so the file is write_mendel_report's bytes on any thread
+// count and no more than a round of lines waits in memory.
+#pragma once
+#include "input/diag.h"
+#include "input/output_file.h"
+#include "input/run_data.h"
+
+// set_mendel_rates, then the report lines into out (threads <= 1 is
+// write_mendel_report itself).
+bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, Error& err);
