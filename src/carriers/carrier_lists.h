@@ -22,6 +22,10 @@
 // the columns of the runs of blocks one thread read (the others empty),
 // which keeps the one rule the readers of the lists rely on: a column's
 // entries, slab after slab, rise by trio.
+// trio and state come from HugePageAllocator: a reader reserves room for a
+// slab without touching it, and the kernel then faults in and gives back
+// 2 MB at a time instead of 4 KB (page faults were a fifth of reading a
+// study store).
 // Trios that were missing or Mendelian-inconsistent at a variant were
 // cleared by quality control and so are not listed; the per-variant counts
 // of RunData say how many there were.
@@ -30,10 +34,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "memory/huge_page_allocator.h"
+
 struct CarrierSlab {
     std::vector<uint32_t> start;
-    std::vector<uint32_t> trio;
-    std::vector<uint8_t> state;
+    std::vector<uint32_t, HugePageAllocator<uint32_t>> trio;
+    std::vector<uint8_t, HugePageAllocator<uint8_t>> state;
 };
 
 struct CarrierLists {

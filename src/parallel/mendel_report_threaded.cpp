@@ -18,12 +18,18 @@ bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, E
     if (tasks <= 1)
         return write_mendel_report(out, data, err);
     set_mendel_rates(data);
+    // Up to four chunks a thread a round, a round's lines shared evenly:
+    // each round starts its threads again and ends on its slowest one, so
+    // few rounds, and still no more than that many lines wait in memory.
+    const size_t most = tasks * 4 * chunk;
+    const size_t rounds = (nall + most - 1) / most;
+    const size_t piece = ((nall + rounds - 1) / rounds + tasks - 1) / tasks;
     std::vector<std::string> text(tasks);
     std::vector<uint8_t> no_room(tasks, 0);
-    for (size_t base = 0; base < nall; base += tasks * chunk) {
+    for (size_t base = 0; base < nall; base += tasks * piece) {
         run_tasks(static_cast<int>(tasks), [&](int task) {
             const size_t t = static_cast<size_t>(task);
-            const size_t lo = std::min(nall, base + t * chunk);
+            const size_t lo = std::min(nall, base + t * piece);
             // Filled through a string of the task's own: the strings side by
             // side in text share cache lines, and each line changes a size.
             std::string mine;
@@ -31,8 +37,8 @@ bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, E
             mine.clear();
             try {
                 // About 50 bytes a line: one allocation, kept from round to round.
-                mine.reserve(chunk * 64);
-                append_mendel_lines(data, lo, std::min(nall, lo + chunk), mine);
+                mine.reserve(piece * 64);
+                append_mendel_lines(data, lo, std::min(nall, lo + piece), mine);
             } catch (const std::bad_alloc&) {
                 no_room[t] = 1;
             }

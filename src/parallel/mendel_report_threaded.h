@@ -1,5 +1,5 @@
 // The Mendelian error report with its lines formatted on several threads:
-// a round of consecutive chunks at a time, one chunk a thread, written in
+// a round of consecutive pieces at a time, one piece a thread, written in
 // variant order, so the file is write_mendel_report's bytes on any thread
 // count and no more than a round of lines waits in memory.
 #pragma once

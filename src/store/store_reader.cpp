@@ -514,6 +514,20 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
             claimed += (s.blocks[b].raw - 4 * bv) / 5;
     claimed = std::min<uint64_t>(claimed, 16 * h.file_size);
     const uint64_t room = tasks == 1 ? claimed : std::min(claimed, 2 * claimed / tasks);
+    // A task's buffers are sized once for the largest block it may meet:
+    // grown block by block they were faulted in again at each step. Only
+    // claims the block's own checks would let through count (they must fit
+    // the file and its ratio); the size is a hint, so a failed reservation
+    // leaves the buffers to grow.
+    uint64_t most_stored = 0, most_raw = 0;
+    for (size_t b = b_lo; b < b_end; ++b) {
+        const StoreSection& sec = s.blocks[b];
+        if (sec.offset > src.size || sec.stored > src.size - sec.offset ||
+            (sec.raw != sec.stored && sec.raw / max_ratio > sec.stored))
+            continue;
+        most_stored = std::max(most_stored, sec.stored);
+        most_raw = std::max(most_raw, sec.raw);
+    }
     lists.slabs.resize(tasks);
     std::vector<Error> errs(runs), no_room(tasks);
     std::atomic<size_t> next_run{0};
@@ -537,6 +551,11 @@ bool read_lists_from(const Source& src, const StoreFile& s, int32_t col_lo, int3
             slab.state.reserve(static_cast<size_t>(room));
             SlabFill fill{slab, 0};
             BlockScratch scratch;
+            try {
+                scratch.stored.reserve(static_cast<size_t>(most_stored));
+                scratch.raw.reserve(static_cast<size_t>(most_raw));
+            } catch (const std::bad_alloc&) {
+            }
             while ((r = next_run.fetch_add(1)) < runs) {
                 // Runs after a known fault cannot hold the first one; the
                 // cut may leave the last runs empty.

@@ -45,7 +45,8 @@ TEST(MendelReportThreaded, SameBytesAsTheSerialWriterOnAnyThreadCount)
 {
     ScratchDir dir;
     const int32_t chunk = 2 * static_cast<int32_t>(mendel_lines_at_once);
-    for (const int32_t nall : {0, 5, chunk - 1, 2 * chunk, 2 * chunk * 3 + 17}) {
+    // Down to one round, and several rounds of uneven pieces on few threads.
+    for (const int32_t nall : {0, 5, chunk - 1, 2 * chunk, 2 * chunk * 3 + 17, 17 * chunk + 3}) {
         SCOPED_TRACE(nall);
         RunData d = report_data(nall, static_cast<uint32_t>(nall) + 1);
         const std::string want = written(d, dir.path + "/serial.txt", 0);

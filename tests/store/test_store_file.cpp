@@ -414,8 +414,8 @@ TEST(StoreFile, ABadCarrierEntryIsNamed)
         lists.ready = true;
         lists.slabs.resize(1);
         lists.slabs[0].start = {0, 0, 3};
-        lists.slabs[0].trio = c.trio;
-        lists.slabs[0].state = c.state;
+        lists.slabs[0].trio.assign(c.trio.begin(), c.trio.end());
+        lists.slabs[0].state.assign(c.state.begin(), c.state.end());
         StoreCounts counts;
         count_from_lists(lists, n, {0, 0}, {0, 0}, counts);
         StoreTrios trios;
