@@ -1,14 +1,9 @@
 #include "plan/plan_run.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,19 +14,15 @@
 #include "region/region_plan.h"
 #include "rng/mt19937_jump.h"
 #include "rng/signs.h"
+#include "schedule/ordered_pieces.h"
 #include "schedule/run_threads.h"
-#include "schedule/sign_feed.h"
 #include "schedule/work_items.h"
 
 namespace {
 
-// A region whose resamples are cut into blocks: the first block to start
-// prepares it, the last to finish makes its text.
+// A region whose resamples are cut into blocks.
 struct SplitPlan {
-    std::mutex m;
-    std::condition_variable prepared;
-    enum class State { empty, preparing, ready, failed } state = State::empty;
-    int32_t blocks_left = 0;
+    SplitGate gate;
     PlanRegion region;
 };
 
@@ -39,56 +30,13 @@ struct PlanRunState {
     const PlanShared& shared;
     const std::vector<PlanRegionCounts>& counts;
     std::vector<PlannedRegion> tested;  // the window's tested regions, with offsets
-    WorkList work;
-    SignSource base;
-    bool own = false;
-    SignFeed feed;
-    std::string out_path;
-
-    std::atomic<size_t> next_item{0};
-    std::atomic<bool> stop{false};
-
-    std::mutex m;  // guards what follows
-    std::condition_variable changed;
-    std::vector<std::string> texts;  // per tested region of the window
-    std::vector<uint8_t> ready;
-    std::vector<std::unique_ptr<SplitPlan>> split;
-    bool failed = false;
-    Error err;
+    PieceRun pieces;                    // texts per tested region of the window
+    std::vector<std::unique_ptr<SplitPlan>> split;  // guarded by pieces.m
 
     PlanRunState(const PlanShared& s, const std::vector<PlanRegionCounts>& c) : shared(s), counts(c)
     {
     }
 };
-
-void fail(PlanRunState& run, const Error& e)
-{
-    {
-        std::lock_guard lk(run.m);
-        if (!run.failed) {
-            run.failed = true;
-            run.err = e;
-        }
-        run.changed.notify_all();
-    }
-    run.stop.store(true);
-    feed_cancel(run.feed);
-}
-
-void fail_text(PlanRunState& run, const std::string& file, const char* text)
-{
-    Error e;
-    set_error(e, file, 0, "%s", text);
-    fail(run, e);
-}
-
-void deliver(PlanRunState& run, int32_t i, std::string&& text)
-{
-    std::lock_guard lk(run.m);
-    run.texts[static_cast<size_t>(i)] = std::move(text);
-    run.ready[static_cast<size_t>(i)] = 1;
-    run.changed.notify_all();
-}
 
 struct Worker {
     PlanRegion region;
@@ -98,67 +46,31 @@ struct Worker {
 void whole_regions(PlanRunState& run, const WorkItem& item, SignSource& signs, Worker& w)
 {
     const PlanShared& s = run.shared;
-    for (int32_t i = item.first; i < item.last && !run.stop.load(std::memory_order_relaxed);
-         ++i) {
+    const std::atomic<bool>& stop = run.pieces.stop;
+    for (int32_t i = item.first; i < item.last && !stop.load(std::memory_order_relaxed); ++i) {
         const int32_t j = run.tested[static_cast<size_t>(i)].region;
         plan_region_prepare(s, j, run.counts[static_cast<size_t>(j)], w.region);
         plan_region_block(s, w.region, 0, s.cfg->n_perm, signs, w.scratch);
-        deliver(run, i, plan_region_text(s, w.region, w.scratch));
+        pieces_deliver(run.pieces, i, plan_region_text(s, w.region, w.scratch), 0);
     }
-}
-
-SplitPlan& split_of(PlanRunState& run, int32_t id)
-{
-    std::lock_guard lk(run.m);
-    std::unique_ptr<SplitPlan>& p = run.split[static_cast<size_t>(id)];
-    if (!p) {
-        p = std::make_unique<SplitPlan>();
-        p->blocks_left = run.work.split_parts[static_cast<size_t>(id)];
-    }
-    return *p;
-}
-
-bool prepared(PlanRunState& run, const WorkItem& item, SplitPlan& g)
-{
-    std::unique_lock lk(g.m);
-    if (g.state == SplitPlan::State::empty) {
-        g.state = SplitPlan::State::preparing;
-        lk.unlock();
-        try {
-            const int32_t j = run.tested[static_cast<size_t>(item.first)].region;
-            plan_region_prepare(run.shared, j, run.counts[static_cast<size_t>(j)], g.region);
-        } catch (...) {
-            lk.lock();
-            g.state = SplitPlan::State::failed;
-            g.prepared.notify_all();
-            throw;
-        }
-        lk.lock();
-        g.state = SplitPlan::State::ready;
-        g.prepared.notify_all();
-    }
-    g.prepared.wait(lk, [&] { return g.state != SplitPlan::State::preparing; });
-    return g.state == SplitPlan::State::ready;
 }
 
 void region_block(PlanRunState& run, const WorkItem& item, SignSource& signs, Worker& w)
 {
-    SplitPlan& g = split_of(run, item.split);
-    if (!prepared(run, item, g))
+    SplitPlan& g = split_of(run.pieces, run.split, item.split);
+    const auto prepare = [&] {
+        const int32_t j = run.tested[static_cast<size_t>(item.first)].region;
+        plan_region_prepare(run.shared, j, run.counts[static_cast<size_t>(j)], g.region);
+    };
+    if (!split_prepared(g.gate, prepare))
         return;
     plan_region_block(run.shared, g.region, item.k_begin, item.k_end, signs, w.scratch);
-    {
-        std::lock_guard lk(g.m);
-        if (--g.blocks_left > 0)
-            return;
-    }
+    if (!split_block_done(g.gate))
+        return;
     // The last block: every other one has written its resamples.
     std::string text = plan_region_text(run.shared, g.region, w.scratch);
-    {
-        std::lock_guard lk(run.m);
-        run.split[static_cast<size_t>(item.split)].reset();
-    }
-    deliver(run, item.first, std::move(text));
+    split_release(run.pieces, run.split, item.split);
+    pieces_deliver(run.pieces, item.first, std::move(text), 0);
 }
 
 void do_item(PlanRunState& run, const WorkItem& item, SignSource& signs, Worker& w)
@@ -167,53 +79,6 @@ void do_item(PlanRunState& run, const WorkItem& item, SignSource& signs, Worker&
         whole_regions(run, item, signs, w);
     else
         region_block(run, item, signs, w);
-}
-
-void worker(PlanRunState& run)
-{
-    try {
-        auto w = std::make_unique<Worker>();
-        if (run.own) {
-            SignSource signs = run.base;
-            uint64_t at = 0;
-            while (!run.stop.load(std::memory_order_relaxed)) {
-                const size_t i = run.next_item.fetch_add(1);
-                if (i >= run.work.items.size())
-                    break;
-                const WorkItem& item = run.work.items[i];
-                advance_signs(signs, item.first_draw - at);
-                do_item(run, item, signs, *w);
-                at = item.first_draw + item.draws;
-            }
-            return;
-        }
-        SignSource signs;
-        FeedPiece piece;
-        while (!run.stop.load(std::memory_order_relaxed) && feed_take(run.feed, piece)) {
-            feed_sign_bits(signs, piece.bits.data());
-            do_item(run, run.work.items[piece.item], signs, *w);
-            feed_give_back(run.feed, std::move(piece.bits));
-        }
-    } catch (const std::bad_alloc&) {
-        fail_text(run, run.out_path, "out of memory while testing the regions");
-    } catch (const std::exception& e) {
-        Error err;
-        set_error(err, "", 0, "internal error: %s", e.what());
-        fail(run, err);
-    }
-}
-
-void producer(PlanRunState& run)
-{
-    try {
-        feed_produce(run.feed, run.base, run.work);
-    } catch (const std::bad_alloc&) {
-        fail_text(run, run.out_path, "out of memory while drawing the signs");
-    } catch (const std::exception& e) {
-        Error err;
-        set_error(err, "", 0, "internal error: %s", e.what());
-        fail(run, err);
-    }
 }
 
 // The calling thread: every region of the window in order, a tested one's
@@ -226,11 +91,8 @@ void write_in_order(PlanRunState& run, const PlanWindow& window, OutputFile& out
         const PlanRegionCounts& c = run.counts[static_cast<size_t>(j)];
         std::string text;
         if (c.tested) {
-            std::unique_lock lk(run.m);
-            run.changed.wait(lk, [&] { return run.failed || run.ready[next]; });
-            if (run.failed)
+            if (!pieces_take(run.pieces, next, text))
                 return;
-            text = std::move(run.texts[next]);
             ++next;
         } else {
             text = untested_region_text(s, j, c);
@@ -240,11 +102,11 @@ void write_in_order(PlanRunState& run, const PlanWindow& window, OutputFile& out
         if (c.tested &&
             (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
             set_error(e, "standard output", 0, "write failed");
-            fail(run, e);
+            pieces_fail(run.pieces, e);
             return;
         }
         if (!write_output_bytes(out, text.data(), text.size(), e)) {
-            fail(run, e);
+            pieces_fail(run.pieces, e);
             return;
         }
     }
@@ -279,7 +141,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     // n x n_perm signs when one of its tests is tested, none otherwise.
     std::vector<PlanRegionCounts> counts(static_cast<size_t>(data.n_regions));
     PlanRunState run(shared, counts);
-    run.out_path = out.path;
+    run.pieces.out_path = out.path;
     const uint64_t per_region = static_cast<uint64_t>(data.n) *
                                 static_cast<uint64_t>(cfg.n_perm > 0 ? cfg.n_perm : 0);
     uint64_t offset = 0;
@@ -301,8 +163,9 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         if (!write_output_bytes(out, head.data(), head.size(), err))
             return false;
     }
-    init_sign_source(run.base, r, gsl_rng_default_seed);
-    run.own = uses_own_generator(run.base);
+    PieceRun& p = run.pieces;
+    init_sign_source(p.base, r, gsl_rng_default_seed);
+    p.own = uses_own_generator(p.base);
     const int32_t threads = std::max(1, usable_threads(cfg.threads));
     const PieceBounds bounds;
     CutSettings cut;
@@ -312,50 +175,28 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     cut.threads = threads;
     cut.min_cost = bounds.min_cost;
     cut.max_cost = bounds.max_cost;
-    if (!run.own)
-        cut.max_draws = bounds.max_feed_draws;
-    run.work = cut_work(run.tested, cut);
-    run.texts.resize(run.tested.size());
-    run.ready.assign(run.tested.size(), 0);
-    run.split.resize(run.work.split_parts.size());
-    if (!run.own && !run.tested.empty())
-        advance_signs(run.base, run.tested.front().first_draw);
-    int32_t workers = run.own ? threads : std::max(1, threads - 1);
-    workers = static_cast<int32_t>(std::min<size_t>(
-        static_cast<size_t>(workers), std::max<size_t>(1, run.work.items.size())));
-    run.feed.capacity = 2 * static_cast<size_t>(workers);
+    pieces_cut(p, run.tested, cut, bounds.max_feed_draws);
+    run.split.resize(p.work.split_parts.size());
+    const int32_t workers = pieces_workers(p, threads);
     Mt19937Jumper jumper;
     const bool far = !run.tested.empty() && run.tested.front().first_draw > 0;
-    if (run.own && (workers > 1 || far) && mt19937_jumper_init(jumper))
-        use_jumps(run.base, jumper);
+    if (p.own && (workers > 1 || far) && mt19937_jumper_init(jumper))
+        use_jumps(p.base, jumper);
 
-    const int tasks = run.work.items.empty() ? 0 : workers + !run.own;
-    const std::function<void(int)> task = [&run](int k) {
-        if (!run.own && k == 0)
-            producer(run);
-        else
-            worker(run);
-    };
     TaskPool pool;
-    StartFailure why;
-    const int started = tasks > 0 ? pool.start(tasks, task, &why) : 0;
-    if (started < tasks) {
-        if (why.out_of_memory) {
-            fail_text(run, "", "out of memory while starting the threads");
-        } else {
-            Error e2;
-            set_error(e2, "", 0, "cannot start thread %d of %d: %s", started + 1, tasks,
-                      why.what.c_str());
-            fail(run, e2);
-        }
-    }
-    if (!run.stop.load())
+    pieces_start(p, pool, p.work.items.empty() ? 0 : workers + !p.own, [&run] {
+        std::unique_ptr<Worker> w;
+        pieces_worker(run.pieces, [&](const WorkItem& item, SignSource& signs) {
+            if (!w)
+                w = std::make_unique<Worker>();
+            do_item(run, item, signs, *w);
+        });
+    });
+    if (!p.stop.load())
         write_in_order(run, window, out);
-    run.stop.store(true);
-    feed_cancel(run.feed);
-    pool.join();
-    if (run.failed) {
-        err = run.err;
+    pieces_stop(p, pool);
+    if (p.failed) {
+        err = p.err;
         return false;
     }
     return true;
