@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "input/simd_level.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -129,12 +131,6 @@ void mixed_scalar(const float* a, const float* b, int32_t n, const float* rho, c
 
 #if defined(__x86_64__)
 
-bool cpu_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // One lane per series: the scalar loop's operations, eight at a time.
 __attribute__((target("avx2"))) void mixed_avx2(const float* a, const float* b, int32_t n,
                                                 const float* rho, const float* obs,
@@ -181,7 +177,7 @@ void mixed_moments_with_obs(const float* a, const float* b, int32_t n, const flo
                             const float* obs, Moments* with_obs)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = cpu_avx2();
+    static const bool avx2 = best_simd_level() == SimdLevel::avx2;
     if (avx2) {
         mixed_avx2(a, b, n, rho, obs, with_obs);
         return;

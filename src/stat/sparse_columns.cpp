@@ -1,7 +1,7 @@
 #include "stat/sparse_columns.h"
 
-#include <bit>
-
+#include "input/simd_level.h"
+#include "stat/flip_by_bit.h"
 #include "stat/sparse_stat.h"
 
 #if defined(__x86_64__)
@@ -10,18 +10,7 @@
 
 namespace {
 
-float flip_by_bit(float x, uint32_t word, int32_t l)
-{
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(x) ^ (((word >> l) & 1u) << 31));
-}
-
 #if defined(__x86_64__)
-
-bool cpu_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 
 // s[v] lane i += x, or -x (x with its sign bit flipped) where bit 8v + i of
 // word is set: the shifted word's top bit selects, so no mask is formed.
@@ -103,7 +92,7 @@ __attribute__((target("avx2"))) void fold_avx2(const float* sums, const int32_t*
 bool use_vector()
 {
 #if defined(__x86_64__)
-    static const bool avx2 = cpu_avx2();
+    static const bool avx2 = best_simd_level() == SimdLevel::avx2;
     return avx2;
 #else
     return false;

@@ -1,6 +1,7 @@
 #include "stat/sparse_stat.h"
 
-#include <bit>
+#include "input/simd_level.h"
+#include "stat/flip_by_bit.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -8,18 +9,7 @@
 
 namespace {
 
-float flip_by_bit(float x, uint32_t word, int32_t l)
-{
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(x) ^ (((word >> l) & 1u) << 31));
-}
-
 #if defined(__x86_64__)
-
-bool cpu_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 
 // Eight 32 x 32 bit transpositions side by side, one per 32-bit lane
 // (Hacker's Delight, transpose32): row k of each goes in a[k].
@@ -124,7 +114,7 @@ __attribute__((target("avx2"))) void burden_sparse_lanes_avx2(const float* b,
 bool use_vector()
 {
 #if defined(__x86_64__)
-    static const bool avx2 = cpu_avx2();
+    static const bool avx2 = best_simd_level() == SimdLevel::avx2;
     return avx2;
 #else
     return false;
