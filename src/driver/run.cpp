@@ -31,6 +31,8 @@
 #include "parallel/mendel_report_threaded.h"
 #include "parallel/mendel_threaded.h"
 #include "parallel/task_threads.h"
+#include "plan/default_plan.h"
+#include "plan/plan_bins.h"
 #include "plan/plan_file.h"
 #include "plan/plan_tests.h"
 #include "qc/mendel_check.h"
@@ -290,11 +292,16 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    set_plan_bins(data, plan);
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
@@ -317,7 +324,7 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, variants, r, tests, err);
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
@@ -408,7 +415,7 @@ bool run(const RunConfig& cfg, Error& err)
     if (from_store) {
         load_store_counts(store, data);
         std::vector<uint8_t> keep;
-        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
+        pruned = small_read && !cfg.plain && !is_plan_run(cfg) &&
                  selectable_columns(data, cfg, keep);
         read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
     } else {
@@ -433,8 +440,9 @@ bool run(const RunConfig& cfg, Error& err)
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
 
-    if (!cfg.plan_path.empty())
-        return run_plan(cfg, data, rng.get(), range, err);
+    if (is_plan_run(cfg))
+        return run_plan(cfg, data, rng.get(), range,
+                        cfg.variants_path.empty() ? nullptr : &variants, err);
 
     // Both outputs are created (under temporary names) before either is
     // written, so a result name that cannot be created stops the run before
@@ -596,6 +604,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
     if (!check_config(cfg, err)) {
         print_error(err);
         return exit_failure;

@@ -127,8 +127,24 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         return false;
     }
     const std::string tests = a.dir + "/tests.txt";
-    if (plan && exists(tests)) {
-        plan->path = tests;
+    const bool given_plan = exists(tests);
+    auto given = [&](const char* name) {
+        for (const std::string& s : seen)
+            if (s == name)
+                return true;
+        return false;
+    };
+    if (plan && given_plan && given("--maf")) {
+        set_error(err, "", 0, "--maf: not with a test plan (%s): each test's frequency bound is "
+                  "its bin's (orvane-prepare --aaf-bins)", tests.c_str());
+        return false;
+    }
+    // A single statistic keeps the single run; anything else is a plan.
+    const bool single = !given_plan && (a.ro == "vc" || a.ro == "burden");
+    if (plan && !single) {
+        plan->path = given_plan ? tests : std::string();
+        plan->every_variant = !given_plan;
+        plan->bin_name = a.maf;
         plan->out = a.out + "/tests.tsv";
         if (!parse_statistic_list(a.ro == "0" ? "vc,burden,skato" : a.ro, plan->stats)) {
             set_error(err, "", 0, "--statistic: '%s' is not a comma-separated list of vc, "

@@ -15,6 +15,7 @@
 #include "input/run_config.h"
 #include "input/run_data.h"
 #include "plan/plan_file.h"
+#include "report/variant_table.h"
 
 struct PlanWindow {
     int32_t lo = 0, hi = 0;  // the regions [lo, hi) of the file
@@ -26,5 +27,5 @@ struct PlanWindow {
 // plan must be those of the region file (checked before anything is
 // written).
 bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err);
+                   uint32_t stats, const PlanWindow& window, const VariantTable* variants,
+                   gsl_rng* r, OutputFile& out, Error& err);

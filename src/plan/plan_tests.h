@@ -42,5 +42,5 @@ std::string plan_tests_header();
 // the reference loops, one region after another. r has not been drawn
 // from. Regions in plan order must be those of the region file.
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err);
+                   uint32_t stats, const PlanWindow& window, const VariantTable* variants,
+                   gsl_rng* r, OutputFile& out, Error& err);

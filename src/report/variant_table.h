@@ -24,3 +24,13 @@ inline bool has_variant(const VariantTable& t, int32_t q)
 {
     return q >= 1 && static_cast<size_t>(q) <= t.chrom.size() && t.chrom[q - 1] >= 0;
 }
+
+// Where variants first..last (1-based, both listed) lie: the chromosome of
+// the first, its position, and the last's position, -1 when the last lies on
+// another chromosome.
+struct RegionPlace {
+    std::string chrom;
+    long long start = -1;
+    long long end = -1;
+};
+RegionPlace region_place(const VariantTable& t, int32_t first, int32_t last);
