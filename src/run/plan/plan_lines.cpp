@@ -1,0 +1,79 @@
+#include "run/plan/plan_lines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "run/plan/plan_tests.h"
+
+std::string plan_number(const char* fmt, double v)
+{
+    if (std::isnan(v))
+        return "NA";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+std::vector<std::string> result_fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    std::string s;
+    while (in >> s)
+        f.push_back(s);
+    return f;
+}
+
+namespace {
+
+// The columns appended after p_minp: chrom start end p_analytic n_resamples.
+std::string tail_columns(const RegionPlace& place, double p_analytic, int32_t n_resamples)
+{
+    auto pos = [](long long v) { return v < 0 ? std::string("NA") : std::to_string(v); };
+    return '\t' + (place.chrom.empty() ? std::string("NA") : place.chrom) + '\t' +
+           pos(place.start) + '\t' + pos(place.end) + '\t' + plan_number("%.6e", p_analytic) +
+           '\t' + std::to_string(n_resamples) + '\n';
+}
+
+} // namespace
+
+RegionPlace plan_region_place(const VariantTable* variants, const Region& g)
+{
+    return variants ? region_place(*variants, g.start_gene, g.end_gene) : RegionPlace{};
+}
+
+std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)
+{
+    std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
+                    std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
+                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
+                    std::to_string(t.n_selected) + '\t' +
+                    (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
+                    std::to_string(t.mac) + '\t';
+    if (t.tested) {
+        s += plan_number("%.9g", static_cast<double>(t.q_obs));
+        for (size_t k = 3; k < t.result.size(); ++k)
+            s += '\t' + t.result[k];
+    } else {
+        s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
+    }
+    return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
+           "\tNA\tNA" + tail_columns(place, t.tested ? t.p_analytic : std::nan(""),
+                                     t.tested ? t.n_resamples : 0);
+}
+
+std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
+                              double minp, int32_t n_resamples)
+{
+    return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
+           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
+           "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
+           '\t' + plan_number("%.6e", minp) +
+           tail_columns(place, std::nan(""), any ? n_resamples : 0);
+}
+
+const char* plan_statistic_name(uint32_t bit)
+{
+    return bit == plan_vc ? "vc" : bit == plan_burden ? "burden" : "skato";
+}
