@@ -31,7 +31,7 @@ struct RunConfig {
     uint32_t plan_stats = 0;
     // orvane --study DIR without DIR/tests.txt and without a single
     // --statistic: the plan of one mask of every variant and one bin, the
-    // frequency bound, named as written (plan/default_plan.h).
+    // frequency bound, named as written (run/plan/default_plan.h).
     bool plan_every_variant = false;
     std::string plan_bin_name;
 };

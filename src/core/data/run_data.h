@@ -54,7 +54,7 @@ struct RunData {
     // driver before the regions are planned; empty in the reference loops,
     // which count it region by region).
     std::vector<float> parent_freq;
-    // A plan's frequency bins (plan/plan_bins.h): per variant the parents'
+    // A plan's frequency bins (run/plan/plan_bins.h): per variant the parents'
     // alternate-allele frequency the bins compare, and whether one bin of
     // the plan holds the variant. in_bins, when set, takes the place of the
     // frequency bound in the selection; both are empty outside a plan run.

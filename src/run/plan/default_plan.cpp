@@ -1,4 +1,4 @@
-#include "plan/default_plan.h"
+#include "run/plan/default_plan.h"
 
 PlanFile default_plan(const RunData& data, const std::string& bin_name, float bound)
 {

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "input/run_data.h"
-#include "plan/plan_file.h"
+#include "core/data/run_data.h"
+#include "run/plan/plan_file.h"
 
 // The mask is named "all", the bin bin_name (the bound as the user wrote it).
 PlanFile default_plan(const RunData& data, const std::string& bin_name, float bound);

@@ -1,4 +1,4 @@
-#include "plan/plan_bins.h"
+#include "run/plan/plan_bins.h"
 
 #include <cstdio>
 

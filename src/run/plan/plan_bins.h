@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "input/run_data.h"
-#include "plan/plan_file.h"
+#include "core/data/run_data.h"
+#include "run/plan/plan_file.h"
 
 // count / (alleles of the kept parents), in double precision, stored as a
 // float; 0 where no trio is kept. Preconditions: the counts of quality

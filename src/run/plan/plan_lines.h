@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "input/run_data.h"
-#include "report/variant_table.h"
+#include "core/data/run_data.h"
+#include "run/table/variant_table.h"
 
 struct TestLine {
     std::string name;  // REGION.MASK.BIN

@@ -6,20 +6,20 @@
 #include <limits>
 #include <stdexcept>
 
-#include "omnibus/acat.h"
-#include "omnibus/minp.h"
-#include "plan/plan_bins.h"
-#include "plan/plan_lines.h"
-#include "plan/plan_tests.h"
-#include "plan/subset_work.h"
-#include "region/transmission.h"
-#include "schedule/region_tests.h"
-#include "stat/moments.h"
-#include "stat/moments_lanes.h"
-#include "stat/pvalues.h"
-#include "stat/region_facts.h"
-#include "stat/sparse_columns.h"
-#include "stat/sparse_stat.h"
+#include "core/omnibus/acat.h"
+#include "core/omnibus/minp.h"
+#include "run/plan/plan_bins.h"
+#include "run/plan/plan_lines.h"
+#include "run/plan/plan_tests.h"
+#include "run/plan/subset_work.h"
+#include "core/region/transmission.h"
+#include "run/schedule/region_tests.h"
+#include "core/stat/moments.h"
+#include "core/stat/moments_lanes.h"
+#include "core/stat/pvalues.h"
+#include "core/stat/region_facts.h"
+#include "core/stat/sparse_columns.h"
+#include "core/stat/sparse_stat.h"
 
 namespace {
 

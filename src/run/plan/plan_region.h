@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "input/run_config.h"
-#include "input/run_data.h"
-#include "omnibus/skato.h"
-#include "plan/plan_file.h"
-#include "report/variant_table.h"
-#include "region/assemble.h"
-#include "rng/signs.h"
-#include "stat/moments_lanes.h"
-#include "stat/region_analytic.h"
-#include "stat/resample_fast.h"
+#include "core/data/run_config.h"
+#include "core/data/run_data.h"
+#include "core/omnibus/skato.h"
+#include "run/plan/plan_file.h"
+#include "run/table/variant_table.h"
+#include "core/region/assemble.h"
+#include "core/rng/signs.h"
+#include "core/stat/moments_lanes.h"
+#include "core/stat/region_analytic.h"
+#include "core/stat/resample_fast.h"
 
 // What every region of the run reads; set up once, read-only after.
 struct PlanShared {
@@ -43,7 +43,7 @@ struct PlanShared {
     std::string all_ones;  // the member row of a plan of all members
 };
 
-// data read and cleaned, data.parent_freq and the bins set (plan/plan_bins.h).
+// data read and cleaned, data.parent_freq and the bins set (run/plan/plan_bins.h).
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
                       const PlanFile& plan, uint32_t stats, const VariantTable* variants);
 

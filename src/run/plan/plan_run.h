@@ -10,12 +10,12 @@
 
 #include <gsl/gsl_rng.h>
 
-#include "input/diag.h"
-#include "input/output_file.h"
-#include "input/run_config.h"
-#include "input/run_data.h"
-#include "plan/plan_file.h"
-#include "report/variant_table.h"
+#include "base/diag/diag.h"
+#include "base/io/output_file.h"
+#include "core/data/run_config.h"
+#include "core/data/run_data.h"
+#include "run/plan/plan_file.h"
+#include "run/table/variant_table.h"
 
 struct PlanWindow {
     int32_t lo = 0, hi = 0;  // the regions [lo, hi) of the file

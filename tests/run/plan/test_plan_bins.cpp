@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "input/run_data.h"
-#include "plan/plan_bins.h"
+#include "core/data/run_data.h"
+#include "run/plan/plan_bins.h"
 #include "support/program_run.h"
 
 namespace {
