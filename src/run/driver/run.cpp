@@ -328,8 +328,13 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    ok = ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
+         close_output(tests, err);
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 bool run(const RunConfig& cfg, Error& err)

@@ -81,6 +81,31 @@ std::string plan_tests_header()
            "p_analytic\tn_resamples\n";
 }
 
+std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file)
+{
+    std::string s = "tests: ";
+    const char* sep = "";
+    for (uint32_t st : {plan_vc, plan_burden, plan_skato})
+        if (stats & st) {
+            s += sep;
+            s += plan_statistic_name(st);
+            sep = ", ";
+        }
+    auto names = [](const char* one, const char* many, const std::vector<std::string>& list) {
+        std::string t = list.size() == 1 ? one : many;
+        for (size_t k = 0; k < list.size(); ++k)
+            t += (k ? "," : " ") + list[k];
+        return t;
+    };
+    std::vector<std::string> bins;
+    for (const PlanBin& b : plan.bins)
+        bins.push_back(b.name);
+    const size_t n = plan.regions.size();
+    return s + " of " + names("mask", "masks", plan.masks) + " x " + names("bin", "bins", bins) +
+           " in " + std::to_string(n) + (n == 1 ? " region" : " regions") +
+           ", and an omnibus line (p_acat, p_minp) per region, in " + file + "\n";
+}
+
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
                    uint32_t stats, const PlanWindow& window, const VariantTable* variants,
                    gsl_rng* r, OutputFile& out, Error& err)
