@@ -70,14 +70,8 @@ bool check_rng_type(Error& err)
     return false;
 }
 
-// threads > 1 counts on that many threads and, given index, notes where the
-// lines lie for the threaded reader.
-bool line_count(const std::string& path, int32_t& out, Error& err, int threads = 1,
-                LineIndex* index = nullptr)
+bool fits_count(const std::string& path, int64_t lines, int32_t& out, Error& err)
 {
-    int64_t lines = 0;
-    if (!count_lines_threaded(path, threads, lines, err, index))
-        return false;
     if (lines > std::numeric_limits<int32_t>::max()) {
         set_error(err, path, 0, "%lld lines are more than this program can count",
                   static_cast<long long>(lines));
@@ -85,6 +79,23 @@ bool line_count(const std::string& path, int32_t& out, Error& err, int threads =
     }
     out = static_cast<int32_t>(lines);
     return true;
+}
+
+// threads > 1 counts on that many threads and, given index, notes where the
+// lines lie for the threaded reader.
+bool line_count(const std::string& path, int32_t& out, Error& err, int threads,
+                LineIndex* index)
+{
+    int64_t lines = 0;
+    return count_lines_threaded(path, threads, lines, err, index) &&
+           fits_count(path, lines, out, err);
+}
+
+// The weight and region files: their counts size the run before they are read.
+bool line_count(const std::string& path, int32_t& out, Error& err)
+{
+    int64_t lines = 0;
+    return count_record_lines(path, lines, err) && fits_count(path, lines, out, err);
 }
 
 // Reserves a per-trio or per-variant vector in full, so that the readers
