@@ -407,6 +407,11 @@ bool run(const RunConfig& cfg, Error& err)
     bool read = false;
     if (from_store) {
         load_store_counts(store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
         pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
                  selectable_columns(data, cfg, keep);
@@ -577,10 +582,15 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
-        if (parse == ParseResult::help)
-            std::fputs(usage_text().c_str(), stdout);
-        else
-            std::printf("orvane %s\n", ORVANE_VERSION);
+        errno = 0;
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
+        if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+            print_error(err);
+            return exit_failure;
+        }
         if (finish_stdout(err))
             return 0;
         print_error(err);
