@@ -5,8 +5,8 @@
 
 #include <zstd.h>
 
-#include "family/families.h"
-#include "qc/trio_state.h"
+#include "core/family/families.h"
+#include "core/qc/trio_state.h"
 
 namespace {
 
