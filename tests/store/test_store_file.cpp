@@ -14,7 +14,7 @@
 #include "core/qc/trio_state.h"
 #include "store/store_load.h"
 #include "store/store_reader.h"
-#include "input/run_data.h"
+#include "core/data/run_data.h"
 #include "store/store_writer.h"
 #include "support/program_run.h"
 

@@ -14,7 +14,7 @@ std::vector<float> parental_frequencies(const RunData& data)
     const size_t nall = static_cast<size_t>(data.nall);
     std::vector<float> pf(nall, 0.0f);
     if (data.by_family()) {
-        // Once per family, counted as integers (region/assemble.cpp).
+        // Once per family, counted as integers (core/region/assemble.cpp).
         for (size_t q = 0; q < nall; ++q)
             pf[q] = static_cast<float>(data.family_parent_alleles[q]);
     } else if (parental_frequencies_need_genotypes(data.n) && data.carriers.built()) {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "family/families.h"
+#include "core/family/families.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "carriers/carrier_lists.h"
-#include "family/families.h"
-#include "region/assemble.h"
-#include "region/parent_freq.h"
-#include "region/transmission.h"
-#include "../region/region_data.h"
+#include "core/carriers/carrier_lists.h"
+#include "core/family/families.h"
+#include "core/region/assemble.h"
+#include "core/region/parent_freq.h"
+#include "core/region/transmission.h"
+#include "core/region/region_data.h"
 
 namespace {
 

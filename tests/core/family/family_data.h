@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "qc/trio_state.h"
-#include "../region/region_data.h"
+#include "core/qc/trio_state.h"
+#include "core/region/region_data.h"
 
 // children[f]: the children of family f. With identity set, each trio is
 // given its own family (the family machinery on a trio study).

@@ -1,4 +1,4 @@
-#include "family/families.h"
+#include "core/family/families.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "family/family_study.h"
+#include "support/family_study.h"
 
 #include <array>
 #include <random>

@@ -12,12 +12,12 @@
 
 #include <gsl/gsl_rng.h>
 
-#include "family/family_data.h"
-#include "input/output_file.h"
-#include "region/parent_freq.h"
-#include "region/region_plan.h"
-#include "schedule/region_tests.h"
-#include "schedule/run_threads.h"
+#include "core/family/family_data.h"
+#include "base/io/output_file.h"
+#include "core/region/parent_freq.h"
+#include "core/region/region_plan.h"
+#include "run/schedule/region_tests.h"
+#include "run/schedule/run_threads.h"
 #include "support/program_run.h"
 
 namespace {
