@@ -34,6 +34,10 @@ struct RunConfig {
     // frequency bound, named as written (run/plan/default_plan.h).
     bool plan_every_variant = false;
     std::string plan_bin_name;
+    // Families (--flip-unit): a resample flips each family of a study store
+    // with one sign and counts its parents once in the frequencies; else
+    // each trio on its own. The study form's default is family.
+    bool flip_families = false;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

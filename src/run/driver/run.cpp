@@ -311,6 +311,11 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
     set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
     for (const std::string& w : empty_bin_warnings(plan, data.n))
         warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
@@ -335,7 +340,7 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, variants, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
@@ -486,6 +491,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
     bool read = false;
     if (steps.from_store) {
         load_store_counts(found.store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
                        selectable_columns(data, cfg, keep);
@@ -693,12 +703,16 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
-        // A text longer than the stream's buffer fails in the write itself,
-        // where errno still says why.
+        errno = 0;
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
         if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
-                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
             set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
-        else if (finish_stdout(err))
+            print_error(err);
+            return exit_failure;
+        }
+        if (finish_stdout(err))
             return 0;
         print_error(err);
         return exit_failure;

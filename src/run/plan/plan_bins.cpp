@@ -8,8 +8,16 @@ float bin_frequency(const RunData& data, size_t q)
     const int64_t kept = int64_t{data.complete_trios[q]} - data.mend_errors[q];
     if (kept <= 0)
         return 0.0f;
-    const double alleles = static_cast<double>(kept) * (data.on_x(q) ? 3.0 : 4.0);
-    return static_cast<float>(static_cast<double>(data.parent_alleles[q]) / alleles);
+    double units = static_cast<double>(kept);
+    double count = static_cast<double>(data.parent_alleles[q]);
+    if (data.by_family()) {
+        // Parents once per family: the kept share of the families (exact
+        // when every trio is kept; which families a missing trio leaves is
+        // not counted).
+        count = static_cast<double>(data.family_parent_alleles[q]);
+        units = units * static_cast<double>(data.n_families) / static_cast<double>(data.n);
+    }
+    return static_cast<float>(count / (units * (data.on_x(q) ? 3.0 : 4.0)));
 }
 
 void set_plan_bins(RunData& data, const PlanFile& plan)
@@ -22,7 +30,7 @@ void set_plan_bins(RunData& data, const PlanFile& plan)
         data.bin_freq[q] = f;
         bool in = false;
         for (const PlanBin& b : plan.bins)
-            in = in || bin_holds(b, f, data.parent_alleles[q]);
+            in = in || bin_holds(b, f, bin_copies(data, q));
         data.in_bins[q] = in;
     }
 }

@@ -16,9 +16,18 @@
 #include "run/plan/plan_file.h"
 
 // count / (alleles of the kept parents), in double precision, stored as a
-// float; 0 where no trio is kept. Preconditions: the counts of quality
+// float; 0 where no trio is kept. A run that resamples families counts
+// their parents once (the families' count over the kept share of the
+// families). Preconditions: the counts of quality
 // control (complete_trios, mend_errors, parent_alleles) filled.
 float bin_frequency(const RunData& data, size_t q);
+
+// The parental copies the singleton bin counts: once per family in a run
+// that resamples families.
+inline int64_t bin_copies(const RunData& data, size_t q)
+{
+    return data.by_family() ? data.family_parent_alleles[q] : data.parent_alleles[q];
+}
 
 // Whether bin b holds a variant of frequency f and count parental copies.
 inline bool bin_holds(const PlanBin& b, float f, int64_t count)

@@ -38,9 +38,9 @@ std::string tail_columns(const RegionPlace& place, double p_analytic, int32_t n_
 
 } // namespace
 
-RegionPlace plan_region_place(const VariantTable* variants, const Region& g)
+RegionPlace plan_region_place(const RegionPlaces& places, int32_t j)
 {
-    return variants ? region_place(*variants, g.start_gene, g.end_gene) : RegionPlace{};
+    return places.empty() ? RegionPlace{} : places[static_cast<size_t>(j)];
 }
 
 std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)

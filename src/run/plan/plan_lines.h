@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/data/run_data.h"
-#include "run/table/variant_table.h"
+#include "core/data/region_place.h"
 
 struct TestLine {
     std::string name;  // REGION.MASK.BIN
@@ -37,8 +37,8 @@ std::string test_line_text(const Region& g, const RegionPlace& place, const Test
 std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
                               double minp, int32_t n_resamples);
 
-// The region's place from the variant table, or all NA without one.
-RegionPlace plan_region_place(const VariantTable* variants, const Region& g);
+// Region j's place, or all NA when places is empty.
+RegionPlace plan_region_place(const RegionPlaces& places, int32_t j);
 
 // The statistic names in line order, for the bits of plan_tests.h.
 const char* plan_statistic_name(uint32_t bit);

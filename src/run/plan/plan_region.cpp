@@ -48,12 +48,12 @@ std::string test_name(const PlanShared& s, const Region& g, size_t t)
 } // namespace
 
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
-                      const PlanFile& plan, uint32_t stats, const VariantTable* variants)
+                      const PlanFile& plan, uint32_t stats, const RegionPlaces& places)
 {
     s.data = &data;
     s.cfg = &cfg;
     s.plan = &plan;
-    s.variants = variants;
+    s.places = &places;
     s.stats = stats;
     s.resid = build_residual_table(build_expected_geno());
     s.centre = pheno_centre(data.pheno, data.n);
@@ -95,7 +95,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
             if ((*in)[m] != '1')
                 continue;
             for (size_t b = 0; b < nb; ++b)
-                if (bin_holds(s.plan->bins[b], data.bin_freq[q], alleles)) {
+                if (bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q))) {
                     ++c.n_selected[m * nb + b];
                     c.mac[m * nb + b] += alleles;
                 }
@@ -109,7 +109,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c)
 {
     const Region& g = s.data->regions[static_cast<size_t>(j)];
-    const RegionPlace place = plan_region_place(s.variants, g);
+    const RegionPlace place = plan_region_place(*s.places, j);
     std::string text;
     for (size_t t = 0; t < s.n_tests; ++t) {
         TestLine line;
@@ -157,7 +157,7 @@ void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts&
             const size_t q = static_cast<size_t>(r.all.selected[static_cast<size_t>(col)]);
             const std::string* in = member_masks(s, pr, static_cast<int64_t>(q) + 1);
             if (in && (*in)[m] == '1' &&
-                bin_holds(s.plan->bins[b], data.bin_freq[q], data.parent_alleles[q]))
+                bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q)))
                 cols.push_back(col);
         }
         if (static_cast<int32_t>(cols.size()) != c.n_selected[t])
@@ -245,14 +245,16 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
         signs = std::move(end);
         return;
     }
-    const size_t row_words = sign_row_words(n);
+    // A row of signs per resample: one per trio, or per family.
+    const int32_t units = signs_per_resample(r.all, n);
+    const size_t row_words = sign_row_words(units);
     // Padding words are never written by the draws: zero once.
     if (sc.fast.rows.size() != row_words * sparse_lanes) {
         sc.fast.rows.assign(row_words * sparse_lanes, 0u);
         sc.fast.lane_words.assign(row_words * 32, 0u);
     }
     sc.sums.resize(static_cast<size_t>(r.all.n_selected) * sparse_lanes);
-    const uint64_t row_bits = static_cast<uint64_t>(n);
+    const uint64_t row_bits = static_cast<uint64_t>(units);
     for (int32_t k = k0; k < k1; k += sparse_lanes) {
         const int32_t batch = std::min(sparse_lanes, k1 - k);
         for (int32_t l = 0; l < batch; ++l)
@@ -372,7 +374,7 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.rho = static_cast<double>(sr.best_rho);
         }
     }
-    const RegionPlace place = plan_region_place(s.variants, g);
+    const RegionPlace place = plan_region_place(*s.places, r.j);
     std::string text;
     std::vector<double> acat_p;
     bool any = false;

@@ -20,7 +20,7 @@
 #include "core/data/run_data.h"
 #include "core/omnibus/skato.h"
 #include "run/plan/plan_file.h"
-#include "run/table/variant_table.h"
+#include "core/data/region_place.h"
 #include "core/region/assemble.h"
 #include "core/rng/signs.h"
 #include "core/stat/moments_lanes.h"
@@ -32,7 +32,7 @@ struct PlanShared {
     const RunData* data = nullptr;
     const RunConfig* cfg = nullptr;
     const PlanFile* plan = nullptr;
-    const VariantTable* variants = nullptr;  // null: positions NA
+    const RegionPlaces* places = nullptr;  // empty: positions NA
     uint32_t stats = 0;
     ResidualTable resid{};
     float centre = 0.0f;
@@ -45,7 +45,7 @@ struct PlanShared {
 
 // data read and cleaned, data.parent_freq and the bins set (run/plan/plan_bins.h).
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
-                      const PlanFile& plan, uint32_t stats, const VariantTable* variants);
+                      const PlanFile& plan, uint32_t stats, const RegionPlaces& places);
 
 // A region's selections from the frequencies alone, before any assembly:
 // each test's selected variants and minor allele count, and whether any test

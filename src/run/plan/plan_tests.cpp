@@ -107,11 +107,11 @@ std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::s
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, const VariantTable* variants,
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
                    gsl_rng* r, OutputFile& out, Error& err)
 {
     if (!cfg.plain)
-        return run_plan_fast(data, cfg, plan, stats, window, variants, r, out, err);
+        return run_plan_fast(data, cfg, plan, stats, window, places, r, out, err);
     // The reference loops: every test draws its signs from the run's
     // generator, restored to the region's start before each.
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
@@ -144,14 +144,14 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
 
     // Each region's counts say whether it draws its signs.
     PlanShared counting;
-    plan_shared_init(counting, data, cfg, plan, stats, variants);
+    plan_shared_init(counting, data, cfg, plan, stats, places);
     PlanRegionCounts counts;
     std::string text = window.header ? plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
         const Region& g = data.regions[static_cast<size_t>(j)];
-        const RegionPlace place = plan_region_place(variants, g);
+        const RegionPlace place = plan_region_place(places, j);
         const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
         if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
             set_error(err, cfg.region_path, j + 1,
@@ -166,7 +166,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         count_plan_region(counting, j, counts);
         if (j < window.lo || j >= window.hi) {
             if (counts.tested)
-                advance_plain(r, static_cast<uint64_t>(n) * np);
+                advance_plain(r, static_cast<uint64_t>(data.sign_units()) * np);
             continue;
         }
         if (!counts.tested) {
@@ -183,7 +183,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                 cols[t].clear();
                 for (int32_t c = 0; c < all.n_selected; ++c) {
                     const size_t q = static_cast<size_t>(all.selected[static_cast<size_t>(c)]);
-                    if (!bin_holds(plan.bins[b], data.bin_freq[q], data.parent_alleles[q]))
+                    if (!bin_holds(plan.bins[b], data.bin_freq[q], bin_copies(data, q)))
                         continue;
                     if (plan.all_members) {
                         cols[t].push_back(c);

@@ -48,5 +48,5 @@ std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::s
 // the reference loops, one region after another. r has not been drawn
 // from. Regions in plan order must be those of the region file.
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, const VariantTable* variants,
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
                    gsl_rng* r, OutputFile& out, Error& err);

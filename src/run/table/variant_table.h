@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/data/region_place.h"
+
 #include "base/diag/diag.h"
 
 struct VariantTable {
@@ -28,9 +30,4 @@ inline bool has_variant(const VariantTable& t, int32_t q)
 // Where variants first..last (1-based, both listed) lie: the chromosome of
 // the first, its position, and the last's position, -1 when the last lies on
 // another chromosome.
-struct RegionPlace {
-    std::string chrom;
-    long long start = -1;
-    long long end = -1;
-};
 RegionPlace region_place(const VariantTable& t, int32_t first, int32_t last);
