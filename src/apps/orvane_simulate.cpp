@@ -24,6 +24,7 @@
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "base/text/fields.h"
+#include "base/threads/cpu_count.h"
 #include "base/threads/task_threads.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
@@ -256,7 +257,8 @@ void print_usage(const Options& d)
         "                        pedigree.txt's: the same options give another data set.\n"
         "                        Not with --vcf or --x-variants\n"
         "  --text                with --store: also pedigree.txt of the same draws\n"
-        "  --threads N           with --store: threads drawing the blocks [1]\n"
+        "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
+        "                        CPU this process may run on [1]\n"
         "  --help                show this text\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
@@ -440,10 +442,9 @@ Parse parse_args(int argc, char** argv, Options& o)
         print_error("--text", "only with --store");
         return Parse::error;
     }
-    if (o.threads == 0) {
-        print_error("--threads", "needs at least 1");
-        return Parse::error;
-    }
+    // 0: every CPU the process may run on, as in every program.
+    if (o.threads == 0)
+        o.threads = static_cast<uint64_t>(available_cpus());
     if (o.regions > o.variants) {
         print_error("--regions", "%llu regions need at least as many variants, not %llu",
                     static_cast<unsigned long long>(o.regions),
