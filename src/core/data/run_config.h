@@ -29,4 +29,8 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // Families (--flip-unit): a resample flips each family of a study store
+    // with one sign and counts its parents once in the frequencies; else
+    // each trio on its own. The study form's default is family.
+    bool flip_families = false;
 };
