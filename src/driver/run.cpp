@@ -18,6 +18,8 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "counts_out/variant_output.h"
+#include "counts_out/variant_regions.h"
 #include "driver/banner.h"
 #include "driver/config.h"
 #include "driver/study_args.h"
@@ -290,7 +292,7 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
     if (!read_plan_file(cfg.plan_path, plan, err))
@@ -300,8 +302,12 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
-    OutputFile report, tests;
-    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
+    OutputFile report, tests, variant_lines;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err) ||
+        (writes_variants &&
+         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)))
         return false;
     if (!first)
         set_mendel_rates(data);
@@ -318,11 +324,19 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     bool ok = false;
     try {
         ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        if (ok && writes_variants) {
+            PlanShared shared;
+            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats);
+            ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
+                                     test_plan_regions(shared), window.lo, window.hi, first, err);
+        }
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    return ok && finish_output(tests, err) &&
+           (!writes_variants || finish_output(variant_lines, err)) &&
+           (!first || close_output(report, err)) && close_output(tests, err) &&
+           (!writes_variants || close_output(variant_lines, err));
 }
 
 bool run(const RunConfig& cfg, Error& err)
@@ -408,7 +422,7 @@ bool run(const RunConfig& cfg, Error& err)
     if (from_store) {
         load_store_counts(store, data);
         std::vector<uint8_t> keep;
-        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
+        pruned = small_read && !cfg.plain && cfg.plan_path.empty() && !cfg.variant_table_all &&
                  selectable_columns(data, cfg, keep);
         read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
     } else {
@@ -434,7 +448,8 @@ bool run(const RunConfig& cfg, Error& err)
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
 
     if (!cfg.plan_path.empty())
-        return run_plan(cfg, data, rng.get(), range, err);
+        return run_plan(cfg, data, rng.get(), range,
+                        cfg.variants_path.empty() ? nullptr : &variants, err);
 
     // Both outputs are created (under temporary names) before either is
     // written, so a result name that cannot be created stops the run before
@@ -454,10 +469,15 @@ bool run(const RunConfig& cfg, Error& err)
     OutputFile report;
     OutputFile result;
     OutputFile table;
+    OutputFile variant_lines;
+    const bool writes_variants = !cfg.variant_table_path.empty();
     if ((writes_table && !check_table_name(cfg, table_name, result_file, report_name, err)) ||
         (writes_report && !open_output(report, report_name, err)) ||
         !open_output(result, result_file, err) ||
-        (writes_table && !open_output(table, table_name, err)))
+        (writes_table && !open_output(table, table_name, err)) ||
+        (writes_variants &&
+         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)))
         return false;
     if (!writes_report)
         set_mendel_rates(data);
@@ -478,7 +498,7 @@ bool run(const RunConfig& cfg, Error& err)
         sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !pruned)
+    if (!cfg.plain && !pruned && !cfg.variant_table_all)
         keep_selectable_carriers(data, cfg);
 
     bool ok = false;
@@ -508,29 +528,51 @@ bool run(const RunConfig& cfg, Error& err)
     rows.tested = regions;
     rows.facts = &facts;
     rows.variants = cfg.variants_path.empty() ? nullptr : &variants;
-    if (ok && writes_table) {
+    // The transmission counts of each tested region in the table.
+    CountContext counts;
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    RegionWork count_work;
+    TestCountScratch count_scratch;
+    if (ok && (writes_table || writes_variants)) {
         // The frequencies the plan selected with.
         if (data.parent_freq.size() != static_cast<size_t>(data.nall))
             freq = parental_frequencies(data);
         rows.freq = freq.empty() ? &data.parent_freq : &freq;
+    }
+    if (ok && writes_table) {
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        rows.counts = &counts;
+        rows.resid = &resid;
+        rows.work = &count_work;
+        rows.count_scratch = &count_scratch;
         ok = write_table(table, !sharded || cfg.shard.k == 1, rows, span, err);
     }
+    if (ok && writes_variants)
+        ok = write_variant_table(variant_lines, data, cfg, rows.variants, *rows.freq,
+                                 single_run_regions(data, cfg, plan, *rows.freq), span.lo,
+                                 span.hi, !sharded || cfg.shard.k == 1, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
     ok = ok && finish_output(result, err) && (!writes_table || finish_output(table, err)) &&
+         (!writes_variants || finish_output(variant_lines, err)) &&
          (!writes_report || close_output(report, err)) && close_output(result, err) &&
-         (!writes_table || close_output(table, err));
+         (!writes_table || close_output(table, err)) &&
+         (!writes_variants || close_output(variant_lines, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
 }
 
-// Everything written to standard output must have arrived.
-bool finish_stdout(Error& err)
+// Everything written to standard output must have arrived. earlier: the
+// errno of a write that already failed (a text longer than the buffer fails
+// while it is put, and the flush then has nothing left to say why).
+bool finish_stdout(Error& err, int earlier = 0)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
+    if (!errno)
+        errno = earlier;
     if (errno)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
     else
@@ -576,15 +618,17 @@ int orvane_main(int argc, char** argv, bool force_plain)
     const ParseResult parse = parse_command_line(argc, argv, cfg, err, &warnings);
     switch (parse) {
     case ParseResult::help:
-    case ParseResult::version:
+    case ParseResult::version: {
+        errno = 0;
         if (parse == ParseResult::help)
             std::fputs(usage_text().c_str(), stdout);
         else
             std::printf("orvane %s\n", ORVANE_VERSION);
-        if (finish_stdout(err))
+        if (finish_stdout(err, std::ferror(stdout) ? errno : 0))
             return 0;
         print_error(err);
         return exit_failure;
+    }
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);

@@ -29,4 +29,12 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // Transmission counts: --variant-table FILE, a line per variant a tested
+    // region selects (every variant with --variant-table-all); --lovo K with
+    // --lovo-table FILE, the K best regions or tests again, each with one
+    // variant left out.
+    std::string variant_table_path;
+    bool variant_table_all = false;
+    int32_t lovo = 0;
+    std::string lovo_path;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "counts_out/count_columns.h"
 #include "plan/plan_tests.h"
 
 std::string plan_number(const char* fmt, double v)
@@ -41,7 +42,7 @@ std::string test_line_text(const Region& g, const TestLine& t)
         s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
     }
     return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
-           "\tNA\tNA\n";
+           "\tNA\tNA" + (t.counts.empty() ? count_columns_na() : t.counts) + '\n';
 }
 
 std::string omnibus_line_text(const Region& g, bool any, double acat, double minp)
@@ -49,7 +50,7 @@ std::string omnibus_line_text(const Region& g, bool any, double acat, double min
     return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
            '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
            "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
-           '\t' + plan_number("%.6e", minp) + '\n';
+           '\t' + plan_number("%.6e", minp) + count_columns_na() + '\n';
 }
 
 const char* plan_statistic_name(uint32_t bit)

@@ -18,6 +18,9 @@ struct TestLine {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
+    // The transmission counts' columns (counts_out/count_columns.h), last;
+    // empty: NA.
+    std::string counts;
 };
 
 // "NA" for NaN, else v in fmt.

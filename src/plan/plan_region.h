@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "counts/variant_counts.h"
 #include "input/run_config.h"
 #include "input/run_data.h"
 #include "omnibus/skato.h"
@@ -37,6 +38,7 @@ struct PlanShared {
     RunConfig line_cfg;  // result lines with their p-values
     size_t n_tests = 0;  // masks x bins, mask-major
     bool need_vc = false, need_burden = false;
+    CountContext counts;  // the transmission counts of each test
 };
 
 // data read and cleaned, data.parent_freq set.
@@ -85,6 +87,7 @@ struct PlanScratch {
     std::vector<const float*> series;  // the region's vc and burden resamples
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
+    TestCountScratch counts;
 };
 
 // Fills r for region j (tested by count_plan_region); throws

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "counts_out/count_columns.h"
 #include "omnibus/acat.h"
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"
@@ -74,7 +75,8 @@ std::string plan_tests_header()
 {
     return "region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\tn_informative_trios\t"
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
-           "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\n";
+           "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp" +
+           count_columns_header() + '\n';
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
@@ -92,6 +94,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     }
     const ResidualTable resid = build_residual_table(build_expected_geno());
     const float centre = pheno_centre(data.pheno, data.n);
+    CountContext count_ctx;
+    init_count_context(count_ctx, data, centre);
+    TestCountScratch count_scratch;
     const int32_t n = data.n;
     const int32_t n_perm = cfg.n_perm;
     const size_t np = n_perm > 0 ? static_cast<size_t>(n_perm) : 0;
@@ -191,6 +196,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             line.tested = w.n_selected >= cfg.min_variants;
             if (line.tested) {
                 line.informative = count_informative_trios(w, n);
+                line.counts = count_columns_text(
+                    count_work_test(count_ctx, resid, all, &cols[t], count_scratch),
+                    count_ctx.binary);
                 if (need_vc)
                     resample(0, vc[t]);
                 if (need_burden)
