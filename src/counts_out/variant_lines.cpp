@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "counts/tu_stats.h"
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 #include "plan/plan_tests.h"
 
 std::string plan_number(const char* fmt, double v)

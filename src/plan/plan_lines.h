@@ -18,7 +18,7 @@ struct TestLine {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
-    // The transmission counts' columns (counts_out/count_columns.h), last;
+    // The transmission counts' columns (counts/count_columns.h), last;
     // empty: NA.
     std::string counts;
 };

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 #include "omnibus/acat.h"
 #include "omnibus/minp.h"
 #include "plan/plan_lines.h"

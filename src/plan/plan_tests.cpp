@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 #include "omnibus/acat.h"
 #include "omnibus/minp.h"
 #include "omnibus/skato.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 
 TableSpan table_span(const ShardRange* range, const ShardSpec& s, int32_t n_regions)
 {

@@ -1,4 +1,4 @@
-#include "counts_out/count_columns.h"
+#include "counts/count_columns.h"
 
 #include <cmath>
 #include <cstdio>
