@@ -348,6 +348,9 @@ bool check_config(const RunConfig& cfg, Error& err)
     else if (cfg.variant_table_all && cfg.shard.given)
         set_error(err, "", 0, "--variant-table-all: every variant is listed by a whole run, "
                               "not by a shard");
+    else if (cfg.lovo > 0 && cfg.shard.given)
+        set_error(err, "", 0, "--lovo: the regions with the smallest p are the whole run's, "
+                              "not a shard's");
     else if ((cfg.lovo > 0) != !cfg.lovo_path.empty())
         set_error(err, "", 0, cfg.lovo > 0 ? "--lovo needs --lovo-table FILE"
                                            : "--lovo-table is only used with --lovo K");

@@ -18,6 +18,7 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "run/counts/lovo.h"
 #include "run/counts/variant_output.h"
 #include "run/counts/variant_regions.h"
 #include "run/driver/banner.h"
@@ -313,12 +314,14 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
-    OutputFile report, tests, variant_lines;
+    OutputFile report, tests, variant_lines, lovo;
     const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
     if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err) ||
         (writes_variants &&
          !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
-                                             : cfg.variant_table_path, err)))
+                                             : cfg.variant_table_path, err)) ||
+        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
         return false;
     if (!first)
         set_mendel_rates(data);
@@ -344,10 +347,20 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) &&
-           (!writes_variants || finish_output(variant_lines, err)) &&
+    ok = ok && finish_output(tests, err);
+    if (ok && writes_lovo) {
+        // The lines just written name the tests with the smallest p.
+        std::vector<LovoTarget> targets;
+        ok = plan_targets(data, cfg, plan, cfg.plan_stats,
+                          tests.temp_path.empty() ? tests.path : tests.temp_path,
+                          cfg.lovo, targets, err) &&
+             write_lovo(lovo, data, cfg, targets, variants, err);
+    }
+    return ok && (!writes_variants || finish_output(variant_lines, err)) &&
+           (!writes_lovo || finish_output(lovo, err)) &&
            (!first || close_output(report, err)) && close_output(tests, err) &&
-           (!writes_variants || close_output(variant_lines, err));
+           (!writes_variants || close_output(variant_lines, err)) &&
+           (!writes_lovo || close_output(lovo, err));
 }
 
 bool run(const RunConfig& cfg, Error& err)
@@ -481,14 +494,17 @@ bool run(const RunConfig& cfg, Error& err)
     OutputFile result;
     OutputFile table;
     OutputFile variant_lines;
+    OutputFile lovo;
     const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
     if ((writes_table && !check_table_name(cfg, table_name, result_file, report_name, err)) ||
         (writes_report && !open_output(report, report_name, err)) ||
         !open_output(result, result_file, err) ||
         (writes_table && !open_output(table, table_name, err)) ||
         (writes_variants &&
          !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
-                                             : cfg.variant_table_path, err)))
+                                             : cfg.variant_table_path, err)) ||
+        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
         return false;
     if (!writes_report)
         set_mendel_rates(data);
@@ -544,7 +560,7 @@ bool run(const RunConfig& cfg, Error& err)
     const ResidualTable resid = build_residual_table(build_expected_geno());
     RegionWork count_work;
     TestCountScratch count_scratch;
-    if (ok && (writes_table || writes_variants)) {
+    if (ok && (writes_table || writes_variants || writes_lovo)) {
         // The frequencies the plan selected with.
         if (data.parent_freq.size() != static_cast<size_t>(data.nall))
             freq = parental_frequencies(data);
@@ -562,13 +578,19 @@ bool run(const RunConfig& cfg, Error& err)
         ok = write_variant_table(variant_lines, data, cfg, rows.variants, *rows.freq,
                                  single_run_regions(data, cfg, plan, *rows.freq), span.lo,
                                  span.hi, !sharded || cfg.shard.k == 1, err);
+    if (ok && writes_lovo)
+        ok = write_lovo(lovo, data, cfg,
+                        single_run_targets(data, cfg, plan, facts, *rows.freq, cfg.lovo),
+                        rows.variants, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
     ok = ok && finish_output(result, err) && (!writes_table || finish_output(table, err)) &&
          (!writes_variants || finish_output(variant_lines, err)) &&
+         (!writes_lovo || finish_output(lovo, err)) &&
          (!writes_report || close_output(report, err)) && close_output(result, err) &&
          (!writes_table || close_output(table, err)) &&
-         (!writes_variants || close_output(variant_lines, err));
+         (!writes_variants || close_output(variant_lines, err)) &&
+         (!writes_lovo || close_output(lovo, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
