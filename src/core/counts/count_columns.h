@@ -12,7 +12,7 @@
 //   score                   the signed weighted burden score (its square is
 //                           the burden statistic), %.9g
 //   score_z                 score over its standard deviation under sign
-//                           flips of whole trios, NA when that is 0
+//                           flips of whole trios (or families), NA when 0
 //   n_carrier_trios         trios with a non-zero state at a test variant
 //
 // All NA where the test (or region) is not tested.

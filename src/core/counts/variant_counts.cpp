@@ -51,13 +51,26 @@ TestCounts count_test(const CountContext& ctx, const ResidualTable& resid, const
     }
     std::sort(sc.touched.begin(), sc.touched.end());
     out.n_carrier_trios = static_cast<int32_t>(sc.touched.size());
+    const RunData& d = *ctx.data;
+    if (d.by_family() && sc.unit_sum.size() != static_cast<size_t>(d.n_families))
+        sc.unit_sum.assign(static_cast<size_t>(d.n_families), 0.0);
     for (uint32_t t : sc.touched) {
         const float term = ctx.centred[t] * sc.total[t];
         out.score = term + out.score;
-        out.score_var += static_cast<double>(term) * static_cast<double>(term);
+        // A family's trios share one sign: their terms move together.
+        if (d.by_family())
+            sc.unit_sum[d.family[t]] += static_cast<double>(term);
+        else
+            out.score_var += static_cast<double>(term) * static_cast<double>(term);
         sc.total[t] = 0.0f;
         sc.seen[t] = 0;
     }
+    if (d.by_family())
+        for (uint32_t t : sc.touched) {
+            double& u = sc.unit_sum[d.family[t]];
+            out.score_var += u * u;
+            u = 0.0;
+        }
     return out;
 }
 

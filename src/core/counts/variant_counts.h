@@ -23,7 +23,8 @@ struct TestCounts {
     int32_t n_carrier_trios = 0;  // trios with a non-zero state at one variant at least
     // The burden score B = sum_t r_t sum_c w_c G[t][c], summed as the burden
     // statistic sums it (its square has the statistic's bits), and its
-    // variance under sign flips of whole trios, sum_t (r_t T_t)^2 in double.
+    // variance under the run's sign flips, the sum over its sign units
+    // (trios, or families) of (sum of their r_t T_t)^2, in double.
     float score = 0.0f;
     double score_var = 0.0;
 };
@@ -33,6 +34,7 @@ struct TestCountScratch {
     std::vector<float> total;       // per trio, 0 between calls
     std::vector<uint32_t> touched;  // trios with an entry
     std::vector<uint8_t> seen;      // per trio, 0 between calls
+    std::vector<double> unit_sum;   // per family, 0 between calls
     std::vector<int32_t> q;         // a test's variants and weights
     std::vector<float> w;
 };

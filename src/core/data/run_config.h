@@ -29,6 +29,10 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // Families (--flip-unit): a resample flips each family of a study store
+    // with one sign and counts its parents once in the frequencies; else
+    // each trio on its own. The study form's default is family.
+    bool flip_families = false;
     // Transmission counts: --variant-table FILE, a line per variant a tested
     // region selects (every variant with --variant-table-all); --lovo K with
     // --lovo-table FILE, the K best regions or tests again, each with one

@@ -135,11 +135,12 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
     PlanShared s;
     plan_shared_init(s, data, cfg, plan, stats);
     const size_t nb = plan.bins.size();
-    // Each region's first draw: tested regions draw n x n_perm each, in order.
+    // Each region's first draw: tested regions draw a sign per trio (or
+    // family) and resample, in order.
     std::vector<uint64_t> first(static_cast<size_t>(data.n_regions), 0);
     uint64_t at = 0;
     PlanRegionCounts c;
-    const uint64_t per_region = static_cast<uint64_t>(data.n) *
+    const uint64_t per_region = static_cast<uint64_t>(data.sign_units()) *
                                 static_cast<uint64_t>(std::max(cfg.n_perm, 0));
     for (int32_t j = 0; j < data.n_regions; ++j) {
         first[static_cast<size_t>(j)] = at;

@@ -344,26 +344,89 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
             ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
                                      test_plan_regions(shared), window.lo, window.hi, first, err);
         }
+        ok = ok && finish_output(tests, err);
+        if (ok && writes_lovo) {
+            // The lines just written name the tests with the smallest p.
+            std::vector<LovoTarget> targets;
+            ok = plan_targets(data, cfg, plan, cfg.plan_stats,
+                              tests.temp_path.empty() ? tests.path : tests.temp_path, cfg.lovo,
+                              targets, err) &&
+                 write_lovo(lovo, data, cfg, targets, variants, err);
+        }
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    ok = ok && finish_output(tests, err);
-    if (ok && writes_lovo) {
-        // The lines just written name the tests with the smallest p.
-        std::vector<LovoTarget> targets;
-        ok = plan_targets(data, cfg, plan, cfg.plan_stats,
-                          tests.temp_path.empty() ? tests.path : tests.temp_path,
-                          cfg.lovo, targets, err) &&
-             write_lovo(lovo, data, cfg, targets, variants, err);
-    }
     return ok && (!writes_variants || finish_output(variant_lines, err)) &&
-           (!writes_lovo || finish_output(lovo, err)) &&
-           (!first || close_output(report, err)) && close_output(tests, err) &&
-           (!writes_variants || close_output(variant_lines, err)) &&
+           (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
+           close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
            (!writes_lovo || close_output(lovo, err));
 }
 
-bool run(const RunConfig& cfg, Error& err)
+// What decides which steps the run takes and in what order, fixed by the
+// settings and the kind of trio input before anything is read.
+struct RunSteps {
+    bool from_store = false;     // the trio input is a study store (known by its magic)
+    bool sharded = false;        // --shard K/N: this part's regions only
+    bool dense = false;          // genotypes held one byte per trio and variant
+    bool many_tests = false;     // a plan of many tests: OUTDIR/tests.tsv, no result file
+    bool writes_report = false;  // the Mendelian report
+    bool writes_table = false;   // --table
+};
+
+RunSteps choose_steps(const RunConfig& cfg)
+{
+    RunSteps s;
+    // A study store holds its trio count, and the weight file still fixes
+    // the variants.
+    s.from_store = is_store_file(cfg.pedigree_path);
+    s.sharded = cfg.shard.given;
+    // Only the reference loops hold the genotypes dense; every other run
+    // reads them into carrier lists, which grow with the carriers as read.
+    s.dense = cfg.plain;
+    s.many_tests = !cfg.plan_path.empty();
+    // The report is whole in shard 1 and absent from the other shards, which
+    // still need the rates to select their regions.
+    s.writes_report = !s.sharded || cfg.shard.k == 1;
+    s.writes_table = !cfg.table_path.empty();
+    return s;
+}
+
+// What the phases found, each filling its part for the later ones.
+struct RunFound {
+    // count_inputs: where the text trio file's lines lie, or the store.
+    LineIndex ped_index;
+    StoreFile store;
+    // The small inputs (pass, regions, weights) when read before the
+    // genotypes; their error waits until the trio input has been read, so
+    // that every shard reports the same first error as a whole run.
+    bool small_read = false;
+    Error small_err;
+    // read_inputs
+    ShardRange range;                  // this shard's regions and columns
+    std::unique_ptr<float[]> Qstat_p;  // the reference loops' resampled statistics
+    bool pruned = false;               // only the lists of selectable variants were decoded
+    VariantTable variants;             // --variants
+    // plan_tests: which regions are tested, where each one's signs start.
+    RegionPlan plan;
+    std::span<const PlannedRegion> regions;  // those of this run (a shard's own)
+    // test_regions: each tested region's facts, for the table and the closing counts.
+    std::vector<RegionFacts> facts;
+};
+
+// The outputs of a run of one test per region, under temporary names until
+// the run is complete.
+struct RunOutputs {
+    std::string report_name;
+    std::string result_file;
+    std::string table_name;
+    OutputFile report;
+    OutputFile result;
+    OutputFile table;
+    OutputFile variant_lines;  // --variant-table
+    OutputFile lovo;           // --lovo
+};
+
+bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
@@ -371,38 +434,35 @@ bool run(const RunConfig& cfg, Error& err)
     if (!check_rng_type(err))
         return false;
     gsl_rng_env_setup();
-    RngPtr rng(gsl_rng_alloc(gsl_rng_default));
+    rng.reset(gsl_rng_alloc(gsl_rng_default));
     if (!rng) {
         set_error(err, "", 0, "cannot set up the random number generator");
         return false;
     }
+    return true;
+}
 
-    RunData data;
-    int32_t ped_lines = 0;
+// The trio count and the variant and region counts (a store's from its
+// header, beside the small inputs), then the banner.
+bool count_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                  Error& err)
+{
     // The reference build reads the pedigree on one thread, the serial way.
     const int ped_threads = cfg.plain ? 1 : cfg.threads;
-    LineIndex ped_index;
-    // A study store in place of the trio file is known by its magic; it
-    // holds its trio count, and the weight file still fixes the variants.
-    StoreFile store;
-    const bool from_store = is_store_file(cfg.pedigree_path);
-    // The small inputs' error, if any, waits until the trio file has been
-    // read (see below).
-    Error small_err;
-    bool small_read = false;
-    if (from_store) {
-        if (!open_store_and_small_inputs(cfg, store, data, ped_threads, err, small_read,
-                                         small_err))
+    if (steps.from_store) {
+        if (!open_store_and_small_inputs(cfg, found.store, data, ped_threads, err,
+                                         found.small_read, found.small_err))
             return false;
-        if (store.header.n_variants != data.nall) {
+        if (found.store.header.n_variants != data.nall) {
             set_error(err, cfg.pedigree_path, 0, "the store holds %d variants, the weight file "
-                      "%s has %d lines", store.header.n_variants, cfg.weight_path.c_str(),
+                      "%s has %d lines", found.store.header.n_variants, cfg.weight_path.c_str(),
                       data.nall);
             return false;
         }
-        data.n = store.header.n_trios;
+        data.n = found.store.header.n_trios;
     } else {
-        if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &ped_index) ||
+        int32_t ped_lines = 0;
+        if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &found.ped_index) ||
             !line_count(cfg.weight_path, data.nall, err) ||
             !line_count(cfg.region_path, data.n_regions, err))
             return false;
@@ -412,200 +472,232 @@ bool run(const RunConfig& cfg, Error& err)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
         return false;
     }
+    return true;
+}
 
-    // All four inputs are read before anything is written, so a bad file
-    // leaves no partial output behind.
-    const bool sharded = cfg.shard.given;
-    std::unique_ptr<float[]> Qstat_p;
-    // Only the reference loops hold the genotypes dense; every other run
-    // reads them into carrier lists, which grow with the carriers as read.
-    const bool dense = cfg.plain;
-    if ((dense && !sharded && !allocate_genotypes(data, err)) ||
-        !allocate_values(data, cfg, Qstat_p, err))
+// All four inputs (and --variants), read before anything is written, so a
+// bad file leaves no partial output behind.
+bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                 Error& err)
+{
+    const int ped_threads = cfg.plain ? 1 : cfg.threads;
+    if ((steps.dense && !steps.sharded && !allocate_genotypes(data, err)) ||
+        !allocate_values(data, cfg, found.Qstat_p, err))
         return false;
     // A shard keeps only the genotype columns of its regions, and which those
-    // are follows from the three small inputs: it reads them first. Their
-    // error, if any, waits until the pedigree has been read, so that every
-    // shard reports the same first error as a whole run. A store's counts
-    // come before its lists, so a whole run on a store reads the three
-    // first too, and decodes only the lists of the variants a region can
-    // select (every block is still read and checked).
-    ShardRange range;
-    if (sharded && !from_store)
-        small_read = read_small_inputs(cfg, data, small_err);
-    if (sharded) {
-        if (small_read)
-            range = shard_range(data, cfg, cfg.shard);
-        data.col_lo = range.col_lo;
-        data.col_hi = range.col_hi;
-        if (dense && !allocate_genotypes(data, err))
+    // are follows from the three small inputs: it reads them first. A
+    // store's counts come before its lists, so a whole run on a store reads
+    // the three first too, and decodes only the lists of the variants a
+    // region can select (every block is still read and checked).
+    if (steps.sharded && !steps.from_store)
+        found.small_read = read_small_inputs(cfg, data, found.small_err);
+    if (steps.sharded) {
+        if (found.small_read)
+            found.range = shard_range(data, cfg, cfg.shard);
+        data.col_lo = found.range.col_lo;
+        data.col_hi = found.range.col_hi;
+        if (steps.dense && !allocate_genotypes(data, err))
             return false;
     }
-    bool pruned = false;
     bool read = false;
-    if (from_store) {
-        load_store_counts(store, data);
+    if (steps.from_store) {
+        load_store_counts(found.store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
-        pruned = small_read && !cfg.plain && cfg.plan_path.empty() && !cfg.variant_table_all &&
-                 selectable_columns(data, cfg, keep);
-        read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
+        found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
+                       !cfg.variant_table_all && selectable_columns(data, cfg, keep);
+        read = load_store_lists(found.store, data, err, ped_threads,
+                                found.pruned ? &keep : nullptr);
     } else {
         read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
                          : check_mendel_threaded(cfg.pedigree_path, data, ped_threads, err,
-                                                 &ped_index);
+                                                 &found.ped_index);
     }
     if (!read)
         return false;
-    if (small_err.failed()) {
-        err = small_err;
+    if (found.small_err.failed()) {
+        err = found.small_err;
         return false;
     }
-    if (!sharded && !from_store && !read_small_inputs(cfg, data, err))
+    if (!steps.sharded && !steps.from_store && !read_small_inputs(cfg, data, err))
         return false;
-    VariantTable variants;
-    if (!cfg.variants_path.empty() && (!read_variant_table(cfg.variants_path, variants, err) ||
-                                       !check_variant_table(variants, data, cfg, err)))
+    if (!cfg.variants_path.empty() &&
+        (!read_variant_table(cfg.variants_path, found.variants, err) ||
+         !check_variant_table(found.variants, data, cfg, err)))
         return false;
     if (all_centred_zero(data.pheno))
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    return true;
+}
 
-    if (!cfg.plan_path.empty())
-        return run_plan(cfg, data, rng.get(), range,
-                        cfg.variants_path.empty() ? nullptr : &variants, err);
-
-    // Both outputs are created (under temporary names) before either is
-    // written, so a result name that cannot be created stops the run before
-    // any work; they get their names only at the end of a complete run. The
-    // report is whole in shard 1 and absent from the other shards, which
-    // still need the rates to select their regions.
-    const bool writes_report = !sharded || cfg.shard.k == 1;
+// Both outputs (and the table) are created under temporary names before
+// either is written, so a result name that cannot be created stops the run
+// before any work; they get their names only at the end of a complete run.
+// Then the Mendelian report is written (or, without it, only the rates set).
+bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunOutputs& out,
+                  Error& err)
+{
     const std::string result_name =
         make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    const std::string report_name =
+    out.report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    const bool writes_table = !cfg.table_path.empty();
-    const std::string table_name = !writes_table ? std::string()
-                                   : sharded     ? part_name(cfg.table_path, cfg.shard)
-                                                 : cfg.table_path;
-    const std::string result_file = sharded ? part_name(result_name, cfg.shard) : result_name;
-    OutputFile report;
-    OutputFile result;
-    OutputFile table;
-    OutputFile variant_lines;
-    OutputFile lovo;
-    const bool writes_variants = !cfg.variant_table_path.empty();
-    const bool writes_lovo = cfg.lovo > 0;
-    if ((writes_table && !check_table_name(cfg, table_name, result_file, report_name, err)) ||
-        (writes_report && !open_output(report, report_name, err)) ||
-        !open_output(result, result_file, err) ||
-        (writes_table && !open_output(table, table_name, err)) ||
-        (writes_variants &&
-         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+    out.table_name = !steps.writes_table ? std::string()
+                     : steps.sharded     ? part_name(cfg.table_path, cfg.shard)
+                                         : cfg.table_path;
+    out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
+    if ((steps.writes_table &&
+         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+        (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
+        !open_output(out.result, out.result_file, err) ||
+        (steps.writes_table && !open_output(out.table, out.table_name, err)) ||
+        (!cfg.variant_table_path.empty() &&
+         !open_output(out.variant_lines, steps.sharded
+                                             ? part_name(cfg.variant_table_path, cfg.shard)
                                              : cfg.variant_table_path, err)) ||
-        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
+        (cfg.lovo > 0 && !open_output(out.lovo, cfg.lovo_path, err)))
         return false;
-    if (!writes_report)
+    if (!steps.writes_report)
         set_mendel_rates(data);
-    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
-             !finish_output(report, err))
+    else if (!write_mendel_report_threaded(out.report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(out.report, err))
         return false;
+    return true;
+}
 
+// Which regions are tested and where each one's signs start. A shard plans
+// them all, for the offsets, and tests its own.
+bool plan_tests(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                Error& err)
+{
     // The fast paths take every variant's parental frequency from the counts
     // made while reading instead of counting it again region by region.
-    if (!cfg.plain && !pruned)
+    if (!cfg.plain && !found.pruned)
         data.parent_freq = parental_frequencies(data);
-    // Which regions are tested, and where each one's signs start. A shard
-    // plans them all, for the offsets, and tests its own.
-    RegionPlan plan;
-    if (!plan_regions(data, cfg, plan, err))
+    if (!plan_regions(data, cfg, found.plan, err))
         return false;
-    const std::span<const PlannedRegion> regions =
-        sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
+    found.regions = steps.sharded ? shard_regions(found.plan, found.range)
+                                  : std::span<const PlannedRegion>(found.plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !pruned && !cfg.variant_table_all)
+    if (!cfg.plain && !found.pruned && !cfg.variant_table_all)
         keep_selectable_carriers(data, cfg);
+    return true;
+}
 
+// The region loop: the serial one (the reference, or one thread) or the
+// threaded one, writing the result lines.
+bool test_regions(const RunConfig& cfg, const RunData& data, gsl_rng* rng, RunFound& found,
+                  RunOutputs& out, Error& err)
+{
     bool ok = false;
     ProgressLine progress;
-    progress_begin(progress, static_cast<int32_t>(regions.size()));
-    // Each tested region's facts, for the table and the closing counts.
-    std::vector<RegionFacts> facts;
+    progress_begin(progress, static_cast<int32_t>(found.regions.size()));
     try {
         // --plain is the single-threaded reference; one thread is the serial loop itself.
         if (cfg.plain || cfg.threads <= 1)
-            ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err,
-                                  &progress, &facts);
+            ok = run_region_tests(data, cfg, found.regions, rng, found.Qstat_p.get(), out.result,
+                                  err, &progress, &found.facts);
         else
-            ok = run_region_tests_threaded(data, cfg, regions, rng.get(), result, err,
-                                           &progress, PieceBounds{}, &facts);
+            ok = run_region_tests_threaded(data, cfg, found.regions, rng, out.result, err,
+                                           &progress, PieceBounds{}, &found.facts);
     } catch (const std::bad_alloc&) {
         // A region's work arrays hold 8 bytes per carrier of its selected variants.
-        set_error(err, result.path, 0, "out of memory while testing the regions");
+        set_error(err, out.result.path, 0, "out of memory while testing the regions");
     }
     progress_end(progress);
-    const TableSpan span = table_span(sharded ? &range : nullptr, cfg.shard, data.n_regions);
+    return ok;
+}
+
+// The table, then every file under its final name, then the closing line.
+bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                RunOutputs& out, Error& err)
+{
+    const TableSpan span =
+        table_span(steps.sharded ? &found.range : nullptr, cfg.shard, data.n_regions);
     std::vector<float> freq;
     TableInputs rows;
     rows.data = &data;
     rows.cfg = &cfg;
-    rows.plan = &plan;
-    rows.tested = regions;
-    rows.facts = &facts;
-    rows.variants = cfg.variants_path.empty() ? nullptr : &variants;
+    rows.plan = &found.plan;
+    rows.tested = found.regions;
+    rows.facts = &found.facts;
+    rows.variants = cfg.variants_path.empty() ? nullptr : &found.variants;
+    bool ok = true;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    // The frequencies the plan selected with.
+    if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+        freq = parental_frequencies(data);
+    rows.freq = freq.empty() ? &data.parent_freq : &freq;
     // The transmission counts of each tested region in the table.
     CountContext counts;
     const ResidualTable resid = build_residual_table(build_expected_geno());
     RegionWork count_work;
     TestCountScratch count_scratch;
-    if (ok && (writes_table || writes_variants || writes_lovo)) {
-        // The frequencies the plan selected with.
-        if (data.parent_freq.size() != static_cast<size_t>(data.nall))
-            freq = parental_frequencies(data);
-        rows.freq = freq.empty() ? &data.parent_freq : &freq;
-    }
-    if (ok && writes_table) {
+    if (steps.writes_table) {
         init_count_context(counts, data, pheno_centre(data.pheno, data.n));
         rows.counts = &counts;
         rows.resid = &resid;
         rows.work = &count_work;
         rows.count_scratch = &count_scratch;
-        ok = write_table(table, !sharded || cfg.shard.k == 1, rows, span, err);
+        ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
     }
     if (ok && writes_variants)
-        ok = write_variant_table(variant_lines, data, cfg, rows.variants, *rows.freq,
-                                 single_run_regions(data, cfg, plan, *rows.freq), span.lo,
-                                 span.hi, !sharded || cfg.shard.k == 1, err);
+        ok = write_variant_table(out.variant_lines, data, cfg, rows.variants, *rows.freq,
+                                 single_run_regions(data, cfg, found.plan, *rows.freq), span.lo,
+                                 span.hi, !steps.sharded || cfg.shard.k == 1, err);
     if (ok && writes_lovo)
-        ok = write_lovo(lovo, data, cfg,
-                        single_run_targets(data, cfg, plan, facts, *rows.freq, cfg.lovo),
+        ok = write_lovo(out.lovo, data, cfg,
+                        single_run_targets(data, cfg, found.plan, found.facts, *rows.freq,
+                                           cfg.lovo),
                         rows.variants, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
-    ok = ok && finish_output(result, err) && (!writes_table || finish_output(table, err)) &&
-         (!writes_variants || finish_output(variant_lines, err)) &&
-         (!writes_lovo || finish_output(lovo, err)) &&
-         (!writes_report || close_output(report, err)) && close_output(result, err) &&
-         (!writes_table || close_output(table, err)) &&
-         (!writes_variants || close_output(variant_lines, err)) &&
-         (!writes_lovo || close_output(lovo, err));
+    ok = ok && finish_output(out.result, err) &&
+         (!steps.writes_table || finish_output(out.table, err)) &&
+         (!writes_variants || finish_output(out.variant_lines, err)) &&
+         (!writes_lovo || finish_output(out.lovo, err)) &&
+         (!steps.writes_report || close_output(out.report, err)) &&
+         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err)) &&
+         (!writes_variants || close_output(out.variant_lines, err)) &&
+         (!writes_lovo || close_output(out.lovo, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
 }
 
-// Everything written to standard output must have arrived. earlier: the
-// errno of a write that already failed (a text longer than the buffer fails
-// while it is put, and the flush then has nothing left to say why).
-bool finish_stdout(Error& err, int earlier = 0)
+// The run in its phases; each phase's findings are in found for the next.
+bool run(const RunConfig& cfg, Error& err)
+{
+    RngPtr rng;
+    if (!set_up_run(cfg, rng, err))
+        return false;
+    const RunSteps steps = choose_steps(cfg);
+    RunData data;
+    RunFound found;
+    if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
+        return false;
+    if (steps.many_tests)
+        return run_plan(cfg, data, rng.get(), found.range,
+                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
+    RunOutputs out;
+    return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
+           test_regions(cfg, data, rng.get(), found, out, err) &&
+           finish_run(cfg, steps, data, found, out, err);
+}
+
+// Everything written to standard output must have arrived.
+bool finish_stdout(Error& err)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
-    if (!errno)
-        errno = earlier;
     if (errno)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
     else
@@ -651,17 +743,20 @@ int orvane_main(int argc, char** argv, bool force_plain)
     const ParseResult parse = parse_command_line(argc, argv, cfg, err, &warnings);
     switch (parse) {
     case ParseResult::help:
-    case ParseResult::version: {
+    case ParseResult::version:
         errno = 0;
-        if (parse == ParseResult::help)
-            std::fputs(usage_text().c_str(), stdout);
-        else
-            std::printf("orvane %s\n", ORVANE_VERSION);
-        if (finish_stdout(err, std::ferror(stdout) ? errno : 0))
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
+        if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+            print_error(err);
+            return exit_failure;
+        }
+        if (finish_stdout(err))
             return 0;
         print_error(err);
         return exit_failure;
-    }
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);
