@@ -133,7 +133,7 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
     }
     const std::string tests_tsv = buf.str();
     PlanShared s;
-    plan_shared_init(s, data, cfg, plan, stats);
+    plan_shared_init(s, data, cfg, plan, stats, RegionPlaces{});
     const size_t nb = plan.bins.size();
     // Each region's first draw: tested regions draw a sign per trio (or
     // family) and resample, in order.

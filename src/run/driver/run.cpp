@@ -36,6 +36,8 @@
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
 #include "base/threads/task_threads.h"
+#include "run/plan/default_plan.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_file.h"
 #include "run/plan/plan_tests.h"
 #include "run/mendel/mendel_check.h"
@@ -326,8 +328,18 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
               const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
@@ -356,10 +368,10 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
         if (ok && writes_variants) {
             PlanShared shared;
-            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats);
+            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
             ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
                                      test_plan_regions(shared), window.lo, window.hi, first, err);
         }
@@ -375,10 +387,15 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && (!writes_variants || finish_output(variant_lines, err)) &&
-           (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
-           close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
-           (!writes_lovo || close_output(lovo, err));
+    ok = ok && (!writes_variants || finish_output(variant_lines, err)) &&
+         (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
+         close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
+         (!writes_lovo || close_output(lovo, err));
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 // What decides which steps the run takes and in what order, fixed by the
@@ -402,7 +419,7 @@ RunSteps choose_steps(const RunConfig& cfg)
     // Only the reference loops hold the genotypes dense; every other run
     // reads them into carrier lists, which grow with the carriers as read.
     s.dense = cfg.plain;
-    s.many_tests = !cfg.plan_path.empty();
+    s.many_tests = is_plan_run(cfg);
     // The report is whole in shard 1 and absent from the other shards, which
     // still need the rates to select their regions.
     s.writes_report = !s.sharded || cfg.shard.k == 1;
@@ -790,6 +807,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
     if (!check_config(cfg, err)) {
         print_error(err);
         remove_created_dirs(plan_args.created);
