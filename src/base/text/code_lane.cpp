@@ -126,7 +126,7 @@ int32_t take_digit_run(SimdLevel level, char*& p, const char* e, int32_t* out, i
         return take_run_avx2(p, e, out, room);
     case SimdLevel::sse2:
         return take_run_sse2(p, e, out, room);
-    case SimdLevel::none:
+    case SimdLevel::plain:
         break;
     }
     return 0;

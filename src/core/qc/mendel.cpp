@@ -1,6 +1,6 @@
 #include "core/qc/mendel.h"
 
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "core/qc/trio_state.h"
 
 #if defined(__x86_64__)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 #include "core/stat/sparse_stat.h"
 
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "core/stat/flip_by_bit.h"
 
 #if defined(__x86_64__)
