@@ -309,6 +309,7 @@ TEST(SignBits, KernelFollowsTheLevelInForce)
     }
     if (best_simd_level() >= SimdLevel::avx2) {
         set_simd_level(SimdLevel::avx2);
+        g.use_avx2 = true;  // as seeded at that level
         EXPECT_EQ(sign_kernel_for(g), SimdLevel::avx2);
         g.use_avx2 = false;
         EXPECT_EQ(sign_kernel_for(g), SimdLevel::sse2);

@@ -398,16 +398,10 @@ TEST(AllFinite, RejectsAnyInfinityOrNan)
         }
 }
 
-TEST(StatKernels, NameIsTheBestAvailableKernel)
+TEST(StatKernels, NameIsTheLevelInForce)
 {
-    const std::string name = stat_kernel_name();
+    EXPECT_STREQ(stat_kernel_name(), simd_level_name(simd_level()));
     EXPECT_TRUE(simd_level_available(SimdLevel::plain));
-    if (simd_level_available(SimdLevel::avx2))
-        EXPECT_EQ(name, "avx2");
-    else if (simd_level_available(SimdLevel::sse2))
-        EXPECT_EQ(name, "sse2");
-    else
-        EXPECT_EQ(name, "scalar");
 #if defined(__x86_64__)
     EXPECT_TRUE(simd_level_available(SimdLevel::sse2));
 #endif
