@@ -39,7 +39,22 @@ struct RegionWork {
         bool used = false;
     };
     std::vector<WeightMemo> weight_memo;
+    // The resampling units: a resample draws n_signs signs, and trio t takes
+    // the sign sign_unit[t] (its family's, the run's data.family). Null:
+    // each trio its own sign, n of them.
+    const uint32_t* sign_unit = nullptr;
+    int32_t n_signs = 0;
 };
+
+// Signs a resample of w draws, and which of them trio t takes.
+inline int32_t signs_per_resample(const RegionWork& w, int32_t n)
+{
+    return w.sign_unit ? w.n_signs : n;
+}
+inline uint32_t sign_of_trio(const RegionWork& w, uint32_t t)
+{
+    return w.sign_unit ? w.sign_unit[t] : t;
+}
 
 // Fills w.geno from the lists (n trios), unless it is filled already.
 void dense_residuals(RegionWork& w, int32_t n);
@@ -62,11 +77,13 @@ float parental_frequency(const RunData& data, size_t q, float count);
 float pheno_centre(const std::vector<float>& pheno, int32_t n);
 
 // The four per-variant filters of the selection: parental frequency pf at
-// most the frequency bound, Mendelian rate at most its bound, pass and
-// weight values positive (a NaN fails every comparison).
+// most the frequency bound (in a plan run: one of the plan's bins holds the
+// variant), Mendelian rate at most its bound, pass and weight values
+// positive (a NaN fails every comparison).
 inline bool variant_selected(const RunData& data, const RunConfig& cfg, size_t q, float pf)
 {
-    return pf <= cfg.maf_cutoff && data.mend[q] <= cfg.mendel_cutoff && data.pass[q] > 0.0f &&
+    const bool in_bound = data.in_bins.empty() ? pf <= cfg.maf_cutoff : data.in_bins[q] != 0;
+    return in_bound && data.mend[q] <= cfg.mendel_cutoff && data.pass[q] > 0.0f &&
            data.weight_ns[q] > 0.0f;
 }
 

@@ -18,11 +18,13 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "base/io/temp_cleanup.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
 #include "base/text/line_count.h"
 #include "base/io/output_file.h"
+#include "base/io/output_over_input.h"
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
@@ -31,6 +33,8 @@
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
 #include "base/threads/task_threads.h"
+#include "run/plan/default_plan.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_file.h"
 #include "run/plan/plan_tests.h"
 #include "run/mendel/mendel_check.h"
@@ -237,9 +241,8 @@ void say_region_counts(const RegionCounts& c, int32_t regions, const RunConfig& 
                  c.uninformative == 1 ? "" : "s");
 }
 
-// --table must not take the name of another output of the run, nor replace
-// one of its inputs.
-bool check_table_name(const RunConfig& cfg, const std::string& table, const std::string& result,
+// --table must not take the name of another output of the run.
+bool check_table_name(const std::string& table, const std::string& result,
                       const std::string& report, Error& err)
 {
     if (table == result || table == report) {
@@ -247,19 +250,37 @@ bool check_table_name(const RunConfig& cfg, const std::string& table, const std:
                   table == result ? "result file" : "Mendelian error report");
         return false;
     }
-    struct stat out_st;
-    if (::stat(table.c_str(), &out_st) != 0 || !S_ISREG(out_st.st_mode))
-        return true;
-    for (const std::string* in : {&cfg.pedigree_path, &cfg.pass_path, &cfg.region_path,
-                                  &cfg.weight_path, &cfg.variants_path}) {
-        struct stat in_st;
-        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
-            in_st.st_ino == out_st.st_ino) {
-            set_error(err, "", 0, "--table: '%s' is an input of the run", table.c_str());
-            return false;
-        }
-    }
     return true;
+}
+
+// Every file this run (or this shard) may write, by the names it will have.
+std::vector<RunFile> run_outputs(const RunConfig& cfg)
+{
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
+    std::vector<RunFile> out;
+    if (first)
+        out.push_back({"Mendelian error report",
+                       make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff,
+                                        cfg.ro)});
+    if (!cfg.plan_path.empty()) {
+        out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
+        return out;
+    }
+    const std::string result =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    out.push_back({"result file", sharded ? part_name(result, cfg.shard) : result});
+    if (!cfg.table_path.empty())
+        out.push_back({"--table file",
+                       sharded ? part_name(cfg.table_path, cfg.shard) : cfg.table_path});
+    return out;
+}
+
+std::vector<RunFile> run_inputs(const RunConfig& cfg)
+{
+    return {{"trio genotype file", cfg.pedigree_path}, {"pass file", cfg.pass_path},
+            {"region file", cfg.region_path},          {"weight file", cfg.weight_path},
+            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path}};
 }
 
 // Keeps the carrier lists of the kept variants that pass the selection's
@@ -301,11 +322,21 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
@@ -328,12 +359,17 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    ok = ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
+         close_output(tests, err);
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 // What decides which steps the run takes and in what order, fixed by the
@@ -357,7 +393,7 @@ RunSteps choose_steps(const RunConfig& cfg)
     // Only the reference loops hold the genotypes dense; every other run
     // reads them into carrier lists, which grow with the carriers as read.
     s.dense = cfg.plain;
-    s.many_tests = !cfg.plan_path.empty();
+    s.many_tests = is_plan_run(cfg);
     // The report is whole in shard 1 and absent from the other shards, which
     // still need the rates to select their regions.
     s.writes_report = !s.sharded || cfg.shard.k == 1;
@@ -403,7 +439,7 @@ bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
         set_simd_level(SimdLevel::plain);
-    if (!check_rng_type(err))
+    if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
     rng.reset(gsl_rng_alloc(gsl_rng_default));
@@ -474,6 +510,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
     bool read = false;
     if (steps.from_store) {
         load_store_counts(found.store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
                        selectable_columns(data, cfg, keep);
@@ -519,7 +560,7 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
                                          : cfg.table_path;
     out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
     if ((steps.writes_table &&
-         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+         !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
         (steps.writes_table && !open_output(out.table, out.table_name, err)))
@@ -621,7 +662,8 @@ bool run(const RunConfig& cfg, Error& err)
     if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
         return false;
     if (steps.many_tests)
-        return run_plan(cfg, data, rng.get(), found.range, err);
+        return run_plan(cfg, data, rng.get(), found.range,
+                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
     RunOutputs out;
     return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
            test_regions(cfg, data, rng.get(), found, out, err) &&
@@ -653,6 +695,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     // message instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     RunConfig cfg;
     Error err;
     std::vector<std::string> warnings;
@@ -680,17 +723,24 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
-        if (parse == ParseResult::help)
-            std::fputs(usage_text().c_str(), stdout);
-        else
-            std::printf("orvane %s\n", ORVANE_VERSION);
+        errno = 0;
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
+        if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+            print_error(err);
+            return exit_failure;
+        }
         if (finish_stdout(err))
             return 0;
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -699,8 +749,11 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
     if (!check_config(cfg, err)) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     for (const std::string& w : warnings)
@@ -716,6 +769,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     return 0;

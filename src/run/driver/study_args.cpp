@@ -17,6 +17,7 @@ struct StudyArgs {
     std::string mendel = study_default_mendel;
     std::string ro = "0";
     std::string min_variants = study_default_min_variants;
+    std::string flip_unit = study_default_flip_unit;
     std::vector<std::string> run_options;
 };
 
@@ -41,6 +42,14 @@ bool exists(const std::string& path)
 
 } // namespace
 
+bool parse_flip_unit(const std::string& s, bool& families)
+{
+    if (s != "family" && s != "trio")
+        return false;
+    families = s == "family";
+    return true;
+}
+
 bool is_study_form(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +73,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--n-perm", &StudyArgs::n_perm},   {"--maf", &StudyArgs::maf},
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
+                           {"--flip-unit", &StudyArgs::flip_unit},
                            {"--threads", nullptr},             {"--shard", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
@@ -126,9 +136,30 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                   (maf ? a.maf : a.mendel).c_str());
         return false;
     }
+    bool families = true;
+    if (!parse_flip_unit(a.flip_unit, families)) {
+        set_error(err, "", 0, "--flip-unit: '%s' is not family or trio", a.flip_unit.c_str());
+        return false;
+    }
     const std::string tests = a.dir + "/tests.txt";
-    if (plan && exists(tests)) {
-        plan->path = tests;
+    const bool given_plan = exists(tests);
+    auto given = [&](const char* name) {
+        for (const std::string& s : seen)
+            if (s == name)
+                return true;
+        return false;
+    };
+    if (plan && given_plan && given("--maf")) {
+        set_error(err, "", 0, "--maf: not with a test plan (%s): each test's frequency bound is "
+                  "its bin's (orvane-prepare --aaf-bins)", tests.c_str());
+        return false;
+    }
+    // A single statistic keeps the single run; anything else is a plan.
+    const bool single = !given_plan && (a.ro == "vc" || a.ro == "burden");
+    if (plan && !single) {
+        plan->path = given_plan ? tests : std::string();
+        plan->every_variant = !given_plan;
+        plan->bin_name = a.maf;
         plan->out = a.out + "/tests.tsv";
         if (!parse_statistic_list(a.ro == "0" ? "vc,burden,skato" : a.ro, plan->stats)) {
             set_error(err, "", 0, "--statistic: '%s' is not a comma-separated list of vc, "
@@ -144,13 +175,13 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     const std::string ro = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = exists(d + "trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
-    if (!exists(a.out) && mkdir(a.out.c_str(), 0777) != 0) {
-        set_error(err, a.out, 0, "cannot create the output folder: %s", std::strerror(errno));
+    CreatedDirs own;
+    if (!make_output_dir(a.out, plan ? plan->created : own, err))
         return false;
-    }
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
-    out.insert(out.end(), {"--pvalues", "--table", a.out + "/table.txt"});
+    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--table",
+                           a.out + "/table.txt"});
     // Positions in the table where prepare wrote them.
     if (exists(d + "variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -166,23 +197,30 @@ std::string study_usage_text()
                "\n"
                "Study form, for a folder that orvane-prepare made:\n"
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
-               "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
-               "         [--shard K/N] [--plain]\n"
+               "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
+               "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
-               "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
-               "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
-               "  the per-region table OUTDIR/table.txt (positions from DIR/variants.txt).\n"
+               "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
+               "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
+               "  with --pvalues on, and the per-region table OUTDIR/table.txt (positions\n"
+               "  from DIR/variants.txt). Otherwise it runs a plan of tests (below); without\n"
+               "  DIR/tests.txt the plan of one mask, all (every variant of a region), and\n"
+               "  one bin, --maf.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
-           study_default_mendel + ", --statistic vc, --min-variants " +
-           study_default_min_variants + "\n"
-           "  With DIR/tests.txt (orvane-prepare --anno-file/--set-list/--mask-def), runs\n"
-           "  every mask x frequency bin x statistic of each region on one set of signs\n"
-           "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
+           study_default_mendel + ", --statistic vc,burden,skato, --min-variants " +
+           study_default_min_variants + ", --flip-unit " + study_default_flip_unit + "\n"
+           "  --flip-unit family flips the trios of one parent pair (siblings) with one\n"
+           "  sign per resample and counts their parents once in the frequencies; trio\n"
+           "  flips each trio on its own (a study whose families all have one child gives\n"
+           "  the same bytes either way; pedigree.txt knows no families)\n"
+           "  A plan (DIR/tests.txt from orvane-prepare --anno-file/--set-list/--mask-def)\n"
+           "  runs every mask x frequency bin x statistic of each region on one set of\n"
+           "  signs and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
            "  omnibus line per region: p_acat, p_minp) and the Mendelian report;\n"
-           "  --statistic is then a list of vc, burden, skato [vc,burden,skato] and\n"
-           "  each test's frequency bound is its bin's (--maf unused); the regions share\n"
-           "  the --threads threads (the same bytes on any number); --shard K/N writes\n"
-           "  OUTDIR/tests.part-K-of-N.tsv (the header in part 1), which joined in order\n"
-           "  are tests.tsv.\n";
+           "  --statistic is a list of vc, burden, skato [vc,burden,skato]; with\n"
+           "  DIR/tests.txt each test's frequency bound is its bin's (--maf refused); the\n"
+           "  regions share the --threads threads (the same bytes on any number);\n"
+           "  --shard K/N writes OUTDIR/tests.part-K-of-N.tsv (the header in part 1),\n"
+           "  which joined in order are tests.tsv.\n";
 }

@@ -115,8 +115,8 @@ void write_in_order(PlanRunState& run, const PlanWindow& window, OutputFile& out
 } // namespace
 
 bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err)
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
+                   gsl_rng* r, OutputFile& out, Error& err)
 {
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
         set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
@@ -136,13 +136,14 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         }
     }
     PlanShared shared;
-    plan_shared_init(shared, data, cfg, plan, stats);
+    plan_shared_init(shared, data, cfg, plan, stats, places);
     // Every region's selections, for the stream offsets: a region draws
-    // n x n_perm signs when one of its tests is tested, none otherwise.
+    // a sign per trio (or family) and resample when one of its tests is
+    // tested, none otherwise.
     std::vector<PlanRegionCounts> counts(static_cast<size_t>(data.n_regions));
     PlanRunState run(shared, counts);
     run.pieces.out_path = out.path;
-    const uint64_t per_region = static_cast<uint64_t>(data.n) *
+    const uint64_t per_region = static_cast<uint64_t>(data.sign_units()) *
                                 static_cast<uint64_t>(cfg.n_perm > 0 ? cfg.n_perm : 0);
     uint64_t offset = 0;
     for (int32_t j = 0; j < data.n_regions; ++j) {
@@ -170,6 +171,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     const PieceBounds bounds;
     CutSettings cut;
     cut.n = data.n;
+    cut.signs = data.sign_units();
     cut.n_perm = cfg.n_perm;
     cut.ro = 0;
     cut.threads = threads;
