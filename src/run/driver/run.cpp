@@ -31,7 +31,7 @@
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "run/mendel/line_index.h"
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
@@ -466,7 +466,7 @@ bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
-        set_simd_level(SimdLevel::none);
+        set_simd_level(SimdLevel::plain);
     if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
