@@ -46,6 +46,8 @@
 #include "store/store_load.h"
 #include "store/store_reader.h"
 #include "table/region_table.h"
+#include "studydir/run_fingerprint.h"
+#include "studydir/study_check.h"
 
 namespace {
 
@@ -293,7 +295,8 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
               Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (!read_plan_file(cfg.plan_path, plan, err) ||
+        (cfg.study && !study_unchanged(*cfg.study, err)))
         return false;
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
@@ -433,6 +436,9 @@ bool run(const RunConfig& cfg, Error& err)
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
 
+    // Every input is read: they all came from the one folder checked.
+    if (cfg.study && !study_unchanged(*cfg.study, err))
+        return false;
     if (!cfg.plan_path.empty())
         return run_plan(cfg, data, rng.get(), range, err);
 
@@ -513,7 +519,10 @@ bool run(const RunConfig& cfg, Error& err)
         if (data.parent_freq.size() != static_cast<size_t>(data.nall))
             freq = parental_frequencies(data);
         rows.freq = freq.empty() ? &data.parent_freq : &freq;
-        ok = write_table(table, !sharded || cfg.shard.k == 1, rows, span, err);
+        const bool header = !sharded || cfg.shard.k == 1;
+        ok = (!header || write_output_bytes(table, cfg.fingerprint_line.data(),
+                                            cfg.fingerprint_line.size(), err)) &&
+             write_table(table, header, rows, span, err);
     }
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
@@ -523,6 +532,37 @@ bool run(const RunConfig& cfg, Error& err)
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
+}
+
+// OUTDIR/run.txt: the fingerprint of result_* and mendel_*, whose formats
+// hold none, and the settings it stands for.
+bool write_run_companion(const std::string& path, const RunFingerprint& f,
+                         const std::string& settings, Error& err)
+{
+    const std::string text = fingerprint_line(f) +
+                             "# the run of this folder's result_* and mendel_* files: its "
+                             "settings (the study is DIR/study.txt)\n" + settings;
+    OutputFile out;
+    return open_output(out, path, err) && write_output_bytes(out, text.data(), text.size(), err) &&
+           close_output(out, err);
+}
+
+// What shapes a run's results, for its fingerprint: not the threads, the
+// shard or --plain, which change no byte; the generator as GSL takes it
+// from the environment (unset is mt19937 with seed 0).
+std::string result_settings(const RunConfig& cfg)
+{
+    const char* type = std::getenv("GSL_RNG_TYPE");
+    const char* seed = std::getenv("GSL_RNG_SEED");
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "n_perm %d\nmaf %.9g\nmendel %.9g\nstatistic %d\nplan_statistics %u\n"
+                  "min_variants %d\nrng %s %lu\n",
+                  cfg.n_perm, static_cast<double>(cfg.maf_cutoff),
+                  static_cast<double>(cfg.mendel_cutoff), cfg.ro, cfg.plan_stats,
+                  cfg.min_variants, type && *type ? type : "mt19937",
+                  seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
+    return text;
 }
 
 // Everything written to standard output must have arrived.
@@ -557,11 +597,14 @@ int orvane_main(int argc, char** argv, bool force_plain)
     std::vector<std::string> study_args;
     std::vector<char*> study_argv;
     StudyPlanArgs plan_args;
-    if (is_study_form(argc, argv)) {
+    StudyForm form;
+    RunFingerprint fingerprint;
+    const bool study_form = is_study_form(argc, argv);
+    if (study_form) {
         bool help = false;
         for (int i = 1; i < argc; ++i)
             help = help || std::strcmp(argv[i], "--help") == 0;
-        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args)) {
+        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args, &form)) {
             print_error(err);
             return exit_failure;
         }
@@ -596,6 +639,11 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    if (study_form && form.hold.fd >= 0) {
+        cfg.study = &form.hold;
+        fingerprint = make_fingerprint(form.hold.manifest_text, result_settings(cfg));
+        cfg.fingerprint_line = fingerprint_line(fingerprint);
+    }
     if (!check_config(cfg, err)) {
         print_error(err);
         return exit_failure;
@@ -610,6 +658,9 @@ int orvane_main(int argc, char** argv, bool force_plain)
     } catch (const std::exception& e) {
         set_error(err, "", 0, "internal error: %s", e.what());
     }
+    if (ok && cfg.study && (!cfg.shard.given || cfg.shard.k == 1))
+        ok = write_run_companion(form.out + "/" + run_companion_name, fingerprint,
+                                 result_settings(cfg), err);
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);

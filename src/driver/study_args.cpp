@@ -53,7 +53,7 @@ bool is_study_form(int argc, char** argv)
 }
 
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
-                          StudyPlanArgs* plan)
+                          StudyPlanArgs* plan, StudyForm* form)
 {
     StudyArgs a;
     struct Named {
@@ -126,8 +126,17 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                   (maf ? a.maf : a.mendel).c_str());
         return false;
     }
+    // The manifest says what the folder holds; without one (no form), the
+    // files that are there.
+    // Its error waits until the options are known good.
+    Error study_err;
+    const bool checked = form && check_study(a.dir, form->hold, study_err);
+    const auto holds = [&](const char* name) {
+        return checked ? manifest_file(form->hold.manifest, name) != nullptr
+                       : exists(a.dir + "/" + name);
+    };
     const std::string tests = a.dir + "/tests.txt";
-    if (plan && exists(tests)) {
+    if (plan && holds("tests.txt")) {
         plan->path = tests;
         plan->out = a.out + "/tests.tsv";
         if (!parse_statistic_list(a.ro == "0" ? "vc,burden,skato" : a.ro, plan->stats)) {
@@ -141,9 +150,13 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         set_error(err, "", 0, "--statistic: '%s' is not vc or burden", a.ro.c_str());
         return false;
     }
+    if (study_err.failed()) {
+        err = study_err;
+        return false;
+    }
     const std::string ro = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
-    const std::string trios = exists(d + "trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
+    const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
     if (!exists(a.out) && mkdir(a.out.c_str(), 0777) != 0) {
         set_error(err, a.out, 0, "cannot create the output folder: %s", std::strerror(errno));
         return false;
@@ -152,11 +165,14 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
     out.insert(out.end(), {"--pvalues", "--table", a.out + "/table.txt"});
     // Positions in the table where prepare wrote them.
-    if (exists(d + "variants.txt"))
+    if (holds("variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
     out.insert(out.end(), {"--", trios, d + "pass.txt", d + "regions.txt",
                            d + "weights.txt", a.out + "/result_", a.out + "/mendel_", a.n_perm,
                            a.maf, a.mendel, ro, a.min_variants});
+    if (form) {
+        form->out = a.out;
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/diag.h"
+#include "studydir/study_check.h"
 
 // The defaults, shown in --help and justified in the README.
 constexpr const char* study_default_n_perm = "10000";
@@ -30,8 +31,14 @@ struct StudyPlanArgs {
     std::string path, out;
     uint32_t stats = 0;
 };
+// With form, the folder is checked against its manifest first (and held,
+// see studydir/study_check.h).
+struct StudyForm {
+    StudyHold hold;
+    std::string out;  // OUTDIR
+};
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
-                          StudyPlanArgs* plan = nullptr);
+                          StudyPlanArgs* plan = nullptr, StudyForm* form = nullptr);
 
 // The front end's part of --help.
 std::string study_usage_text();

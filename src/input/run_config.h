@@ -6,6 +6,8 @@
 
 #include "input/shard_spec.h"
 
+struct StudyHold;
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -29,4 +31,9 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // orvane --study: the folder as checked against its manifest, which the
+    // run checks is still in place once it has read its inputs, and the run
+    // fingerprint line its table and tests.tsv begin with (none: empty).
+    const StudyHold* study = nullptr;
+    std::string fingerprint_line;
 };

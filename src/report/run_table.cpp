@@ -52,6 +52,9 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
     bool header = true;
     while (ok && next_line(in, err)) {
         const auto& f = in.fields;
+        // The run fingerprint (studydir/run_fingerprint.h) comes before the header.
+        if (header && is_comment_line(in))
+            continue;
         if (header) {
             header = false;
             width = f.size();
