@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "studydir/run_fingerprint.h"
-#include "studydir/study_manifest.h"
+#include "store/studydir/run_fingerprint.h"
+#include "store/studydir/study_manifest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // A file without one (the eleven-argument run's) is matched by its columns
 // instead (report/run_table.h).
 #pragma once
-#include "input/diag.h"
+#include "base/diag/diag.h"
 #include "report/report_config.h"
 
 // Fails, naming both files and both fingerprints, when two inputs carry
