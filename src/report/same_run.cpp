@@ -50,10 +50,10 @@ bool check_same_run(const ReportConfig& cfg, Error& err)
         if (!c.f.run.empty())
             carried.push_back(c);
     };
-    add(cfg.table_path, cfg.table_path);
-    add(cfg.tests_path, cfg.tests_path);
     if (!cfg.result_path.empty())
         add(folder_of(cfg.result_path) + run_companion_name, cfg.result_path);
+    add(cfg.table_path, cfg.table_path);
+    add(cfg.tests_path, cfg.tests_path);
     if (!cfg.mendel_path.empty())
         add(folder_of(cfg.mendel_path) + run_companion_name, cfg.mendel_path);
     for (size_t k = 1; k < carried.size(); ++k)

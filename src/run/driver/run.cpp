@@ -668,12 +668,16 @@ bool run(const RunConfig& cfg, Error& err)
            finish_run(cfg, steps, data, found, out, err);
 }
 
-// Everything written to standard output must have arrived.
-bool finish_stdout(Error& err)
+// Everything written to standard output must have arrived. written_errno:
+// errno after the writes, when they were made just before (a text longer
+// than the buffer fails in the write, not in the flush).
+bool finish_stdout(Error& err, int written_errno = 0)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
+    if (!errno)
+        errno = written_errno;
     if (errno)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
     else
@@ -723,11 +727,12 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
+        errno = 0;
         if (parse == ParseResult::help)
             std::fputs(usage_text().c_str(), stdout);
         else
             std::printf("orvane %s\n", ORVANE_VERSION);
-        if (finish_stdout(err))
+        if (finish_stdout(err, errno))
             return 0;
         print_error(err);
         return exit_failure;

@@ -188,6 +188,8 @@ std::string study_usage_text()
                "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
                "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
                "  the per-region table OUTDIR/table.txt (positions from DIR/variants.txt).\n"
+               "  DIR's files must be those its manifest DIR/study.txt lists; the table,\n"
+               "  tests.tsv and OUTDIR/run.txt carry the run's fingerprint.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc, --min-variants " +
