@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "store/studydir/run_fingerprint.h"
-#include "store/studydir/study_manifest.h"
+#include "run/fingerprint/run_fingerprint.h"
 
 namespace {
 
@@ -18,19 +17,6 @@ std::string folder_of(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool read_text(const std::string& path, std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return false;
-    char buf[1 << 14];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return true;
 }
 
 std::string shown(const Carried& c)
@@ -66,13 +52,11 @@ bool check_same_run(const ReportConfig& cfg, Error& err)
         }
     // The trio checks belong to the study whose manifest lies beside them.
     if (!cfg.trio_checks_path.empty() && !carried.empty()) {
-        const std::string manifest = folder_of(cfg.trio_checks_path) + study_manifest_name;
-        std::string text;
-        if (read_text(manifest, text) && study_fingerprint(text) != carried[0].f.study) {
+        const std::string study = study_fingerprint_beside(cfg.trio_checks_path);
+        if (!study.empty() && study != carried[0].f.study) {
             set_error(err, cfg.trio_checks_path, 0, "from another study than %s (study "
-                      "fingerprint %s in %s, not %s): give the files of one run",
-                      shown(carried[0]).c_str(), study_fingerprint(text).c_str(),
-                      manifest.c_str(), carried[0].f.study.c_str());
+                      "fingerprint %s beside it, not %s): give the files of one run",
+                      shown(carried[0]).c_str(), study.c_str(), carried[0].f.study.c_str());
             return false;
         }
     }

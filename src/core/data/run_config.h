@@ -36,4 +36,8 @@ struct RunConfig {
     // fingerprint line its table and tests.tsv begin with (none: empty).
     const StudyHold* study = nullptr;
     std::string fingerprint_line;
+    // Families (--flip-unit): a resample flips each family of a study store
+    // with one sign and counts its parents once in the frequencies; else
+    // each trio on its own. The study form's default is family.
+    bool flip_families = false;
 };

@@ -8,6 +8,7 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "base/io/temp_cleanup.h"
 #include "core/region/centred_zero.h"
 #include "prepare/genes/gene_file.h"
 #include "prepare/genes/gene_merge.h"
@@ -30,7 +31,7 @@
 #include "prepare/write/trio_writer.h"
 #include "prepare/read/vcf_input.h"
 #include "prepare/write/study_swap.h"
-#include "store/studydir/study_manifest.h"
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ int prepare_main(int argc, char** argv)
     // any other, not a signal halfway through the output.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     PrepareConfig cfg;
     Error err;
     switch (parse_prepare_args(argc, argv, cfg, err)) {

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/studydir/study_check.h"
-#include "store/studydir/study_manifest.h"
+#include "store/study_check.h"
+#include "store/study_manifest.h"
 
 namespace fs = std::filesystem;
 

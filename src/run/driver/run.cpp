@@ -18,11 +18,13 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "base/io/temp_cleanup.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
 #include "base/text/line_count.h"
 #include "base/io/output_file.h"
+#include "base/io/output_over_input.h"
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
@@ -46,8 +48,8 @@
 #include "store/store_load.h"
 #include "store/store_reader.h"
 #include "run/table/region_table.h"
-#include "store/studydir/run_fingerprint.h"
-#include "store/studydir/study_check.h"
+#include "run/fingerprint/run_fingerprint.h"
+#include "store/study_check.h"
 
 namespace {
 
@@ -239,9 +241,8 @@ void say_region_counts(const RegionCounts& c, int32_t regions, const RunConfig& 
                  c.uninformative == 1 ? "" : "s");
 }
 
-// --table must not take the name of another output of the run, nor replace
-// one of its inputs.
-bool check_table_name(const RunConfig& cfg, const std::string& table, const std::string& result,
+// --table must not take the name of another output of the run.
+bool check_table_name(const std::string& table, const std::string& result,
                       const std::string& report, Error& err)
 {
     if (table == result || table == report) {
@@ -249,19 +250,37 @@ bool check_table_name(const RunConfig& cfg, const std::string& table, const std:
                   table == result ? "result file" : "Mendelian error report");
         return false;
     }
-    struct stat out_st;
-    if (::stat(table.c_str(), &out_st) != 0 || !S_ISREG(out_st.st_mode))
-        return true;
-    for (const std::string* in : {&cfg.pedigree_path, &cfg.pass_path, &cfg.region_path,
-                                  &cfg.weight_path, &cfg.variants_path}) {
-        struct stat in_st;
-        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
-            in_st.st_ino == out_st.st_ino) {
-            set_error(err, "", 0, "--table: '%s' is an input of the run", table.c_str());
-            return false;
-        }
-    }
     return true;
+}
+
+// Every file this run (or this shard) may write, by the names it will have.
+std::vector<RunFile> run_outputs(const RunConfig& cfg)
+{
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
+    std::vector<RunFile> out;
+    if (first)
+        out.push_back({"Mendelian error report",
+                       make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff,
+                                        cfg.ro)});
+    if (!cfg.plan_path.empty()) {
+        out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
+        return out;
+    }
+    const std::string result =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    out.push_back({"result file", sharded ? part_name(result, cfg.shard) : result});
+    if (!cfg.table_path.empty())
+        out.push_back({"--table file",
+                       sharded ? part_name(cfg.table_path, cfg.shard) : cfg.table_path});
+    return out;
+}
+
+std::vector<RunFile> run_inputs(const RunConfig& cfg)
+{
+    return {{"trio genotype file", cfg.pedigree_path}, {"pass file", cfg.pass_path},
+            {"region file", cfg.region_path},          {"weight file", cfg.weight_path},
+            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path}};
 }
 
 // Keeps the carrier lists of the kept variants that pass the selection's
@@ -406,7 +425,7 @@ bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
         set_simd_level(SimdLevel::none);
-    if (!check_rng_type(err))
+    if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
     rng.reset(gsl_rng_alloc(gsl_rng_default));
@@ -477,6 +496,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
     bool read = false;
     if (steps.from_store) {
         load_store_counts(found.store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
                        selectable_columns(data, cfg, keep);
@@ -522,7 +546,7 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
                                          : cfg.table_path;
     out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
     if ((steps.writes_table &&
-         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+         !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
         (steps.writes_table && !open_output(out.table, out.table_name, err)))
@@ -638,10 +662,11 @@ std::string result_settings(const RunConfig& cfg)
     char text[512];
     std::snprintf(text, sizeof text,
                   "n_perm %d\nmaf %.9g\nmendel %.9g\nstatistic %d\nplan_statistics %u\n"
-                  "min_variants %d\nrng %s %lu\n",
+                  "min_variants %d\nflip_unit %s\nrng %s %lu\n",
                   cfg.n_perm, static_cast<double>(cfg.maf_cutoff),
                   static_cast<double>(cfg.mendel_cutoff), cfg.ro, cfg.plan_stats,
-                  cfg.min_variants, type && *type ? type : "mt19937",
+                  cfg.min_variants, cfg.flip_families ? "family" : "trio",
+                  type && *type ? type : "mt19937",
                   seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
     return text;
 }
@@ -668,16 +693,12 @@ bool run(const RunConfig& cfg, Error& err)
            finish_run(cfg, steps, data, found, out, err);
 }
 
-// Everything written to standard output must have arrived. written_errno:
-// errno after the writes, when they were made just before (a text longer
-// than the buffer fails in the write, not in the flush).
-bool finish_stdout(Error& err, int written_errno = 0)
+// Everything written to standard output must have arrived.
+bool finish_stdout(Error& err)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
-    if (!errno)
-        errno = written_errno;
     if (errno)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
     else
@@ -697,6 +718,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     // message instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     RunConfig cfg;
     Error err;
     std::vector<std::string> warnings;
@@ -728,17 +750,23 @@ int orvane_main(int argc, char** argv, bool force_plain)
     case ParseResult::help:
     case ParseResult::version:
         errno = 0;
-        if (parse == ParseResult::help)
-            std::fputs(usage_text().c_str(), stdout);
-        else
-            std::printf("orvane %s\n", ORVANE_VERSION);
-        if (finish_stdout(err, errno))
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
+        if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+            print_error(err);
+            return exit_failure;
+        }
+        if (finish_stdout(err))
             return 0;
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -754,6 +782,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     }
     if (!check_config(cfg, err)) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     for (const std::string& w : warnings)
@@ -772,6 +801,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     return 0;

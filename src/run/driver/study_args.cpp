@@ -17,6 +17,7 @@ struct StudyArgs {
     std::string mendel = study_default_mendel;
     std::string ro = "0";
     std::string min_variants = study_default_min_variants;
+    std::string flip_unit = study_default_flip_unit;
     std::vector<std::string> run_options;
 };
 
@@ -41,6 +42,14 @@ bool exists(const std::string& path)
 
 } // namespace
 
+bool parse_flip_unit(const std::string& s, bool& families)
+{
+    if (s != "family" && s != "trio")
+        return false;
+    families = s == "family";
+    return true;
+}
+
 bool is_study_form(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +73,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--n-perm", &StudyArgs::n_perm},   {"--maf", &StudyArgs::maf},
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
+                           {"--flip-unit", &StudyArgs::flip_unit},
                            {"--threads", nullptr},             {"--shard", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
@@ -126,6 +136,11 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                   (maf ? a.maf : a.mendel).c_str());
         return false;
     }
+    bool families = true;
+    if (!parse_flip_unit(a.flip_unit, families)) {
+        set_error(err, "", 0, "--flip-unit: '%s' is not family or trio", a.flip_unit.c_str());
+        return false;
+    }
     // The manifest says what the folder holds; without one (no form), the
     // files that are there.
     // Its error waits until the options are known good.
@@ -157,13 +172,13 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     const std::string ro = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
-    if (!exists(a.out) && mkdir(a.out.c_str(), 0777) != 0) {
-        set_error(err, a.out, 0, "cannot create the output folder: %s", std::strerror(errno));
+    CreatedDirs own;
+    if (!make_output_dir(a.out, plan ? plan->created : own, err))
         return false;
-    }
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
-    out.insert(out.end(), {"--pvalues", "--table", a.out + "/table.txt"});
+    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--table",
+                           a.out + "/table.txt"});
     // Positions in the table where prepare wrote them.
     if (holds("variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -183,7 +198,7 @@ std::string study_usage_text()
                "Study form, for a folder that orvane-prepare made:\n"
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
-               "         [--shard K/N] [--plain]\n"
+               "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
                "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
@@ -193,7 +208,11 @@ std::string study_usage_text()
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc, --min-variants " +
-           study_default_min_variants + "\n"
+           study_default_min_variants + ", --flip-unit " + study_default_flip_unit + "\n"
+           "  --flip-unit family flips the trios of one parent pair (siblings) with one\n"
+           "  sign per resample and counts their parents once in the frequencies; trio\n"
+           "  flips each trio on its own (a study whose families all have one child gives\n"
+           "  the same bytes either way; pedigree.txt knows no families)\n"
            "  With DIR/tests.txt (orvane-prepare --anno-file/--set-list/--mask-def), runs\n"
            "  every mask x frequency bin x statistic of each region on one set of signs\n"
            "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"

@@ -11,25 +11,32 @@
 #include <vector>
 
 #include "base/diag/diag.h"
-#include "store/studydir/study_check.h"
+#include "base/io/output_dir.h"
+#include "store/study_check.h"
 
 // The defaults, shown in --help and justified in the README.
 constexpr const char* study_default_n_perm = "10000";
 constexpr const char* study_default_maf = "0.01";
 constexpr const char* study_default_mendel = "0.05";
 constexpr const char* study_default_min_variants = "2";
+constexpr const char* study_default_flip_unit = "family";
+
+// --flip-unit: family or trio (sets families).
+bool parse_flip_unit(const std::string& s, bool& families);
 
 // Whether the command line uses the front end (--study among the options).
 bool is_study_form(int argc, char** argv);
 
-// The eleven-argument command line (argv[0] first). Creates OUTDIR when it
-// is missing. False with err set on a bad or missing option.
+// The eleven-argument command line (argv[0] first). Creates OUTDIR (and its
+// parents) when missing, noting them in plan->created. False with err set on a bad or missing option.
 // With DIR/tests.txt (a plan of many tests), --statistic takes a list of vc,
 // burden and skato (default all three) and plan gets the plan, OUTDIR/tests.tsv
 // and the statistics; plan->path stays empty otherwise.
 struct StudyPlanArgs {
     std::string path, out;
     uint32_t stats = 0;
+    // The folders made for OUTDIR, which a failed run removes again.
+    CreatedDirs created;
 };
 // With form, the folder is checked against its manifest first (and held,
 // see studydir/study_check.h).

@@ -1,4 +1,4 @@
-#include "store/studydir/study_manifest.h"
+#include "store/study_manifest.h"
 
 #include <cerrno>
 #include <cinttypes>

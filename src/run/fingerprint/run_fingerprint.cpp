@@ -1,8 +1,10 @@
-#include "store/studydir/run_fingerprint.h"
+#include "run/fingerprint/run_fingerprint.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <xxhash.h>
+
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -71,4 +73,22 @@ RunFingerprint read_fingerprint(const std::string& path)
     }
     std::fclose(in);
     return f;
+}
+
+std::string study_fingerprint_beside(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string manifest =
+        (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) +
+        study_manifest_name;
+    FILE* f = std::fopen(manifest.c_str(), "r");
+    if (!f)
+        return {};
+    std::string text;
+    char buf[1 << 14];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return study_fingerprint(text);
 }

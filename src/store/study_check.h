@@ -10,7 +10,7 @@
 #include <sys/types.h>
 
 #include "base/diag/diag.h"
-#include "store/studydir/study_manifest.h"
+#include "store/study_manifest.h"
 
 struct StudyHold {
     std::string dir;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "store/studydir/study_check.h"
-#include "store/studydir/study_manifest.h"
+#include "store/study_check.h"
+#include "store/study_manifest.h"
 #include "support/program_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "store/studydir/study_check.h"
+#include "store/study_check.h"
 
 #include <algorithm>
 #include <cerrno>

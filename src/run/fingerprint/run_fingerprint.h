@@ -21,6 +21,10 @@ RunFingerprint make_fingerprint(const std::string& manifest_text, const std::str
 // The hash of a manifest's text, as the study part above.
 std::string study_fingerprint(const std::string& manifest_text);
 
+// The study part of the manifest in the folder of file (a file of a study
+// folder), or "" when that folder has none.
+std::string study_fingerprint_beside(const std::string& file);
+
 // The comment line, with its newline.
 std::string fingerprint_line(const RunFingerprint& f);
 
