@@ -31,6 +31,11 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // orvane --study DIR without DIR/tests.txt and without a single
+    // --statistic: the plan of one mask of every variant and one bin, the
+    // frequency bound, named as written (run/plan/default_plan.h).
+    bool plan_every_variant = false;
+    std::string plan_bin_name;
     // orvane --study: the folder as checked against its manifest, which the
     // run checks is still in place once it has read its inputs, and the run
     // fingerprint line its table and tests.tsv begin with (none: empty).
@@ -41,3 +46,9 @@ struct RunConfig {
     // each trio on its own. The study form's default is family.
     bool flip_families = false;
 };
+
+// Whether the run is a plan of many tests (OUTDIR/tests.tsv).
+inline bool is_plan_run(const RunConfig& cfg)
+{
+    return !cfg.plan_path.empty() || cfg.plan_every_variant;
+}

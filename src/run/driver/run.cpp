@@ -28,11 +28,13 @@
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "run/mendel/line_index.h"
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
 #include "base/threads/task_threads.h"
+#include "run/plan/default_plan.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_file.h"
 #include "run/plan/plan_tests.h"
 #include "run/mendel/mendel_check.h"
@@ -322,12 +324,23 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err) ||
-        (cfg.study && !study_unchanged(*cfg.study, err)))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    if (cfg.study && !study_unchanged(*cfg.study, err))
+        return false;
+    set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
@@ -350,12 +363,17 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    ok = ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
+         close_output(tests, err);
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 // What decides which steps the run takes and in what order, fixed by the
@@ -379,7 +397,7 @@ RunSteps choose_steps(const RunConfig& cfg)
     // Only the reference loops hold the genotypes dense; every other run
     // reads them into carrier lists, which grow with the carriers as read.
     s.dense = cfg.plain;
-    s.many_tests = !cfg.plan_path.empty();
+    s.many_tests = is_plan_run(cfg);
     // The report is whole in shard 1 and absent from the other shards, which
     // still need the rates to select their regions.
     s.writes_report = !s.sharded || cfg.shard.k == 1;
@@ -424,7 +442,7 @@ bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
-        set_simd_level(SimdLevel::none);
+        set_simd_level(SimdLevel::plain);
     if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
@@ -662,10 +680,11 @@ std::string result_settings(const RunConfig& cfg)
     char text[512];
     std::snprintf(text, sizeof text,
                   "n_perm %d\nmaf %.9g\nmendel %.9g\nstatistic %d\nplan_statistics %u\n"
-                  "min_variants %d\nflip_unit %s\nrng %s %lu\n",
+                  "plan_of_every_variant %d\nmin_variants %d\nflip_unit %s\nrng %s %lu\n",
                   cfg.n_perm, static_cast<double>(cfg.maf_cutoff),
                   static_cast<double>(cfg.mendel_cutoff), cfg.ro, cfg.plan_stats,
-                  cfg.min_variants, cfg.flip_families ? "family" : "trio",
+                  cfg.plan_every_variant ? 1 : 0, cfg.min_variants,
+                  cfg.flip_families ? "family" : "trio",
                   type && *type ? type : "mt19937",
                   seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
     return text;
@@ -686,7 +705,8 @@ bool run(const RunConfig& cfg, Error& err)
     if (cfg.study && !study_unchanged(*cfg.study, err))
         return false;
     if (steps.many_tests)
-        return run_plan(cfg, data, rng.get(), found.range, err);
+        return run_plan(cfg, data, rng.get(), found.range,
+                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
     RunOutputs out;
     return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
            test_regions(cfg, data, rng.get(), found, out, err) &&
@@ -775,6 +795,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
     if (study_form && form.hold.fd >= 0) {
         cfg.study = &form.hold;
         fingerprint = make_fingerprint(form.hold.manifest_text, result_settings(cfg));

@@ -49,13 +49,10 @@ TableRow table_row(const TableInputs& in, int32_t j, const RegionFacts* f)
     row.first = g.start_gene;
     row.last = g.end_gene;
     if (in.variants) {
-        const VariantTable& v = *in.variants;
-        const size_t a = static_cast<size_t>(g.start_gene - 1);
-        const size_t b = static_cast<size_t>(g.end_gene - 1);
-        row.chrom = v.chroms[static_cast<size_t>(v.chrom[a])];
-        row.start = v.pos[a];
-        if (v.chrom[b] == v.chrom[a])
-            row.end = v.pos[b];
+        const RegionPlace p = region_place(*in.variants, g.start_gene, g.end_gene);
+        row.chrom = p.chrom;
+        row.start = p.start;
+        row.end = p.end;
     }
     row.n_variants = g.end_gene >= g.start_gene ? g.end_gene - g.start_gene + 1 : 0;
     row.n_selected = in.plan->n_selected[static_cast<size_t>(j)];

@@ -65,3 +65,15 @@ bool read_variant_table(const std::string& path, VariantTable& table, Error& err
     close_lines(in);
     return ok && !err.failed();
 }
+
+RegionPlace region_place(const VariantTable& t, int32_t first, int32_t last)
+{
+    const size_t a = static_cast<size_t>(first - 1);
+    const size_t b = static_cast<size_t>(last - 1);
+    RegionPlace p;
+    p.chrom = t.chroms[static_cast<size_t>(t.chrom[a])];
+    p.start = t.pos[a];
+    if (t.chrom[b] == t.chrom[a])
+        p.end = t.pos[b];
+    return p;
+}

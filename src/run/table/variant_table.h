@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/data/region_place.h"
+
 #include "base/diag/diag.h"
 
 struct VariantTable {
@@ -24,3 +26,8 @@ inline bool has_variant(const VariantTable& t, int32_t q)
 {
     return q >= 1 && static_cast<size_t>(q) <= t.chrom.size() && t.chrom[q - 1] >= 0;
 }
+
+// Where variants first..last (1-based, both listed) lie: the chromosome of
+// the first, its position, and the last's position, -1 when the last lies on
+// another chromosome.
+RegionPlace region_place(const VariantTable& t, int32_t first, int32_t last);

@@ -149,10 +149,13 @@ TEST(StudyFolder, PreparingAgainReplacesTheWholeFolder)
     const ProgramResult again = s.prepare({"--genes", "sim/genes.bed", "--mask", "sim/mask.txt"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(file_exists(s.d.path + "/study/tests.txt"));
+    // The default plan of one mask, all, not the earlier plan's mask M.
     const ProgramResult r = s.run("fresh");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(file_exists(s.d.path + "/fresh/table.txt"));
-    EXPECT_FALSE(file_exists(s.d.path + "/fresh/tests.tsv"));
+    const std::string tests = read_file(s.d.path + "/fresh/tests.tsv");
+    EXPECT_NE(tests.find(".all."), std::string::npos) << tests.substr(0, 400);
+    EXPECT_EQ(tests.find(".M."), std::string::npos);
+    EXPECT_NE(read_file(s.d.path + "/planned/tests.tsv").find(".M."), std::string::npos);
     // Nothing is left beside the folder.
     int beside = 0;
     for (const auto& e : fs::directory_iterator(s.d.path))
