@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/counts/variant_counts.h"
 #include "core/data/run_config.h"
 #include "core/data/run_data.h"
 #include "core/omnibus/skato.h"
@@ -41,6 +42,7 @@ struct PlanShared {
     size_t n_tests = 0;  // masks x bins, mask-major
     bool need_vc = false, need_burden = false;
     std::string all_ones;  // the member row of a plan of all members
+    CountContext counts;  // the transmission counts of each test
 };
 
 // data read and cleaned, data.parent_freq and the bins set (run/plan/plan_bins.h).
@@ -90,6 +92,7 @@ struct PlanScratch {
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
     RegionAnalytic analytic;
+    TestCountScratch counts;
 };
 
 // Fills r for region j (tested by count_plan_region); throws
