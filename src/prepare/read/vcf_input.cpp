@@ -11,6 +11,7 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include "base/memory/address_room.h"
 #include "prepare/read/bcf_read_ahead.h"
 #include "prepare/read/hts_messages.h"
 #include "prepare/read/text_table.h"
@@ -173,6 +174,12 @@ int decoding_threads(int threads)
     return threads >= 4 ? (threads - 1) / 2 : 0;
 }
 
+// What a reading thread needs beside its stack (BGZF blocks in flight, a
+// record's buffers), and the rest of a run's reading (the header, the
+// queues): measured runs stay well inside these.
+constexpr size_t reading_thread_work = size_t{4} << 20;
+constexpr size_t reading_reserve = size_t{16} << 20;
+
 const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
 {
     for (int i = 0; i < rec->n_fmt; ++i)
@@ -252,9 +259,26 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     s.read_ahead = !s.text && threads > 0;
     in.decoders = s.read_ahead ? decoding_threads(threads) : 0;
     const int pool = s.read_ahead ? threads - 1 - in.decoders : threads;
+    // Under a memory limit htslib's pool can start with workers that never
+    // get their memory, and then waits for them for ever: every reading
+    // thread (the pool's, its dispatcher, the read-ahead and the decoders)
+    // must have room for its stack and buffers before any is started.
+    // (htslib starts a pool only for compressed input.)
+    const bool pooled = pool > 0 && f->compression != no_compression;
+    const int starting = (pooled ? pool + 1 : 0) + (s.read_ahead ? 1 + in.decoders : 0);
+    const size_t room = thread_room(starting, reading_thread_work) + reading_reserve;
+    if (starting > 0 && !address_room(room)) {
+        set_error(err, path, 0,
+                  "out of memory: no room for %d reading threads (%zu MB of address space); "
+                  "give fewer --threads or more memory",
+                  starting, room >> 20);
+        return false;
+    }
     if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
-        set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
-                  hts_said(s).c_str());
+        const std::string said = hts_said(s);
+        set_error(err, path, 0, "%scannot start %d decoding threads%s",
+                  said.find("allocate memory") != std::string::npos ? "out of memory: " : "",
+                  pool, said.c_str());
         return false;
     }
     s.hdr = bcf_hdr_read(s.fp);
@@ -342,9 +366,10 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             o.out_of_memory = true;
         }
     };
-    if (decoding)
-        start_decoders(s.ahead, in.decoders, decode);
     // Stopped here on every way out: the rest of the run needs no reader.
+    // Set up before the decoders start, so that decoders started before one
+    // that could not be (no memory for its stack) are joined before the
+    // scratch they use goes.
     struct StopReading {
         VcfSource& s;
         ~StopReading()
@@ -353,6 +378,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                 stop_read_ahead(s.ahead);
         }
     } stop_reading{s};
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
     // What htslib last said as of this point of the serial reading.
     auto said = [&](bool after_decoding) {
         if (!s.read_ahead)

@@ -502,6 +502,12 @@ bool count_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
         data.n = found.store.header.n_trios;
     } else {
         int32_t ped_lines = 0;
+        if (const int64_t cut = cut_store_size(cfg.pedigree_path); cut > 0) {
+            set_error(err, cfg.pedigree_path, 0, "a study store cut short: %lld bytes, fewer "
+                      "than its %zu-byte magic; prepare the study again",
+                      static_cast<long long>(cut), sizeof store_magic);
+            return false;
+        }
         if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &found.ped_index) ||
             !line_count(cfg.weight_path, data.nall, err) ||
             !line_count(cfg.region_path, data.n_regions, err))
