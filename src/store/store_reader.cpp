@@ -696,6 +696,25 @@ bool is_store_file(const std::string& path)
     return yes;
 }
 
+int64_t cut_store_size(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    unsigned char head[sizeof store_magic];
+    int64_t cut = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size < static_cast<off_t>(sizeof head)) {
+        const size_t len = static_cast<size_t>(st.st_size);
+        if (pread(fd, head, len, 0) == static_cast<ssize_t>(len) &&
+            std::memcmp(head, store_magic, len) == 0)
+            cut = st.st_size;
+    }
+    ::close(fd);
+    return cut;
+}
+
 bool open_store(const std::string& path, StoreFile& s, Error& err)
 {
     s.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

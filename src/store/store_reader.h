@@ -40,6 +40,11 @@ struct StoreFile {
 // other file, or one that cannot be opened, is left to the text reader).
 bool is_store_file(const std::string& path);
 
+// The size of a regular file that holds only the first bytes of the store's
+// magic (a store cut below its 8 bytes, which the text reader would take for
+// an empty pedigree); 0 for any other file.
+int64_t cut_store_size(const std::string& path);
+
 // Opens path and reads what every run needs: the header, the phenotypes,
 // the counts and the block index.
 bool open_store(const std::string& path, StoreFile& s, Error& err);

@@ -38,6 +38,14 @@ struct RunConfig {
     // with one sign and counts its parents once in the frequencies; else
     // each trio on its own. The study form's default is family.
     bool flip_families = false;
+    // Transmission counts: --variant-table FILE, a line per variant a tested
+    // region selects (every variant with --variant-table-all); --lovo K with
+    // --lovo-table FILE, the K best regions or tests again, each with one
+    // variant left out.
+    std::string variant_table_path;
+    bool variant_table_all = false;
+    int32_t lovo = 0;
+    std::string lovo_path;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

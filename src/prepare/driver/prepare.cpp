@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdio>
 #include <new>
+#include <system_error>
 
 #include <gsl/gsl_errno.h>
 
@@ -309,7 +310,15 @@ bool run_prepare(const PrepareConfig& cfg, PrepareResult& result, Error& err)
     try {
         ok = prepare_into(cfg, vcf, dirs, result, err);
     } catch (const std::bad_alloc&) {
-        set_error(err, "", 0, "out of memory");
+        set_error(err, "", 0, "out of memory (--threads fewer, or more memory)");
+    } catch (const std::system_error& e) {
+        // A thread that cannot be started: its stack did not fit.
+        set_error(err, "", 0, "%s: cannot start a thread (%s)",
+                  e.code() == std::errc::resource_unavailable_try_again ||
+                          e.code() == std::errc::not_enough_memory
+                      ? "out of memory"
+                      : "internal error",
+                  e.what());
     }
     close_vcf(vcf);
     // The outputs' temporaries are gone by now.

@@ -12,6 +12,7 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include "base/memory/address_room.h"
 #include "prepare/read/bcf_read_ahead.h"
 #include "prepare/read/hts_messages.h"
 #include "prepare/read/text_table.h"
@@ -203,6 +204,12 @@ int decoding_threads(int threads)
     return threads >= 4 ? (threads - 1) / 2 : 0;
 }
 
+// What a reading thread needs beside its stack (BGZF blocks in flight, a
+// record's buffers), and the rest of a run's reading (the header, the
+// queues): measured runs stay well inside these.
+constexpr size_t reading_thread_work = size_t{4} << 20;
+constexpr size_t reading_reserve = size_t{16} << 20;
+
 const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
 {
     for (int i = 0; i < rec->n_fmt; ++i)
@@ -359,7 +366,7 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     capture_hts_messages(s.messages);
     errno = 0;
     s.fp.reset(hts_open(path.c_str(), "r"));
-    if (!s.fp) {
+    if (!s.fp.get()) {
         set_error(err, path, 0, "cannot open: %s", std::strerror(errno ? errno : EINVAL));
         return false;
     }
@@ -386,13 +393,30 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     s.read_ahead = !s.text && threads > 0;
     in.decoders = s.read_ahead ? decoding_threads(threads) : 0;
     const int pool = s.read_ahead ? threads - 1 - in.decoders : threads;
+    // Under a memory limit htslib's pool can start with workers that never
+    // get their memory, and then waits for them for ever: every reading
+    // thread (the pool's, its dispatcher, the read-ahead and the decoders)
+    // must have room for its stack and buffers before any is started.
+    // (htslib starts a pool only for compressed input.)
+    const bool pooled = pool > 0 && f->compression != no_compression;
+    const int starting = (pooled ? pool + 1 : 0) + (s.read_ahead ? 1 + in.decoders : 0);
+    const size_t room = thread_room(starting, reading_thread_work) + reading_reserve;
+    if (starting > 0 && !address_room(room)) {
+        set_error(err, path, 0,
+                  "out of memory: no room for %d reading threads (%zu MB of address space); "
+                  "give fewer --threads or more memory",
+                  starting, room >> 20);
+        return false;
+    }
     if (pool > 0 && hts_set_threads(s.fp.get(), pool) != 0) {
-        set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
-                  hts_said(s).c_str());
+        const std::string said = hts_said(s);
+        set_error(err, path, 0, "%scannot start %d decoding threads%s",
+                  said.find("allocate memory") != std::string::npos ? "out of memory: " : "",
+                  pool, said.c_str());
         return false;
     }
     s.hdr.reset(bcf_hdr_read(s.fp.get()));
-    if (!s.hdr) {
+    if (!s.hdr.get()) {
         set_error(err, path, 0, "cannot read the header%s", hts_said(s).c_str());
         return false;
     }
@@ -404,7 +428,7 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     for (int i = 0; i < n; ++i)
         in.samples.emplace_back(s.hdr->samples[i]);
     s.rec.reset(bcf_init());
-    if (!s.rec)
+    if (!s.rec.get())
         throw std::bad_alloc();
     // Reading starts now, beside the rest of the set-up.
     if (s.read_ahead)
@@ -474,9 +498,10 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             o.out_of_memory = true;
         }
     };
-    if (decoding)
-        start_decoders(s.ahead, in.decoders, decode);
     // Stopped here on every way out: the rest of the run needs no reader.
+    // Set up before the decoders start, so that decoders started before one
+    // that could not be (no memory for its stack) are joined before the
+    // scratch they use goes.
     struct StopReading {
         VcfSource& s;
         ~StopReading()
@@ -485,6 +510,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                 stop_read_ahead(s.ahead);
         }
     } stop_reading{s};
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
     // What htslib last said as of this point of the serial reading.
     auto said = [&](bool after_decoding) {
         if (!s.read_ahead)

@@ -19,6 +19,9 @@
 #include <gsl/gsl_rng.h>
 
 #include "base/io/temp_cleanup.h"
+#include "run/counts/lovo.h"
+#include "run/counts/variant_output.h"
+#include "run/counts/variant_regions.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
@@ -342,8 +345,14 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
-    OutputFile report, tests;
-    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
+    OutputFile report, tests, variant_lines, lovo;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err) ||
+        (writes_variants &&
+         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
         return false;
     if (!first)
         set_mendel_rates(data);
@@ -360,11 +369,28 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     bool ok = false;
     try {
         ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        if (ok && writes_variants) {
+            PlanShared shared;
+            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
+            ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
+                                     test_plan_regions(shared), window.lo, window.hi, first, err);
+        }
+        ok = ok && finish_output(tests, err);
+        if (ok && writes_lovo) {
+            // The lines just written name the tests with the smallest p.
+            std::vector<LovoTarget> targets;
+            ok = plan_targets(data, cfg, plan, cfg.plan_stats,
+                              tests.temp_path.empty() ? tests.path : tests.temp_path, cfg.lovo,
+                              targets, err) &&
+                 write_lovo(lovo, data, cfg, targets, variants, err);
+        }
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    ok = ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-         close_output(tests, err);
+    ok = ok && (!writes_variants || finish_output(variant_lines, err)) &&
+         (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
+         close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
+         (!writes_lovo || close_output(lovo, err));
     if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
         return false;
@@ -432,6 +458,8 @@ struct RunOutputs {
     OutputFile report;
     OutputFile result;
     OutputFile table;
+    OutputFile variant_lines;  // --variant-table
+    OutputFile lovo;           // --lovo
 };
 
 bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
@@ -470,6 +498,12 @@ bool count_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
         data.n = found.store.header.n_trios;
     } else {
         int32_t ped_lines = 0;
+        if (const int64_t cut = cut_store_size(cfg.pedigree_path); cut > 0) {
+            set_error(err, cfg.pedigree_path, 0, "a study store cut short: %lld bytes, fewer "
+                      "than its %zu-byte magic; prepare the study again",
+                      static_cast<long long>(cut), sizeof store_magic);
+            return false;
+        }
         if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &found.ped_index) ||
             !line_count(cfg.weight_path, data.nall, err) ||
             !line_count(cfg.region_path, data.n_regions, err))
@@ -517,7 +551,7 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
-                       selectable_columns(data, cfg, keep);
+                       !cfg.variant_table_all && selectable_columns(data, cfg, keep);
         read = load_store_lists(found.store, data, err, ped_threads,
                                 found.pruned ? &keep : nullptr);
     } else {
@@ -563,7 +597,12 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
          !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
-        (steps.writes_table && !open_output(out.table, out.table_name, err)))
+        (steps.writes_table && !open_output(out.table, out.table_name, err)) ||
+        (!cfg.variant_table_path.empty() &&
+         !open_output(out.variant_lines, steps.sharded
+                                             ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (cfg.lovo > 0 && !open_output(out.lovo, cfg.lovo_path, err)))
         return false;
     if (!steps.writes_report)
         set_mendel_rates(data);
@@ -588,7 +627,7 @@ bool plan_tests(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
                                   : std::span<const PlannedRegion>(found.plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !found.pruned)
+    if (!cfg.plain && !found.pruned && !cfg.variant_table_all)
         keep_selectable_carriers(data, cfg);
     return true;
 }
@@ -632,19 +671,44 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     rows.facts = &found.facts;
     rows.variants = cfg.variants_path.empty() ? nullptr : &found.variants;
     bool ok = true;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    // The frequencies the plan selected with.
+    if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+        freq = parental_frequencies(data);
+    rows.freq = freq.empty() ? &data.parent_freq : &freq;
+    // The transmission counts of each tested region in the table.
+    CountContext counts;
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    RegionWork count_work;
+    TestCountScratch count_scratch;
     if (steps.writes_table) {
-        // The frequencies the plan selected with.
-        if (data.parent_freq.size() != static_cast<size_t>(data.nall))
-            freq = parental_frequencies(data);
-        rows.freq = freq.empty() ? &data.parent_freq : &freq;
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        rows.counts = &counts;
+        rows.resid = &resid;
+        rows.work = &count_work;
+        rows.count_scratch = &count_scratch;
         ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
     }
+    if (ok && writes_variants)
+        ok = write_variant_table(out.variant_lines, data, cfg, rows.variants, *rows.freq,
+                                 single_run_regions(data, cfg, found.plan, *rows.freq), span.lo,
+                                 span.hi, !steps.sharded || cfg.shard.k == 1, err);
+    if (ok && writes_lovo)
+        ok = write_lovo(out.lovo, data, cfg,
+                        single_run_targets(data, cfg, found.plan, found.facts, *rows.freq,
+                                           cfg.lovo),
+                        rows.variants, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
     ok = ok && finish_output(out.result, err) &&
          (!steps.writes_table || finish_output(out.table, err)) &&
+         (!writes_variants || finish_output(out.variant_lines, err)) &&
+         (!writes_lovo || finish_output(out.lovo, err)) &&
          (!steps.writes_report || close_output(out.report, err)) &&
-         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err));
+         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err)) &&
+         (!writes_variants || close_output(out.variant_lines, err)) &&
+         (!writes_lovo || close_output(out.lovo, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;

@@ -19,6 +19,9 @@ struct StudyArgs {
     std::string min_variants = study_default_min_variants;
     std::string flip_unit = study_default_flip_unit;
     std::vector<std::string> run_options;
+    // Transmission counts: --variant-table [all], --lovo K.
+    bool variant_table = false, variant_table_all = false;
+    std::string lovo;
 };
 
 bool whole_number(const std::string& s)
@@ -74,6 +77,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
                            {"--flip-unit", &StudyArgs::flip_unit},
+                           {"--lovo", &StudyArgs::lovo},
                            {"--threads", nullptr},             {"--shard", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
@@ -84,6 +88,22 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         if (inline_value) {
             value = opt.substr(eq + 1);
             opt.resize(eq);
+        }
+        if (opt == "--variant-table" && !inline_value) {
+            a.variant_table = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "all") == 0) {
+                a.variant_table_all = true;
+                ++i;
+            }
+            continue;
+        }
+        if (opt == "--variant-table") {
+            if (value != "all") {
+                set_error(err, "", 0, "--variant-table: '%s' is not all", value.c_str());
+                return false;
+            }
+            a.variant_table = a.variant_table_all = true;
+            continue;
         }
         if (opt == "--plain" || opt == "--pvalues") {
             if (opt == "--plain")
@@ -182,6 +202,12 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
     out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--table",
                            a.out + "/table.txt"});
+    if (a.variant_table)
+        out.insert(out.end(), {"--variant-table", a.out + "/variants.tsv"});
+    if (a.variant_table_all)
+        out.push_back("--variant-table-all");
+    if (!a.lovo.empty())
+        out.insert(out.end(), {"--lovo", a.lovo, "--lovo-table", a.out + "/lovo.tsv"});
     // Positions in the table where prepare wrote them.
     if (exists(d + "variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -199,6 +225,7 @@ std::string study_usage_text()
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
                "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
+               "         [--variant-table [all]] [--lovo K]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
                "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
@@ -222,5 +249,9 @@ std::string study_usage_text()
            "  DIR/tests.txt each test's frequency bound is its bin's (--maf refused); the\n"
            "  regions share the --threads threads (the same bytes on any number);\n"
            "  --shard K/N writes OUTDIR/tests.part-K-of-N.tsv (the header in part 1),\n"
-           "  which joined in order are tests.tsv.\n";
+           "  which joined in order are tests.tsv.\n"
+           "  --variant-table writes OUTDIR/variants.tsv, a line per variant that a tested\n"
+           "  region selects (every variant with --variant-table all) with its\n"
+           "  transmission counts; --lovo K writes OUTDIR/lovo.tsv, the K regions (or\n"
+           "  tests) with the smallest p again with each variant left out in turn.\n";
 }

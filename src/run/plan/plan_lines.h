@@ -21,6 +21,9 @@ struct TestLine {
     double rho = std::numeric_limits<double>::quiet_NaN();
     double p_analytic = std::numeric_limits<double>::quiet_NaN();  // vc and burden
     int32_t n_resamples = 0;  // N_PERM when tested
+    // The transmission counts' columns (counts/count_columns.h), last;
+    // empty: NA.
+    std::string counts;
 };
 
 // "NA" for NaN, else v in fmt.

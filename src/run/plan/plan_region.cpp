@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
 #include "run/plan/plan_bins.h"
@@ -68,6 +69,7 @@ void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
     s.n_tests = plan.masks.size() * plan.bins.size();
     s.need_vc = (stats & (plan_vc | plan_skato)) != 0;
     s.need_burden = (stats & (plan_burden | plan_skato)) != 0;
+    init_count_context(s.counts, data, s.centre);
 }
 
 void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
@@ -104,6 +106,18 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
     c.tested = false;
     for (int32_t k : c.n_selected)
         c.tested = c.tested || k >= s.cfg->min_variants;
+}
+
+bool plan_test_selects(const PlanShared& s, int32_t j, size_t t, size_t q)
+{
+    const RunData& data = *s.data;
+    const size_t nb = s.plan->bins.size();
+    if (!variant_selected(data, s.all_cfg, q, data.parent_freq[q]))
+        return false;
+    const std::string* in =
+        member_masks(s, s.plan->regions[static_cast<size_t>(j)], static_cast<int64_t>(q) + 1);
+    return in && (*in)[t / nb] == '1' &&
+           bin_holds(s.plan->bins[t % nb], data.bin_freq[q], bin_copies(data, q));
 }
 
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c)
@@ -390,8 +404,11 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                                   r.all.selected[static_cast<size_t>(col)])];
         line.tested = line.n_selected >= s.cfg->min_variants;
         any = any || line.tested;
-        if (line.tested)
+        if (line.tested) {
             line.informative = informative[u];
+            line.counts = count_columns_text(
+                count_work_test(s.counts, s.resid, r.all, &r.cols[t], sc.counts), s.counts.binary);
+        }
         for (int32_t i = 0; i < 3; ++i) {
             const uint32_t st = uint32_t{1} << i;
             if (!(s.stats & st))

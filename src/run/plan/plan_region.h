@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/counts/variant_counts.h"
 #include "core/data/run_config.h"
 #include "core/data/run_data.h"
 #include "core/omnibus/skato.h"
@@ -41,6 +42,7 @@ struct PlanShared {
     size_t n_tests = 0;  // masks x bins, mask-major
     bool need_vc = false, need_burden = false;
     std::string all_ones;  // the member row of a plan of all members
+    CountContext counts;  // the transmission counts of each test
 };
 
 // data read and cleaned, data.parent_freq and the bins set (run/plan/plan_bins.h).
@@ -58,6 +60,10 @@ struct PlanRegionCounts {
 };
 
 void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c);
+
+// Whether test t (mask-major) of region j selects variant q (0-based, in
+// the region's span): the counts' and the assembly's rule.
+bool plan_test_selects(const PlanShared& s, int32_t j, size_t t, size_t q);
 
 // The lines of a region none of whose tests is tested.
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c);
@@ -90,6 +96,7 @@ struct PlanScratch {
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
     RegionAnalytic analytic;
+    TestCountScratch counts;
 };
 
 // Fills r for region j (tested by count_plan_region); throws

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
 #include "core/omnibus/skato.h"
@@ -78,7 +79,8 @@ std::string plan_tests_header()
     return "region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\tn_informative_trios\t"
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
            "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tchrom\tstart\tend\t"
-           "p_analytic\tn_resamples\n";
+           "p_analytic\tn_resamples" +
+           count_columns_header() + '\n';
 }
 
 std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file)
@@ -118,6 +120,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         return false;
     const ResidualTable resid = build_residual_table(build_expected_geno());
     const float centre = pheno_centre(data.pheno, data.n);
+    CountContext count_ctx;
+    init_count_context(count_ctx, data, centre);
+    TestCountScratch count_scratch;
     const int32_t n = data.n;
     const int32_t n_perm = cfg.n_perm;
     const size_t np = n_perm > 0 ? static_cast<size_t>(n_perm) : 0;
@@ -216,6 +221,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             line.tested = w.n_selected >= cfg.min_variants;
             if (line.tested) {
                 line.informative = count_informative_trios(w, n);
+                line.counts = count_columns_text(
+                    count_work_test(count_ctx, resid, all, &cols[t], count_scratch),
+                    count_ctx.binary);
                 if (need_vc)
                     resample(0, vc[t]);
                 if (need_burden)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/counts/count_columns.h"
+
 TableSpan table_span(const ShardRange* range, const ShardSpec& s, int32_t n_regions)
 {
     if (!range)
@@ -75,6 +77,10 @@ TableRow table_row(const TableInputs& in, int32_t j, const RegionFacts* f)
     row.p = f->p;
     row.p_analytic = f->p_analytic;
     row.n_resamples = cfg.n_perm;
+    if (in.counts && assemble_region(data, cfg, *in.resid, j, *in.work))
+        row.counts = count_columns_text(
+            count_work_test(*in.counts, *in.resid, *in.work, nullptr, *in.count_scratch),
+            in.counts->binary);
     return row;
 }
 

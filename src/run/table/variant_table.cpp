@@ -48,6 +48,9 @@ bool read_variant_table(const std::string& path, VariantTable& table, Error& err
             table.chrom.resize(at + 1, -1);
             table.pos.resize(at + 1, 0);
             table.id.resize(at + 1);
+            table.ref.resize(at + 1);
+            table.alt.resize(at + 1);
+            table.counted.resize(at + 1);
         }
         if (table.chrom[at] >= 0) {
             set_error(err, path, in.line, "variant %lld is listed twice", static_cast<long long>(q));
@@ -61,6 +64,9 @@ bool read_variant_table(const std::string& path, VariantTable& table, Error& err
         table.chrom[at] = it->second;
         table.pos[at] = pos;
         table.id[at] = f.size() > 3 ? std::string(f[3]) : std::string();
+        table.ref[at] = f.size() > 4 ? std::string(f[4]) : std::string();
+        table.alt[at] = f.size() > 5 ? std::string(f[5]) : std::string();
+        table.counted[at] = f.size() > 6 ? std::string(f[6]) : std::string();
     }
     close_lines(in);
     return ok && !err.failed();

@@ -1,6 +1,8 @@
 // The variant table of orvane-prepare: per variant
 // "number CHROM POS ID REF ALT counted_allele" (further columns and '#'
-// header lines allowed). Only the number, chromosome and position are used.
+// header lines allowed). The number, chromosome and position place the
+// variants; ID, REF, ALT and the counted allele name them in the lines of
+// variants.tsv.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +19,7 @@ struct VariantTable {
     std::vector<int32_t> chrom;
     std::vector<long long> pos;
     std::vector<std::string> id;
+    std::vector<std::string> ref, alt, counted;  // columns 5 to 7; empty when absent
 };
 
 bool read_variant_table(const std::string& path, VariantTable& table, Error& err);

@@ -378,8 +378,9 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
     const std::vector<std::string> rows = lines_of(read_file(d.path + "/dp/tests.tsv"));
     ASSERT_EQ(rows.size(), 1u + 12u * 4u);
     const std::vector<std::string> head = split(rows[0], '\t');
-    ASSERT_EQ(head.size(), 26u);
-    EXPECT_EQ(std::vector<std::string>(head.end() - 5, head.end()),
+    // The transmission counts' twelve columns come last.
+    ASSERT_EQ(head.size(), 26u + 12u);
+    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 26),
               (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples"}));
     EXPECT_EQ(split(rows[1], '\t')[3], "GENE1.all.0.05");
     // --plain and four threads: the same bytes.
