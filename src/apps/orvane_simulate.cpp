@@ -30,6 +30,7 @@
 #include "core/qc/trio_state.h"
 #include "store/store_parts.h"
 #include "store/store_writer.h"
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -1418,17 +1419,36 @@ bool simulate(const Options& o)
     const std::vector<Region> regions = make_regions(o);
     mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
     const std::string dir = o.outdir + "/";
-    if (o.store)
-        return write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
-               write_regions(regions, dir + "regions.txt") &&
-               write_weights(v, dir + "weights.txt");
-    StudyKeep keep;
-    if (o.vcf)
-        keep.codes.resize(3 * o.trios * o.variants);
-    return write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
-           write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
-           write_weights(v, dir + "weights.txt") &&
-           (!o.vcf || write_study(o, v, regions, keep, dir));
+    bool ok = false;
+    std::vector<std::string> names = {"pass.txt", "regions.txt", "weights.txt"};
+    if (o.store) {
+        ok = write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
+             write_regions(regions, dir + "regions.txt") && write_weights(v, dir + "weights.txt");
+        names.push_back("trios.orv");
+        if (o.text)
+            names.push_back("pedigree.txt");
+    } else {
+        StudyKeep keep;
+        if (o.vcf)
+            keep.codes.resize(3 * o.trios * o.variants);
+        ok = write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
+             write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
+             write_weights(v, dir + "weights.txt") &&
+             (!o.vcf || write_study(o, v, regions, keep, dir));
+        names.push_back("pedigree.txt");
+        if (o.vcf)
+            names.insert(names.end(), {"study.vcf", "study.ped", "genes.bed", "mask.txt"});
+    }
+    // The manifest, so that orvane --study runs on the folder as on a prepared one.
+    StudyManifest m;
+    m.settings = {{"trait", "quantitative"}, {"build", "GRCh38"}, {"counted", "alt"},
+                  {"plan", "no"}, {"trios", o.store ? "trios.orv" : "pedigree.txt"}};
+    Error err;
+    if (ok && !write_study_manifest(o.outdir, m, names, err)) {
+        print_error_as(prog, err);
+        return false;
+    }
+    return ok;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
+#include "report/same_run.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool tests_in_variant_table(const TestsTable& t, const VariantTable& vt, const s
 
 bool make_report(const ReportConfig& cfg, Error& err)
 {
-    if (!check_output_path(cfg, err))
+    if (!check_output_path(cfg, err) || !check_same_run(cfg, err))
         return false;
     ReportData d;
     d.cfg = cfg;
