@@ -658,6 +658,8 @@ std::string render_report_page(const ReportData& d)
     s += "<header><h1>Region test report</h1><p>" + escape_html(source) + "</p></header>\n";
     s += has_result(d) ? cards(d, ranked) : tests_cards(d);
     s += what_was_run(d);
+    if (d.has_summary)
+        s += study_section_html(d.study, d.cfg.summary_path);
     if (has_result(d)) {
         s += qq_section(d);
         s += region_section(d);
