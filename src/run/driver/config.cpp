@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text/fields.h"
 #include "run/driver/study_args.h"
 #include "core/data/shard_spec.h"
 #include "base/text/token_reader.h"
@@ -60,8 +61,9 @@ std::string usage_text()
 {
     char threads[512];
     std::snprintf(threads, sizeof threads,
-                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
-                  "                 process may use, here %d); every N writes the same bytes.\n"
+                  "  --threads N    run on N threads, 1 to %d; 0 or by default: the CPUs\n"
+                  "                 this process may use (here %d); every N writes the same\n"
+                  "                 bytes.\n"
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",
                   max_threads, available_cpus());
@@ -112,7 +114,19 @@ std::string usage_text()
            "                 each trio on its own. A text PEDIGREE has no families\n"
            "  --variants FILE\n"
            "                 variants.txt of orvane-prepare: chromosome and positions in\n"
-           "                 the table (default: NA); only with --table\n") +
+           "                 the table (default: NA); only with --table\n"
+           "  --variant-table FILE\n"
+           "                 also write FILE: one tab-separated line per variant that a\n"
+           "                 tested region selects, with its transmission counts T/U from\n"
+           "                 heterozygous parents (by offspring status and parent of\n"
+           "                 origin), TDT chi-square and exact p; names from --variants\n"
+           "  --variant-table-all\n"
+           "                 the variant table lists every variant (not with --shard)\n"
+           "  --lovo K       the K tested regions (tests of a plan) with the smallest p\n"
+           "                 again, once per selected variant with that variant left out,\n"
+           "                 on the same signs; needs --lovo-table\n"
+           "  --lovo-table FILE\n"
+           "                 where --lovo writes its lines\n") +
            threads + "  --             end of options\n" + study_usage_text();
 }
 
@@ -122,12 +136,14 @@ bool parse_threads(const char* s, int32_t& out, Error& err)
     const char* p = s;
     for (; *p >= '0' && *p <= '9' && v <= max_threads; ++p)
         v = v * 10 + (*p - '0');
-    if (p == s || *p != '\0' || v < 1 || v > max_threads) {
-        set_error(err, "", 0, "--threads: '%s' is not a number of threads from 1 to %d", s,
-                  max_threads);
+    if (p == s || *p != '\0' || v > max_threads) {
+        set_error(err, "", 0,
+                  "--threads: '%s' is not a number of threads from 1 to %d (or 0: one per CPU)",
+                  s, max_threads);
         return false;
     }
-    out = static_cast<int32_t>(v);
+    // 0: every CPU the process may run on, as in every program.
+    out = v == 0 ? available_cpus() : static_cast<int32_t>(v);
     return true;
 }
 
@@ -204,7 +220,9 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         }
         if (std::strcmp(a, "--threads") == 0) {
             if (i + 1 >= argc) {
-                set_error(err, "", 0, "--threads: expects a number of threads from 1 to %d",
+                set_error(err, "", 0,
+                          "--threads: expects a number of threads from 1 to %d (or 0: one per "
+                          "CPU)",
                           max_threads);
                 return ParseResult::error;
             }
@@ -226,7 +244,28 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             }
             continue;
         }
+        // Transmission counts.
+        if (std::strcmp(a, "--variant-table-all") == 0) {
+            cfg.variant_table_all = true;
+            continue;
+        }
+        if (std::strcmp(a, "--lovo") == 0) {
+            int64_t k = 0;
+            if (i + 1 >= argc || !parse_whole(argv[i + 1], 1000000, k)) {
+                set_error(err, "", 0, "--lovo: expects a number of regions from 0 to 1000000");
+                return ParseResult::error;
+            }
+            ++i;
+            cfg.lovo = static_cast<int32_t>(k);
+            continue;
+        }
         bool matched = false;
+        if (!file_option(argc, argv, i, "--variant-table", cfg.variant_table_path, err, matched))
+            return ParseResult::error;
+        if (!matched && !file_option(argc, argv, i, "--lovo-table", cfg.lovo_path, err, matched))
+            return ParseResult::error;
+        if (matched)
+            continue;
         if (!file_option(argc, argv, i, "--table", cfg.table_path, err, matched))
             return ParseResult::error;
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
@@ -324,7 +363,19 @@ bool check_config(const RunConfig& cfg, Error& err)
                   cfg.ro);
     else if (cfg.n_perm < 0)
         set_error(err, "", 0, "argument 7 (N_PERM): %d resamples is negative", cfg.n_perm);
-    else if (!cfg.variants_path.empty() && cfg.table_path.empty())
+    else if (!cfg.variants_path.empty() && cfg.table_path.empty() &&
+             cfg.variant_table_path.empty())
         set_error(err, "", 0, "--variants is only used with --table FILE");
+    else if (cfg.variant_table_all && cfg.variant_table_path.empty())
+        set_error(err, "", 0, "--variant-table-all is only used with --variant-table FILE");
+    else if (cfg.variant_table_all && cfg.shard.given)
+        set_error(err, "", 0, "--variant-table-all: every variant is listed by a whole run, "
+                              "not by a shard");
+    else if (cfg.lovo > 0 && cfg.shard.given)
+        set_error(err, "", 0, "--lovo: the regions with the smallest p are the whole run's, "
+                              "not a shard's");
+    else if ((cfg.lovo > 0) != !cfg.lovo_path.empty())
+        set_error(err, "", 0, cfg.lovo > 0 ? "--lovo needs --lovo-table FILE"
+                                           : "--lovo-table is only used with --lovo K");
     return !err.failed();
 }

@@ -18,19 +18,26 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "base/io/temp_cleanup.h"
+#include "run/counts/lovo.h"
+#include "run/counts/variant_output.h"
+#include "run/counts/variant_regions.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
 #include "base/text/line_count.h"
 #include "base/io/output_file.h"
+#include "base/io/output_over_input.h"
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "run/mendel/line_index.h"
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
 #include "base/threads/task_threads.h"
+#include "run/plan/default_plan.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_file.h"
 #include "run/plan/plan_tests.h"
 #include "run/mendel/mendel_check.h"
@@ -46,6 +53,8 @@
 #include "store/store_load.h"
 #include "store/store_reader.h"
 #include "run/table/region_table.h"
+#include "run/fingerprint/run_fingerprint.h"
+#include "store/study_check.h"
 
 namespace {
 
@@ -237,9 +246,8 @@ void say_region_counts(const RegionCounts& c, int32_t regions, const RunConfig& 
                  c.uninformative == 1 ? "" : "s");
 }
 
-// --table must not take the name of another output of the run, nor replace
-// one of its inputs.
-bool check_table_name(const RunConfig& cfg, const std::string& table, const std::string& result,
+// --table must not take the name of another output of the run.
+bool check_table_name(const std::string& table, const std::string& result,
                       const std::string& report, Error& err)
 {
     if (table == result || table == report) {
@@ -247,19 +255,37 @@ bool check_table_name(const RunConfig& cfg, const std::string& table, const std:
                   table == result ? "result file" : "Mendelian error report");
         return false;
     }
-    struct stat out_st;
-    if (::stat(table.c_str(), &out_st) != 0 || !S_ISREG(out_st.st_mode))
-        return true;
-    for (const std::string* in : {&cfg.pedigree_path, &cfg.pass_path, &cfg.region_path,
-                                  &cfg.weight_path, &cfg.variants_path}) {
-        struct stat in_st;
-        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
-            in_st.st_ino == out_st.st_ino) {
-            set_error(err, "", 0, "--table: '%s' is an input of the run", table.c_str());
-            return false;
-        }
-    }
     return true;
+}
+
+// Every file this run (or this shard) may write, by the names it will have.
+std::vector<RunFile> run_outputs(const RunConfig& cfg)
+{
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
+    std::vector<RunFile> out;
+    if (first)
+        out.push_back({"Mendelian error report",
+                       make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff,
+                                        cfg.ro)});
+    if (!cfg.plan_path.empty()) {
+        out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
+        return out;
+    }
+    const std::string result =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    out.push_back({"result file", sharded ? part_name(result, cfg.shard) : result});
+    if (!cfg.table_path.empty())
+        out.push_back({"--table file",
+                       sharded ? part_name(cfg.table_path, cfg.shard) : cfg.table_path});
+    return out;
+}
+
+std::vector<RunFile> run_inputs(const RunConfig& cfg)
+{
+    return {{"trio genotype file", cfg.pedigree_path}, {"pass file", cfg.pass_path},
+            {"region file", cfg.region_path},          {"weight file", cfg.weight_path},
+            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path}};
 }
 
 // Keeps the carrier lists of the kept variants that pass the selection's
@@ -301,18 +327,36 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    if (cfg.study && !study_unchanged(*cfg.study, err))
+        return false;
+    set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
-    OutputFile report, tests;
-    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
+    OutputFile report, tests, variant_lines, lovo;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err) ||
+        (writes_variants &&
+         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
         return false;
     if (!first)
         set_mendel_rates(data);
@@ -328,12 +372,34 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        if (ok && writes_variants) {
+            PlanShared shared;
+            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
+            ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
+                                     test_plan_regions(shared), window.lo, window.hi, first, err);
+        }
+        ok = ok && finish_output(tests, err);
+        if (ok && writes_lovo) {
+            // The lines just written name the tests with the smallest p.
+            std::vector<LovoTarget> targets;
+            ok = plan_targets(data, cfg, plan, cfg.plan_stats,
+                              tests.temp_path.empty() ? tests.path : tests.temp_path, cfg.lovo,
+                              targets, err) &&
+                 write_lovo(lovo, data, cfg, targets, variants, err);
+        }
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    ok = ok && (!writes_variants || finish_output(variant_lines, err)) &&
+         (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
+         close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
+         (!writes_lovo || close_output(lovo, err));
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 // What decides which steps the run takes and in what order, fixed by the
@@ -357,7 +423,7 @@ RunSteps choose_steps(const RunConfig& cfg)
     // Only the reference loops hold the genotypes dense; every other run
     // reads them into carrier lists, which grow with the carriers as read.
     s.dense = cfg.plain;
-    s.many_tests = !cfg.plan_path.empty();
+    s.many_tests = is_plan_run(cfg);
     // The report is whole in shard 1 and absent from the other shards, which
     // still need the rates to select their regions.
     s.writes_report = !s.sharded || cfg.shard.k == 1;
@@ -396,14 +462,16 @@ struct RunOutputs {
     OutputFile report;
     OutputFile result;
     OutputFile table;
+    OutputFile variant_lines;  // --variant-table
+    OutputFile lovo;           // --lovo
 };
 
 bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
-        set_simd_level(SimdLevel::none);
-    if (!check_rng_type(err))
+        set_simd_level(SimdLevel::plain);
+    if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
     rng.reset(gsl_rng_alloc(gsl_rng_default));
@@ -434,6 +502,12 @@ bool count_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
         data.n = found.store.header.n_trios;
     } else {
         int32_t ped_lines = 0;
+        if (const int64_t cut = cut_store_size(cfg.pedigree_path); cut > 0) {
+            set_error(err, cfg.pedigree_path, 0, "a study store cut short: %lld bytes, fewer "
+                      "than its %zu-byte magic; prepare the study again",
+                      static_cast<long long>(cut), sizeof store_magic);
+            return false;
+        }
         if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &found.ped_index) ||
             !line_count(cfg.weight_path, data.nall, err) ||
             !line_count(cfg.region_path, data.n_regions, err))
@@ -481,7 +555,7 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
-                       selectable_columns(data, cfg, keep);
+                       !cfg.variant_table_all && selectable_columns(data, cfg, keep);
         read = load_store_lists(found.store, data, err, ped_threads,
                                 found.pruned ? &keep : nullptr);
     } else {
@@ -524,10 +598,15 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
                                          : cfg.table_path;
     out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
     if ((steps.writes_table &&
-         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+         !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
-        (steps.writes_table && !open_output(out.table, out.table_name, err)))
+        (steps.writes_table && !open_output(out.table, out.table_name, err)) ||
+        (!cfg.variant_table_path.empty() &&
+         !open_output(out.variant_lines, steps.sharded
+                                             ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (cfg.lovo > 0 && !open_output(out.lovo, cfg.lovo_path, err)))
         return false;
     if (!steps.writes_report)
         set_mendel_rates(data);
@@ -552,7 +631,7 @@ bool plan_tests(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
                                   : std::span<const PlannedRegion>(found.plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !found.pruned)
+    if (!cfg.plain && !found.pruned && !cfg.variant_table_all)
         keep_selectable_carriers(data, cfg);
     return true;
 }
@@ -596,22 +675,83 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     rows.facts = &found.facts;
     rows.variants = cfg.variants_path.empty() ? nullptr : &found.variants;
     bool ok = true;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    // The frequencies the plan selected with.
+    if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+        freq = parental_frequencies(data);
+    rows.freq = freq.empty() ? &data.parent_freq : &freq;
+    // The transmission counts of each tested region in the table.
+    CountContext counts;
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    RegionWork count_work;
+    TestCountScratch count_scratch;
     if (steps.writes_table) {
-        // The frequencies the plan selected with.
-        if (data.parent_freq.size() != static_cast<size_t>(data.nall))
-            freq = parental_frequencies(data);
-        rows.freq = freq.empty() ? &data.parent_freq : &freq;
-        ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        rows.counts = &counts;
+        rows.resid = &resid;
+        rows.work = &count_work;
+        rows.count_scratch = &count_scratch;
+        const bool header = !steps.sharded || cfg.shard.k == 1;
+        ok = (!header || write_output_bytes(out.table, cfg.fingerprint_line.data(),
+                                            cfg.fingerprint_line.size(), err)) &&
+             write_table(out.table, header, rows, span, err);
     }
+    if (ok && writes_variants)
+        ok = write_variant_table(out.variant_lines, data, cfg, rows.variants, *rows.freq,
+                                 single_run_regions(data, cfg, found.plan, *rows.freq), span.lo,
+                                 span.hi, !steps.sharded || cfg.shard.k == 1, err);
+    if (ok && writes_lovo)
+        ok = write_lovo(out.lovo, data, cfg,
+                        single_run_targets(data, cfg, found.plan, found.facts, *rows.freq,
+                                           cfg.lovo),
+                        rows.variants, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
     ok = ok && finish_output(out.result, err) &&
          (!steps.writes_table || finish_output(out.table, err)) &&
+         (!writes_variants || finish_output(out.variant_lines, err)) &&
+         (!writes_lovo || finish_output(out.lovo, err)) &&
          (!steps.writes_report || close_output(out.report, err)) &&
-         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err));
+         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err)) &&
+         (!writes_variants || close_output(out.variant_lines, err)) &&
+         (!writes_lovo || close_output(out.lovo, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
+}
+
+// OUTDIR/run.txt: the fingerprint of result_* and mendel_*, whose formats
+// hold none, and the settings it stands for.
+bool write_run_companion(const std::string& path, const RunFingerprint& f,
+                         const std::string& settings, Error& err)
+{
+    const std::string text = fingerprint_line(f) +
+                             "# the run of this folder's result_* and mendel_* files: its "
+                             "settings (the study is DIR/study.txt)\n" + settings;
+    OutputFile out;
+    return open_output(out, path, err) && write_output_bytes(out, text.data(), text.size(), err) &&
+           close_output(out, err);
+}
+
+// What shapes a run's results, for its fingerprint: not the threads, the
+// shard or --plain, which change no byte; the generator as GSL takes it
+// from the environment (unset is mt19937 with seed 0).
+std::string result_settings(const RunConfig& cfg)
+{
+    const char* type = std::getenv("GSL_RNG_TYPE");
+    const char* seed = std::getenv("GSL_RNG_SEED");
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "n_perm %d\nmaf %.9g\nmendel %.9g\nstatistic %d\nplan_statistics %u\n"
+                  "plan_of_every_variant %d\nmin_variants %d\nflip_unit %s\nrng %s %lu\n",
+                  cfg.n_perm, static_cast<double>(cfg.maf_cutoff),
+                  static_cast<double>(cfg.mendel_cutoff), cfg.ro, cfg.plan_stats,
+                  cfg.plan_every_variant ? 1 : 0, cfg.min_variants,
+                  cfg.flip_families ? "family" : "trio",
+                  type && *type ? type : "mt19937",
+                  seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
+    return text;
 }
 
 // The run in its phases; each phase's findings are in found for the next.
@@ -625,8 +765,12 @@ bool run(const RunConfig& cfg, Error& err)
     RunFound found;
     if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
         return false;
+    // Every input is read: they all came from the one folder checked.
+    if (cfg.study && !study_unchanged(*cfg.study, err))
+        return false;
     if (steps.many_tests)
-        return run_plan(cfg, data, rng.get(), found.range, err);
+        return run_plan(cfg, data, rng.get(), found.range,
+                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
     RunOutputs out;
     return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
            test_regions(cfg, data, rng.get(), found, out, err) &&
@@ -658,6 +802,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     // message instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     RunConfig cfg;
     Error err;
     std::vector<std::string> warnings;
@@ -665,11 +810,14 @@ int orvane_main(int argc, char** argv, bool force_plain)
     std::vector<std::string> study_args;
     std::vector<char*> study_argv;
     StudyPlanArgs plan_args;
-    if (is_study_form(argc, argv)) {
+    StudyForm form;
+    RunFingerprint fingerprint;
+    const bool study_form = is_study_form(argc, argv);
+    if (study_form) {
         bool help = false;
         for (int i = 1; i < argc; ++i)
             help = help || std::strcmp(argv[i], "--help") == 0;
-        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args)) {
+        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args, &form)) {
             print_error(err);
             return exit_failure;
         }
@@ -697,10 +845,12 @@ int orvane_main(int argc, char** argv, bool force_plain)
         if (finish_stdout(err))
             return 0;
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -709,8 +859,16 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
+    if (study_form && form.hold.fd >= 0) {
+        cfg.study = &form.hold;
+        fingerprint = make_fingerprint(form.hold.manifest_text, result_settings(cfg));
+        cfg.fingerprint_line = fingerprint_line(fingerprint);
+    }
     if (!check_config(cfg, err)) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     for (const std::string& w : warnings)
@@ -723,9 +881,13 @@ int orvane_main(int argc, char** argv, bool force_plain)
     } catch (const std::exception& e) {
         set_error(err, "", 0, "internal error: %s", e.what());
     }
+    if (ok && cfg.study && (!cfg.shard.given || cfg.shard.k == 1))
+        ok = write_run_companion(form.out + "/" + run_companion_name, fingerprint,
+                                 result_settings(cfg), err);
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     return 0;

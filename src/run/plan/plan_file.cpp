@@ -73,9 +73,19 @@ bool read_plan_file(const std::string& path, PlanFile& plan, Error& err)
             plan.masks.push_back(f[1]);
         } else if (f[0] == "bin" && f.size() == 3 && plan.regions.empty()) {
             PlanBin b{f[1], 0.0f};
-            if (!parse_float(f[2], b.bound) || !(b.bound > 0.0f && b.bound <= 1.0f) ||
-                (!plan.bins.empty() && !(b.bound > plan.bins.back().bound)))
+            // The numeric bounds rise; the singleton bin stands apart.
+            const PlanBin* last = nullptr;
+            for (const PlanBin& e : plan.bins)
+                last = e.singleton ? last : &e;
+            b.singleton = f[2] == "singleton";
+            if (b.singleton) {
+                for (const PlanBin& e : plan.bins)
+                    if (e.singleton)
+                        return fail("the singleton bin is named twice");
+            } else if (!parse_float(f[2], b.bound) || !(b.bound > 0.0f && b.bound <= 1.0f) ||
+                       (last && !(b.bound > last->bound))) {
                 return fail("a bin bound is a rising frequency above 0 and at most 1");
+            }
             plan.bins.push_back(std::move(b));
         } else if (f[0] == "region" && f.size() == 5) {
             PlanRegionTests r;
@@ -96,6 +106,29 @@ bool read_plan_file(const std::string& path, PlanFile& plan, Error& err)
     if (plan.masks.empty() || plan.bins.empty()) {
         number = 0;
         return fail("names no mask or no bin");
+    }
+    return true;
+}
+
+bool plan_matches_regions(const PlanFile& plan, const RunData& data,
+                          const std::string& region_path, Error& err)
+{
+    if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
+        set_error(err, region_path, 0, "%d regions, but the test plan has %zu", data.n_regions,
+                  plan.regions.size());
+        return false;
+    }
+    for (int32_t j = 0; j < data.n_regions; ++j) {
+        const Region& g = data.regions[static_cast<size_t>(j)];
+        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
+        if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
+            set_error(err, region_path, j + 1,
+                      "region %s %d %d is not the test plan's region %zu (%s %lld %lld)",
+                      g.gene.c_str(), g.start_gene, g.end_gene, static_cast<size_t>(j) + 1,
+                      pr.name.c_str(), static_cast<long long>(pr.first),
+                      static_cast<long long>(pr.last));
+            return false;
+        }
     }
     return true;
 }

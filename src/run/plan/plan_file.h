@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "core/data/run_data.h"
 
 struct PlanBin {
     std::string name;
     float bound = 1.0f;
+    bool singleton = false;  // holds the variants of one parental copy; bound unused
 };
 
 struct PlanRegionTests {
@@ -20,6 +22,9 @@ struct PlanRegionTests {
 };
 
 struct PlanFile {
+    // Every variant of a region is a member of every mask (the plan orvane
+    // makes of a study without tests.txt): regions list no members.
+    bool all_members = false;
     std::vector<std::string> masks;
     std::vector<PlanBin> bins;
     std::vector<PlanRegionTests> regions;
@@ -29,3 +34,9 @@ struct PlanFile {
 // number, a member outside its region's bounds or not rising, a mask column
 // of the wrong width, a region with fewer member lines than it announces.
 bool read_plan_file(const std::string& path, PlanFile& plan, Error& err);
+
+// Whether the plan's regions are the run's, one for one by name, first and
+// last variant; otherwise the message names the first that is not (against
+// region_path, the run's region file).
+bool plan_matches_regions(const PlanFile& plan, const RunData& data,
+                          const std::string& region_path, Error& err);

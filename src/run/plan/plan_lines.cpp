@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/counts/count_columns.h"
 #include "run/plan/plan_tests.h"
 
 std::string plan_number(const char* fmt, double v)
@@ -25,7 +26,27 @@ std::vector<std::string> result_fields(const std::string& line)
     return f;
 }
 
-std::string test_line_text(const Region& g, const TestLine& t)
+namespace {
+
+// The columns appended after p_minp: chrom start end p_analytic n_resamples.
+// counts: the transmission counts' columns, last.
+std::string tail_columns(const RegionPlace& place, double p_analytic, int32_t n_resamples,
+                         const std::string& counts)
+{
+    auto pos = [](long long v) { return v < 0 ? std::string("NA") : std::to_string(v); };
+    return '\t' + (place.chrom.empty() ? std::string("NA") : place.chrom) + '\t' +
+           pos(place.start) + '\t' + pos(place.end) + '\t' + plan_number("%.6e", p_analytic) +
+           '\t' + std::to_string(n_resamples) + counts + '\n';
+}
+
+} // namespace
+
+RegionPlace plan_region_place(const RegionPlaces& places, int32_t j)
+{
+    return places.empty() ? RegionPlace{} : places[static_cast<size_t>(j)];
+}
+
+std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)
 {
     std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
                     std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
@@ -41,15 +62,19 @@ std::string test_line_text(const Region& g, const TestLine& t)
         s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
     }
     return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
-           "\tNA\tNA\n";
+           "\tNA\tNA" + tail_columns(place, t.tested ? t.p_analytic : std::nan(""),
+                                     t.tested ? t.n_resamples : 0,
+                                     t.counts.empty() ? count_columns_na() : t.counts);
 }
 
-std::string omnibus_line_text(const Region& g, bool any, double acat, double minp)
+std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
+                              double minp, int32_t n_resamples)
 {
     return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
            '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
            "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
-           '\t' + plan_number("%.6e", minp) + '\n';
+           '\t' + plan_number("%.6e", minp) +
+           tail_columns(place, std::nan(""), any ? n_resamples : 0, count_columns_na());
 }
 
 const char* plan_statistic_name(uint32_t bit)

@@ -6,8 +6,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_lines.h"
 #include "run/plan/plan_tests.h"
 #include "run/plan/subset_work.h"
@@ -28,8 +30,10 @@ size_t perm_count(const RunConfig& cfg)
 }
 
 // The member row of variant number (1-based) in the region's plan, or null.
-const std::string* member_masks(const PlanRegionTests& pr, int64_t number)
+const std::string* member_masks(const PlanShared& s, const PlanRegionTests& pr, int64_t number)
 {
+    if (s.plan->all_members)
+        return &s.all_ones;
     const auto at = std::lower_bound(pr.numbers.begin(), pr.numbers.end(), number);
     if (at == pr.numbers.end() || *at != number)
         return nullptr;
@@ -45,22 +49,27 @@ std::string test_name(const PlanShared& s, const Region& g, size_t t)
 } // namespace
 
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
-                      const PlanFile& plan, uint32_t stats)
+                      const PlanFile& plan, uint32_t stats, const RegionPlaces& places)
 {
     s.data = &data;
     s.cfg = &cfg;
     s.plan = &plan;
+    s.places = &places;
     s.stats = stats;
     s.resid = build_residual_table(build_expected_geno());
     s.centre = pheno_centre(data.pheno, data.n);
     s.all_cfg = cfg;
-    s.all_cfg.maf_cutoff = plan.bins.back().bound;
+    // The bins, not the frequency bound, say which variants a test can hold.
+    if (data.in_bins.size() != static_cast<size_t>(data.nall))
+        throw std::logic_error("a plan run without its bins");
     s.all_cfg.min_variants = 0;
+    s.all_ones.assign(plan.masks.size(), '1');
     s.line_cfg = cfg;
     s.line_cfg.pvalues = true;
     s.n_tests = plan.masks.size() * plan.bins.size();
     s.need_vc = (stats & (plan_vc | plan_skato)) != 0;
     s.need_burden = (stats & (plan_burden | plan_skato)) != 0;
+    init_count_context(s.counts, data, s.centre);
 }
 
 void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
@@ -80,7 +89,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
         if (!variant_selected(data, s.all_cfg, q, pf))
             continue;
         ++c.n_union;
-        const std::string* in = member_masks(pr, v);
+        const std::string* in = member_masks(s, pr, v);
         if (!in)
             continue;
         const long long alleles = data.parent_alleles.empty() ? 0 : data.parent_alleles[q];
@@ -88,7 +97,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
             if ((*in)[m] != '1')
                 continue;
             for (size_t b = 0; b < nb; ++b)
-                if (pf <= s.plan->bins[b].bound) {
+                if (bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q))) {
                     ++c.n_selected[m * nb + b];
                     c.mac[m * nb + b] += alleles;
                 }
@@ -99,9 +108,22 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
         c.tested = c.tested || k >= s.cfg->min_variants;
 }
 
+bool plan_test_selects(const PlanShared& s, int32_t j, size_t t, size_t q)
+{
+    const RunData& data = *s.data;
+    const size_t nb = s.plan->bins.size();
+    if (!variant_selected(data, s.all_cfg, q, data.parent_freq[q]))
+        return false;
+    const std::string* in =
+        member_masks(s, s.plan->regions[static_cast<size_t>(j)], static_cast<int64_t>(q) + 1);
+    return in && (*in)[t / nb] == '1' &&
+           bin_holds(s.plan->bins[t % nb], data.bin_freq[q], bin_copies(data, q));
+}
+
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c)
 {
     const Region& g = s.data->regions[static_cast<size_t>(j)];
+    const RegionPlace place = plan_region_place(*s.places, j);
     std::string text;
     for (size_t t = 0; t < s.n_tests; ++t) {
         TestLine line;
@@ -112,11 +134,11 @@ std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegio
             if (!(s.stats & st))
                 continue;
             line.statistic = plan_statistic_name(st);
-            text += test_line_text(g, line);
+            text += test_line_text(g, place, line);
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
-    return text + omnibus_line_text(g, false, none, none);
+    return text + omnibus_line_text(g, place, false, none, none, 0);
 }
 
 void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts& c,
@@ -146,9 +168,10 @@ void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts&
         std::vector<int32_t>& cols = r.cols[t];
         cols.clear();
         for (int32_t col = 0; col < r.all.n_selected; ++col) {
-            const std::string* in = member_masks(pr, r.all.selected[static_cast<size_t>(col)] + 1);
+            const size_t q = static_cast<size_t>(r.all.selected[static_cast<size_t>(col)]);
+            const std::string* in = member_masks(s, pr, static_cast<int64_t>(q) + 1);
             if (in && (*in)[m] == '1' &&
-                r.all.pf[static_cast<size_t>(col)] <= s.plan->bins[b].bound)
+                bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q)))
                 cols.push_back(col);
         }
         if (static_cast<int32_t>(cols.size()) != c.n_selected[t])
@@ -282,6 +305,7 @@ struct StatFigures {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
+    double p_analytic = std::numeric_limits<double>::quiet_NaN();
 };
 
 // region_result_line (with the p-values) from moments already taken.
@@ -347,6 +371,8 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.q_obs = q_obs;
             f.result = result_fields(result_line_of(g, q_obs, mo, n_perm));
             f.p_test = test_pvalue(result_columns(q_obs, mo.plain));
+            f.p_analytic = region_p_analytic(r.works[u], data.pheno, n, s.centre, i, q_obs,
+                                             sc.analytic);
             minp.push_back({q, mo.with_obs, test_pvalue(result_columns(q_obs, mo.with_obs))});
         }
         if (s.stats & plan_skato) {
@@ -362,6 +388,7 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.rho = static_cast<double>(sr.best_rho);
         }
     }
+    const RegionPlace place = plan_region_place(*s.places, r.j);
     std::string text;
     std::vector<double> acat_p;
     bool any = false;
@@ -377,8 +404,11 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                                   r.all.selected[static_cast<size_t>(col)])];
         line.tested = line.n_selected >= s.cfg->min_variants;
         any = any || line.tested;
-        if (line.tested)
+        if (line.tested) {
             line.informative = informative[u];
+            line.counts = count_columns_text(
+                count_work_test(s.counts, s.resid, r.all, &r.cols[t], sc.counts), s.counts.binary);
+        }
         for (int32_t i = 0; i < 3; ++i) {
             const uint32_t st = uint32_t{1} << i;
             if (!(s.stats & st))
@@ -390,13 +420,15 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                 line.q_obs = f.q_obs;
                 line.p_test = f.p_test;
                 line.rho = f.rho;
+                line.p_analytic = f.p_analytic;
+                line.n_resamples = n_perm;
                 acat_p.push_back(f.p_test);
             }
-            text += test_line_text(g, line);
+            text += test_line_text(g, place, line);
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
     const double acat = any ? p_acat(acat_p) : none;
     const double mp = !any || minp.empty() ? none : p_minp_scaled(minp, n_perm, sc.order, sc.hit);
-    return text + omnibus_line_text(g, any, acat, mp);
+    return text + omnibus_line_text(g, place, any, acat, mp, n_perm);
 }

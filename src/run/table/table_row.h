@@ -33,6 +33,8 @@
 //                           with no resampling (Davies' inversion of the
 //                           eigenvalue mixture, or the saddlepoint; burden: a
 //                           one-degree chi-square), %.6e or NA
+//   T U ... n_carrier_trios the region's transmission counts, burden score
+//                           and odds ratio (counts/count_columns.h)
 //
 // A column is one field of TableRow and one entry of the column list in
 // table_row.cpp; the header and every line come from that list.
@@ -63,6 +65,9 @@ struct TableRow {
     PValues p;
     int32_t n_resamples = 0;
     double p_analytic = 0.0;
+    // The transmission counts' columns (counts/count_columns.h), last;
+    // empty: NA.
+    std::string counts;
 };
 
 // The header line, ending in a line end.
