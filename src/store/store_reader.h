@@ -19,7 +19,7 @@ struct StoreFile {
     int fd = -1;
     StoreHeader header;
     std::vector<float> pheno;
-    // Filled by read_store_bytes only; read_store_members reads them from a file.
+    // Checked and filled by every open (no run needs them, the report does).
     std::vector<std::array<std::string, 3>> members;
     StoreCounts counts;
     std::vector<uint8_t> sexes;   // per trio: offspring, first, second parent

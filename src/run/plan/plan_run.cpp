@@ -145,7 +145,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         offset += per_region;
     }
     if (window.header) {
-        const std::string head = plan_tests_header();
+        const std::string head = cfg.fingerprint_line + plan_tests_header();
         if (!write_output_bytes(out, head.data(), head.size(), err))
             return false;
     }

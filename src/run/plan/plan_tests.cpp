@@ -148,7 +148,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     PlanShared counting;
     plan_shared_init(counting, data, cfg, plan, stats, places);
     PlanRegionCounts counts;
-    std::string text = window.header ? plan_tests_header() : std::string();
+    std::string text = window.header ? cfg.fingerprint_line + plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
