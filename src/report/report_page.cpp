@@ -664,8 +664,11 @@ std::string render_report_page(const ReportData& d)
         v.variants = d.has_variants ? &d.variants : nullptr;
         v.lambda_acat = d.lambda_acat;
         v.lambda_minp = d.lambda_minp;
+        v.counts = &d.counts;
         s += omnibus_qq_section(v);
         s += top_omnibus_section(v);
+        s += controls_section(d.counts);
+        s += lovo_section(d.counts);
     }
     s += skipped_section(d);
     s += mendel_section(d);

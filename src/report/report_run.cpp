@@ -14,6 +14,7 @@
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
+#include "report/tests_page.h"
 
 namespace {
 
@@ -123,6 +124,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             (d.has_variants && !tests_in_variant_table(d.tests, d.variants, cfg.tests_path, err)))
             return false;
         d.has_tests = true;
+        std::vector<std::string> shown;
+        for (size_t k : rank_by_acat(d.tests, top_omnibus_regions))
+            shown.push_back(d.tests.regions[k].name);
+        if (!read_counts_data(cfg.tests_path, shown, d.counts, err))
+            return false;
         std::vector<double> acat, minp;
         for (const OmnibusRow& r : d.tests.regions) {
             if (!r.tested)
