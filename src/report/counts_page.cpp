@@ -40,6 +40,9 @@ bool each_row(const std::string& path, Columns& cols, Error& err, Row row)
     bool ok = true;
     bool head = true;
     while (ok && next_line(in, err)) {
+        // The run's fingerprint line comes before the header.
+        if (in.fields.empty() || in.fields[0].front() == '#')
+            continue;
         if (head) {
             for (std::string_view f : in.fields)
                 cols.names.emplace_back(f);

@@ -191,12 +191,12 @@ bool parse_header(const uint8_t* b, size_t len, const std::string& path, StoreHe
                   "%u blocks of %u", h.n_trios, h.n_variants, h.n_blocks, h.block_variants);
         return false;
     }
-    const uint64_t nall = static_cast<uint64_t>(h.n_variants);
-    if (h.counts.raw != counts_of(h.major) * 4 * nall ||
+    const uint64_t n_variants = static_cast<uint64_t>(h.n_variants);
+    if (h.counts.raw != counts_of(h.major) * 4 * n_variants ||
         h.index.raw != store_section_bytes * h.n_blocks || h.index.stored != h.index.raw ||
         h.pheno.raw != 4 * static_cast<uint64_t>(h.n_trios) ||
         h.members.raw < 12 * static_cast<uint64_t>(h.n_trios) ||
-        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + nall ||
+        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + n_variants ||
         (h.major != 2 && h.families.raw != 4 * static_cast<uint64_t>(h.n_trios))) {
         set_error(err, path, 0, "the store's header is inconsistent: piece sizes do not fit %d "
                   "trios and %d variants", h.n_trios, h.n_variants);
@@ -318,11 +318,11 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
         std::memcpy(s.pheno.data(), raw.data(), raw.size());
     if (!read_piece(src, h.counts, path, "the store's count section", stored, raw, err))
         return false;
-    const size_t nall = static_cast<size_t>(h.n_variants);
+    const size_t n_variants = static_cast<size_t>(h.n_variants);
     for (size_t k = 0; k < counts_of(h.major); ++k) {
-        s.counts[k].resize(nall);
-        if (nall)
-            std::memcpy(s.counts[k].data(), raw.data() + 4 * nall * k, 4 * nall);
+        s.counts[k].resize(n_variants);
+        if (n_variants)
+            std::memcpy(s.counts[k].data(), raw.data() + 4 * n_variants * k, 4 * n_variants);
     }
     // Version 2 knows no families: each trio is one.
     if (h.major == 2)
@@ -349,6 +349,12 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
                       "(0 autosome, 1 X PAR, 2 X expected)", q + 1, unsigned{s.models[q]});
             return false;
         }
+    // No run needs the members, but the trio checks and the report rely on
+    // them beside these genotypes: every open checks them, so that no byte
+    // of the store goes unchecked by a run.
+    if (!read_piece(src, h.members, path, "the store's member section", stored, raw, err) ||
+        !parse_members(raw, h.n_trios, path, s.members, err))
+        return false;
     if (h.major == 2) {
         s.family.clear();
         s.n_families = h.n_trios;
@@ -696,6 +702,25 @@ bool is_store_file(const std::string& path)
     return yes;
 }
 
+int64_t cut_store_size(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    unsigned char head[sizeof store_magic];
+    int64_t cut = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size < static_cast<off_t>(sizeof head)) {
+        const size_t len = static_cast<size_t>(st.st_size);
+        if (pread(fd, head, len, 0) == static_cast<ssize_t>(len) &&
+            std::memcmp(head, store_magic, len) == 0)
+            cut = st.st_size;
+    }
+    ::close(fd);
+    return cut;
+}
+
 bool open_store(const std::string& path, StoreFile& s, Error& err)
 {
     s.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -731,10 +756,6 @@ bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
                       StoreFile& s, CarrierLists& lists, Error& err)
 {
     const Source src{-1, bytes, len};
-    std::vector<uint8_t> stored, raw;
     return open_from(src, name, s, err) &&
-           read_piece(src, s.header.members, name, "the store's member section", stored, raw,
-                      err) &&
-           parse_members(raw, s.header.n_trios, name, s.members, err) &&
            read_lists_from(src, s, 0, s.header.n_variants, nullptr, lists, err, 1);
 }

@@ -54,7 +54,10 @@ TEST(ReportCounts, TopTableControlsAndLovo)
     EXPECT_TRUE(has(page, "<a href=\"#lovo-" + region + "\">LOVO</a>"));
     EXPECT_TRUE(has(page, "<h3 id=\"lovo-" + region + "\">" + region + "</h3>"));
     // Its driving test's T:U of affected and unaffected offspring, from tests.tsv.
-    const std::vector<std::string> lines = split_on(read_file(d.path + "/out/tests.tsv"), '\n');
+    std::vector<std::string> lines = split_on(read_file(d.path + "/out/tests.tsv"), '\n');
+    // The run's fingerprint line comes before the header.
+    if (!lines.empty() && lines[0][0] == '#')
+        lines.erase(lines.begin());
     const std::vector<std::string> head = split_on(lines[0], '\t');
     auto col = [&](const char* name) {
         return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());

@@ -6,6 +6,8 @@
 
 #include "core/data/shard_spec.h"
 
+struct StudyHold;
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -16,7 +18,7 @@ struct RunConfig {
     int32_t n_perm = 0;
     float maf_cutoff = 0.0f;
     float mendel_cutoff = 0.0f;
-    int32_t ro = 0;            // 0 variance-component, 1 burden
+    int32_t ro = 0;            // ro: which statistic, 0 variance-component, 1 burden (argument 10)
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
     ShardSpec shard;           // --shard K/N: test part K of N of the regions
@@ -34,6 +36,11 @@ struct RunConfig {
     // frequency bound, named as written (run/plan/default_plan.h).
     bool plan_every_variant = false;
     std::string plan_bin_name;
+    // orvane --study: the folder as checked against its manifest, which the
+    // run checks is still in place once it has read its inputs, and the run
+    // fingerprint line its table and tests.tsv begin with (none: empty).
+    const StudyHold* study = nullptr;
+    std::string fingerprint_line;
     // Families (--flip-unit): a resample flips each family of a study store
     // with one sign and counts its parents once in the frequencies; else
     // each trio on its own. The study form's default is family.

@@ -3,7 +3,7 @@
 #include <span>
 
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, float q_obs, RegionAnalytic& scratch)
+                         float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch)
 {
     if (w.sign_unit && w.n_selected > 0) {
         const size_t units = static_cast<size_t>(w.n_signs);
@@ -44,7 +44,7 @@ double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, i
                 scratch.listed[u] = 0;
             }
         }
-        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, ro};
+        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, stat_choice};
         in.products = scratch.products;
         return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
     }
@@ -65,6 +65,6 @@ double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, i
         }
     }
     const AnalyticInput in{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
-                           ro};
+                           stat_choice};
     return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
 }

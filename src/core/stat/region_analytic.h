@@ -25,4 +25,4 @@ struct RegionAnalytic {
 // children of r_t G[t][c], in double precision (a family of one child has
 // its trio's entry, bit for bit).
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, float q_obs, RegionAnalytic& scratch);
+                         float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch);

@@ -142,6 +142,9 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
     int32_t j = 0;
     while (next_line(in, err)) {
         const std::vector<std::string_view>& f = in.fields;
+        // The run's fingerprint line comes before the header.
+        if (f.empty() || f[0].front() == '#')
+            continue;
         if (head.empty()) {
             head.assign(f.begin(), f.end());
             c_region = col("region"), c_test = col("test"), c_stat = col("statistic"),

@@ -20,8 +20,11 @@ using Row = std::map<std::string, std::string>;
 
 std::vector<Row> tsv_rows(const std::string& text)
 {
-    const std::vector<std::string> l = split_on(text, '\n');
+    std::vector<std::string> l = split_on(text, '\n');
     std::vector<Row> rows;
+    // A study run's table and tests.tsv begin with the run fingerprint line.
+    if (!l.empty() && l[0].rfind("# orvane run ", 0) == 0)
+        l.erase(l.begin());
     if (l.empty())
         return rows;
     const std::vector<std::string> head = split_on(l[0], '\t');
