@@ -1,11 +1,14 @@
 #include "driver/config.h"
 
+#include "exact/exact_tail.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/study_args.h"
+#include "exact/exact_tail.h"
 #include "input/shard_spec.h"
 #include "input/token_reader.h"
 #include "schedule/cpu_count.h"
@@ -108,7 +111,12 @@ std::string usage_text()
            "                 --shard each part writes FILE.part-K-of-N.txt (.txt replaced)\n"
            "  --variants FILE\n"
            "                 variants.txt of orvane-prepare: chromosome and positions in\n"
-           "                 the table (default: NA); only with --table\n") +
+           "                 the table (default: NA); only with --table\n"
+           "  --exact-max K  a region of at most K informative trios (0 to 26, default 20)\n"
+           "                 gets p_exact in the table: every sign pattern of its trios\n"
+           "  --centre RULE  the phenotype centre: sum (default) 0.05 when the phenotypes\n"
+           "                 sum to the number of trios, else their mean; mean, their mean\n"
+           "                 unless every phenotype is 1 (then 0.05)\n") +
            threads + "  --             end of options\n" + study_usage_text();
 }
 
@@ -148,6 +156,44 @@ bool file_option(int argc, char** argv, int& i, const char* name, std::string& v
     if (value.empty()) {
         set_error(err, "", 0, "%s: expects a file name", name);
         return false;
+    }
+    return true;
+}
+
+// Tail p-values: "--exact-max K" (0 to 26) and "--centre sum|mean", or
+// with "=". True when argv[i] is neither or was read; false with err set.
+bool tail_option(int argc, char** argv, int& i, RunConfig& cfg, Error& err, bool& matched)
+{
+    std::string value;
+    for (const char* name : {"--exact-max", "--centre"}) {
+        const size_t len = std::strlen(name);
+        const char* a = argv[i];
+        if (std::strncmp(a, name, len) != 0 || (a[len] != '\0' && a[len] != '='))
+            continue;
+        matched = true;
+        if (a[len] == '=')
+            value = a + len + 1;
+        else if (i + 1 < argc)
+            value = argv[++i];
+        if (name[2] == 'e') {
+            int32_t k = -1;
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits)
+                k = std::atoi(value.c_str());
+            if (k < 0 || k > exact_max_limit) {
+                set_error(err, "", 0, "--exact-max: '%s' is not a number of trios from 0 to %d",
+                          value.c_str(), exact_max_limit);
+                return false;
+            }
+            cfg.exact_max = k;
+        } else if (value == "sum" || value == "mean") {
+            cfg.centre = value == "sum" ? CentreRule::sum : CentreRule::mean;
+        } else {
+            set_error(err, "", 0, "--centre: '%s' is not sum or mean", value.c_str());
+            return false;
+        }
+        return true;
     }
     return true;
 }
@@ -212,6 +258,8 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         if (!file_option(argc, argv, i, "--table", cfg.table_path, err, matched))
             return ParseResult::error;
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
+            return ParseResult::error;
+        if (!matched && !tail_option(argc, argv, i, cfg, err, matched))
             return ParseResult::error;
         if (matched)
             continue;

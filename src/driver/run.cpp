@@ -432,6 +432,11 @@ bool run(const RunConfig& cfg, Error& err)
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    if (cfg.centre == CentreRule::sum && centre_rule_misfires(data.pheno, data.n))
+        warn("%s: the offspring phenotypes sum to the number of trios (%d) but are not all 1; "
+             "they are centred at 0.05, as affected-only data are, which tests transmission "
+             "alone (--centre mean centres them at their mean)",
+             cfg.pedigree_path.c_str(), data.n);
 
     if (!cfg.plan_path.empty())
         return run_plan(cfg, data, rng.get(), range, err);
@@ -577,11 +582,14 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
-        if (parse == ParseResult::help)
-            std::fputs(usage_text().c_str(), stdout);
-        else
+        // The help is longer than the stream's buffer: a failed write can
+        // happen inside fputs, and its errno is the one to report.
+        errno = 0;
+        if (parse == ParseResult::help && std::fputs(usage_text().c_str(), stdout) < 0 && errno)
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        else if (parse == ParseResult::version)
             std::printf("orvane %s\n", ORVANE_VERSION);
-        if (finish_stdout(err))
+        if (!err.failed() && finish_stdout(err))
             return 0;
         print_error(err);
         return exit_failure;

@@ -64,7 +64,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--n-perm", &StudyArgs::n_perm},   {"--maf", &StudyArgs::maf},
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
-                           {"--threads", nullptr},             {"--shard", nullptr}};
+                           {"--threads", nullptr},             {"--shard", nullptr},
+                           {"--exact-max", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -150,7 +151,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     }
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
-    out.insert(out.end(), {"--pvalues", "--table", a.out + "/table.txt"});
+    // The study's centre is the mean, unless every offspring is affected.
+    out.insert(out.end(), {"--pvalues", "--centre", "mean", "--table", a.out + "/table.txt"});
     // Positions in the table where prepare wrote them.
     if (exists(d + "variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -167,11 +169,13 @@ std::string study_usage_text()
                "Study form, for a folder that orvane-prepare made:\n"
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
-               "         [--shard K/N] [--plain]\n"
+               "         [--shard K/N] [--exact-max K] [--plain]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
                "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
                "  the per-region table OUTDIR/table.txt (positions from DIR/variants.txt).\n"
+               "  The phenotypes are centred at their mean unless every one is 1 (an\n"
+               "  affected-only design: then 0.05), as --centre mean does.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc, --min-variants " +

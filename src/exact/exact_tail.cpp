@@ -76,10 +76,10 @@ int32_t gray_step(const ExactUnits& u, uint64_t i, int64_t* s)
 
 ExactTail exact_vc(const ExactUnits& u, int32_t max_units)
 {
+    if (u.finite && (u.k < 2 || u.shared == 0))
+        return finish(u, {});
     if (!enumerable(u, max_units))
         return {};
-    if (u.k < 2 || u.shared == 0)
-        return finish(u, {});
     std::vector<int64_t> s(u.obs_sum);
     const double q_obs = exact_pattern_vc(u, s.data());
     Tally t;
@@ -96,10 +96,10 @@ ExactTail exact_vc(const ExactUnits& u, int32_t max_units)
 
 ExactTail exact_vc_plain(const ExactUnits& u, int32_t max_units)
 {
+    if (u.finite && (u.k < 2 || u.shared == 0))
+        return finish(u, {});
     if (!enumerable(u, max_units))
         return {};
-    if (u.k < 2 || u.shared == 0)
-        return finish(u, {});
     std::vector<int64_t> s;
     plain_sums(u, 0, s);
     const double q_obs = exact_pattern_vc(u, s.data());
@@ -116,10 +116,10 @@ ExactTail exact_vc_plain(const ExactUnits& u, int32_t max_units)
 
 ExactTail exact_burden(const ExactUnits& u, int32_t max_units)
 {
+    if (u.finite && u.burden_units < 2)
+        return finish(u, {});
     if (!enumerable(u, max_units))
         return {};
-    if (u.burden_units < 2)
-        return finish(u, {});
     int64_t b = 0;
     for (int64_t v : u.burden)
         b += v;
@@ -140,10 +140,10 @@ ExactTail exact_burden(const ExactUnits& u, int32_t max_units)
 
 ExactTail exact_burden_plain(const ExactUnits& u, int32_t max_units)
 {
+    if (u.finite && u.burden_units < 2)
+        return finish(u, {});
     if (!enumerable(u, max_units))
         return {};
-    if (u.burden_units < 2)
-        return finish(u, {});
     const int64_t b0 = plain_burden(u, 0);
     const uint64_t obs = static_cast<uint64_t>(b0 < 0 ? -b0 : b0);
     Tally t;

@@ -46,9 +46,10 @@ inline double exact_pattern_vc(const ExactUnits& u, const int64_t* s)
     return q;
 }
 
-// Not enumerated (NaN) when u.k > max_units or a contribution is not
-// finite; degenerate (NaN, degenerate true) with fewer than two units that
-// move the statistic or when every pattern gives the observed value.
+// Degenerate (NaN, degenerate true) with fewer than two units that move the
+// statistic, or (vc) no variant shared by two units, whatever max_units
+// says, or when every pattern gives the observed value; else not
+// enumerated (NaN) when u.k > max_units or a contribution is not finite.
 ExactTail exact_vc(const ExactUnits& u, int32_t max_units);
 ExactTail exact_burden(const ExactUnits& u, int32_t max_units);
 

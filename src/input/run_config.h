@@ -6,6 +6,11 @@
 
 #include "input/shard_spec.h"
 
+// The phenotype centre: sum, 0.05 when the phenotypes sum to n exactly,
+// else their mean; mean, their mean unless every phenotype is 1 (an
+// affected-only design, the one the 0.05 rule is for), then 0.05.
+enum class CentreRule { sum, mean };
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -29,4 +34,8 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
+    // at most exact_max informative trios are enumerated.
+    int32_t exact_max = 20;
+    CentreRule centre = CentreRule::sum;
 };

@@ -52,7 +52,7 @@ void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
     s.plan = &plan;
     s.stats = stats;
     s.resid = build_residual_table(build_expected_geno());
-    s.centre = pheno_centre(data.pheno, data.n);
+    s.centre = pheno_centre(data.pheno, data.n, cfg.centre);
     s.all_cfg = cfg;
     s.all_cfg.maf_cutoff = plan.bins.back().bound;
     s.all_cfg.min_variants = 0;

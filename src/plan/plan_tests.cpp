@@ -91,7 +91,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         return false;
     }
     const ResidualTable resid = build_residual_table(build_expected_geno());
-    const float centre = pheno_centre(data.pheno, data.n);
+    const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
     const int32_t n = data.n;
     const int32_t n_perm = cfg.n_perm;
     const size_t np = n_perm > 0 ? static_cast<size_t>(n_perm) : 0;

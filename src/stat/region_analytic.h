@@ -1,19 +1,55 @@
-// p_analytic of an assembled region (see analytic/analytic_pvalue.h): the
-// dense residual matrix handed to the analytic room as carrier lists.
+// p_analytic and p_exact of an assembled region (see analytic/analytic_pvalue.h
+// and exact/exact_tail.h): the dense residual matrix or the carrier lists
+// handed to those rooms as one set of carrier lists.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "analytic/analytic_pvalue.h"
 #include "analytic/region_matrix.h"
+#include "exact/exact_skato.h"
+#include "exact/exact_units.h"
 #include "region/assemble.h"
 
 // One per thread, reused from region to region.
 struct RegionAnalytic {
     RegionMatrix a;
     AnalyticScratch s;
+    ExactUnits units;
+    std::vector<int32_t> index;
+    ExactSkatoScratch skato;
 };
+
+// The carrier lists of w (n trios) into scratch.a.
+void region_matrix_of(const RegionWork& w, int32_t n, RegionMatrix& a);
 
 // NaN where undefined (see analytic_pvalue).
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                          float centre, int32_t ro, float q_obs, RegionAnalytic& scratch);
+
+// The tails of one statistic (ro 0 or 1) of a tested region: p_analytic,
+// p_exact (enumerated up to exact_max informative trios), and whether the
+// statistic cannot change under flips (fewer than two trios that move it,
+// every pattern equal, or every one of the n_perm resampled statistics
+// equal to the observed one up to rounding).
+struct RegionTails {
+    double p_analytic = 0.0;
+    double p_exact = 0.0;
+    bool degenerate = false;
+};
+RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t ro, int32_t exact_max, float q_obs,
+                         const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch);
+
+// region_tails into f for a run that writes its table; NaN and not
+// degenerate otherwise.
+struct RunData;
+struct RunConfig;
+struct RegionFacts;
+void set_region_tails(RegionFacts& f, const RegionWork& w, const RunData& data,
+                      const RunConfig& cfg, float centre, float q_obs, const float* Qstat_p,
+                      RegionAnalytic& scratch);
+
+// Every one of the n resampled statistics q[k] equals q_obs up to a float
+// sum's rounding (1e-5 of its size); false without resamples.
+bool resamples_all_equal(float q_obs, const float* q, int32_t n);
