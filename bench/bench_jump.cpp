@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "rng/mt19937.h"
-#include "rng/mt19937_jump.h"
+#include "core/rng/mt19937.h"
+#include "core/rng/mt19937_jump.h"
 
 namespace {
 

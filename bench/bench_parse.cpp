@@ -20,15 +20,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "input/line_count.h"
-#include "input/read_pedigree.h"
-#include "input/run_data.h"
-#include "input/simd_level.h"
-#include "input/token_reader.h"
-#include "qc/mendel.h"
-#include "parallel/line_index.h"
-#include "parallel/mendel_threaded.h"
-#include "qc/mendel_check.h"
+#include "base/text/line_count.h"
+#include "run/input/read_pedigree.h"
+#include "core/data/run_data.h"
+#include "base/cpu/simd_level.h"
+#include "base/text/token_reader.h"
+#include "core/qc/mendel.h"
+#include "run/mendel/line_index.h"
+#include "run/mendel/mendel_threaded.h"
+#include "run/mendel/mendel_check.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <gsl/gsl_rng.h>
 
 #include "floor_loop.h"
-#include "rng/mt19937_signs.h"
-#include "rng/signs.h"
+#include "core/rng/mt19937_signs.h"
+#include "core/rng/signs.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 
-#include "rng/mt19937.h"
-#include "rng/signs.h"
+#include "core/rng/mt19937.h"
+#include "core/rng/signs.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <gsl/gsl_rng.h>
 
-#include "rng/signs.h"
-#include "stat/sparse_stat.h"
+#include "core/rng/signs.h"
+#include "core/stat/sparse_stat.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "stat/stat_kernels.h"
-#include "stat/statistic.h"
+#include "core/stat/stat_kernels.h"
+#include "core/stat/statistic.h"
 
 namespace {
 

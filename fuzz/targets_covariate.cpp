@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "covariate/residual_fit.h"
-#include "covariate/sample_table.h"
+#include "prepare/trait/residual_fit.h"
+#include "prepare/trait/sample_table.h"
 #include "fuzz_support.h"
 #include "targets.h"
 

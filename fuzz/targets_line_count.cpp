@@ -1,8 +1,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "input/line_count.h"
+#include "base/diag/diag.h"
+#include "base/text/line_count.h"
 #include "targets.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "input/read_pedigree.h"
-#include "input/run_data.h"
-#include "input/token_reader.h"
-#include "parallel/line_index.h"
-#include "parallel/mendel_threaded.h"
-#include "qc/mendel_check.h"
+#include "base/diag/diag.h"
+#include "run/input/read_pedigree.h"
+#include "core/data/run_data.h"
+#include "base/text/token_reader.h"
+#include "run/mendel/line_index.h"
+#include "run/mendel/mendel_threaded.h"
+#include "run/mendel/mendel_check.h"
 #include "targets.h"
 
 namespace {

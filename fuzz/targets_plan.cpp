@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "plan/plan_file.h"
-#include "study/anno_files.h"
+#include "run/plan/plan_file.h"
+#include "prepare/masks/anno_files.h"
 #include "targets.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "input/read_regions.h"
-#include "input/run_data.h"
-#include "input/token_reader.h"
+#include "base/diag/diag.h"
+#include "run/input/read_regions.h"
+#include "core/data/run_data.h"
+#include "base/text/token_reader.h"
 #include "targets.h"
 
 int fuzz_regions(const uint8_t* data, size_t size)

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
+#include "base/diag/diag.h"
 #include "report/genome_layout.h"
 #include "report/mendel_rates.h"
 #include "report/report_page.h"
 #include "report/result_table.h"
 #include "report/tests_table.h"
-#include "report/variant_table.h"
+#include "run/table/variant_table.h"
 #include "targets.h"
 
 namespace {

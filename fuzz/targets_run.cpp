@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/config.h"
-#include "driver/run.h"
+#include "run/driver/config.h"
+#include "run/driver/run.h"
 #include "fuzz_support.h"
-#include "shard/part_name.h"
+#include "run/shard/part_name.h"
 #include "targets.h"
 
 namespace {

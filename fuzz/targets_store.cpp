@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "qc/trio_state.h"
+#include "base/diag/diag.h"
+#include "core/qc/trio_state.h"
 #include "store/store_reader.h"
 #include "targets.h"
 

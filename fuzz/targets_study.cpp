@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "study/gene_file.h"
-#include "study/ped_file.h"
-#include "study/trio_plan.h"
+#include "base/diag/diag.h"
+#include "prepare/genes/gene_file.h"
+#include "prepare/read/ped_file.h"
+#include "prepare/trios/trio_plan.h"
 #include "targets.h"
 
 namespace {

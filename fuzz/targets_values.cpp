@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "input/diag.h"
-#include "input/read_values.h"
-#include "input/token_reader.h"
+#include "base/diag/diag.h"
+#include "run/input/read_values.h"
+#include "base/text/token_reader.h"
 #include "targets.h"
 
 int fuzz_values(const uint8_t* data, size_t size)

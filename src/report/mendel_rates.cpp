@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "report/text_lines.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

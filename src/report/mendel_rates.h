@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 
 struct MendelRate {
     int32_t marker = 0;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "input/token_reader.h"
-#include "report/text_lines.h"
+#include "base/text/token_reader.h"
+#include "base/text/text_lines.h"
 
 const char* report_usage_text()
 {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 
 struct ReportConfig {
     std::string result_path;     // empty: none (a report of a tests.tsv alone)

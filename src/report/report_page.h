@@ -12,7 +12,7 @@
 #include "report/run_settings.h"
 #include "report/tests_table.h"
 #include "report/trio_check_table.h"
-#include "report/variant_table.h"
+#include "run/table/variant_table.h"
 
 struct ReportData {
     ReportConfig cfg;

@@ -9,7 +9,7 @@
 
 #include <gsl/gsl_errno.h>
 
-#include "input/output_file.h"
+#include "base/io/output_file.h"
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "input/read_regions.h"
-#include "report/text_lines.h"
+#include "run/input/read_regions.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

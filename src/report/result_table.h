@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 
 struct ResultRow {
     std::string name;

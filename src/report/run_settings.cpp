@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "report/text_lines.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

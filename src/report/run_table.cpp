@@ -4,10 +4,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "input/fields.h"
-#include "input/read_regions.h"
-#include "input/token_reader.h"
-#include "report/text_lines.h"
+#include "base/text/fields.h"
+#include "run/input/read_regions.h"
+#include "base/text/token_reader.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

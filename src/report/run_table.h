@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 #include "report/result_table.h"
-#include "report/variant_table.h"
+#include "run/table/variant_table.h"
 
 struct TableEntry {
     std::string name;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "report/tests_table.h"
-#include "report/variant_table.h"
+#include "run/table/variant_table.h"
 
 constexpr size_t top_omnibus_regions = 20;
 

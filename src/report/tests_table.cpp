@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "input/fields.h"
-#include "input/read_regions.h"
-#include "report/text_lines.h"
+#include "base/text/fields.h"
+#include "run/input/read_regions.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 
 struct OmnibusRow {
     std::string name;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "input/fields.h"
-#include "report/text_lines.h"
+#include "base/text/fields.h"
+#include "base/text/text_lines.h"
 
 namespace {
 

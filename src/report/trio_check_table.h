@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/diag.h"
+#include "base/diag/diag.h"
 
 struct TrioCheckRow {
     std::string fid, offspring, father, mother;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "xchrom/x_state.h"
+#include "core/xchrom/x_state.h"
 
 void load_store_counts(const StoreFile& s, RunData& data)
 {

@@ -1,8 +1,8 @@
 // A store in place of the trio genotype file: fills what reading the text
 // would have filled, for the variants the run keeps.
 #pragma once
-#include "input/diag.h"
-#include "input/run_data.h"
+#include "base/diag/diag.h"
+#include "core/data/run_data.h"
 #include "store/store_reader.h"
 
 // Preconditions: data.n and data.nall match the store (the driver checks

@@ -4,7 +4,7 @@
 
 #include <zstd.h>
 
-#include "qc/trio_state.h"
+#include "core/qc/trio_state.h"
 
 namespace {
 

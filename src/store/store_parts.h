@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "carriers/carrier_lists.h"
+#include "core/carriers/carrier_lists.h"
 #include "store/store_format.h"
 
 struct StoredPiece {
@@ -31,7 +31,7 @@ std::vector<uint8_t> encode_pheno(const std::vector<float>& pheno);
 std::vector<uint8_t> encode_members(const std::vector<std::array<std::string, 3>>& lines);
 
 // The model section: per trio the PED sexes of offspring, first and second
-// parent (xchrom/x_trio.h), then per variant its store_model. Empty
+// parent (core/xchrom/x_trio.h), then per variant its store_model. Empty
 // vectors stand for sexes unknown and every variant autosomal.
 std::vector<uint8_t> encode_model(const std::vector<uint8_t>& sexes,
                                   const std::vector<uint8_t>& models, int32_t n_trios,

@@ -14,8 +14,8 @@
 #include <xxhash.h>
 #include <zstd.h>
 
-#include "parallel/task_threads.h"
-#include "qc/trio_state.h"
+#include "base/threads/task_threads.h"
+#include "core/qc/trio_state.h"
 
 namespace {
 
@@ -312,7 +312,7 @@ std::string block_name(const StoreFile& s, size_t b)
            std::to_string(last) + ")";
 }
 
-// State s = 9 x + 3 p1 + p2 (qc/trio_state.h): for s up to 26, s / 3 and
+// State s = 9 x + 3 p1 + p2 (core/qc/trio_state.h): for s up to 26, s / 3 and
 // s / 9 by a multiply and a shift, so that a column's sums need no table.
 constexpr uint32_t third(uint32_t s) { return (s * 171) >> 9; }
 constexpr uint32_t ninth(uint32_t s) { return (s * 57) >> 9; }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "carriers/carrier_lists.h"
-#include "input/diag.h"
+#include "core/carriers/carrier_lists.h"
+#include "base/diag/diag.h"
 #include "store/store_format.h"
 #include "store/store_parts.h"
 

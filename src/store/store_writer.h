@@ -1,8 +1,8 @@
 // Writes a store's pieces as one file: the header, the trios, the counts,
 // the block index, the blocks.
 #pragma once
-#include "input/diag.h"
-#include "input/output_file.h"
+#include "base/diag/diag.h"
+#include "base/io/output_file.h"
 #include "store/store_parts.h"
 
 // Writes at the stream's current position, which must be the file's start.

@@ -8,7 +8,7 @@
 
 #include "report/mendel_rates.h"
 #include "report/result_table.h"
-#include "report/variant_table.h"
+#include "run/table/variant_table.h"
 #include "support/program_run.h"
 
 namespace {

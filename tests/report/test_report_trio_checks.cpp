@@ -7,7 +7,7 @@
 
 #include "report/report_fixtures.h"
 #include "support/program_run.h"
-#include "triocheck/trio_study.h"
+#include "prepare/triocheck/trio_study.h"
 
 TEST(ReportTrioChecks, ShowsRatesIbs0TheCutOffsAndTheFlaggedTrios)
 {

@@ -11,7 +11,7 @@
 
 #include <xxhash.h>
 
-#include "qc/trio_state.h"
+#include "core/qc/trio_state.h"
 #include "store/store_load.h"
 #include "store/store_reader.h"
 #include "store/store_writer.h"

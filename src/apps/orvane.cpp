@@ -1,0 +1,6 @@
+#include "run/driver/run.h"
+
+int main(int argc, char** argv)
+{
+    return orvane_main(argc, argv);
+}

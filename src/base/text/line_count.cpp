@@ -1,0 +1,149 @@
+#include "base/text/line_count.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "base/cpu/simd_level.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include "base/io/open_input.h"
+
+namespace {
+
+size_t count_newlines_scalar(const unsigned char* p, size_t len)
+{
+    size_t c = 0;
+    for (size_t i = 0; i < len; ++i)
+        c += p[i] == '\n';
+    return c;
+}
+
+#if defined(__x86_64__)
+
+// Each byte lane counts up to 255 line ends before the lanes are summed.
+constexpr size_t lane_rounds = 255;
+
+size_t count_newlines_sse2(const unsigned char* p, size_t len)
+{
+    const __m128i nl = _mm_set1_epi8('\n');
+    size_t c = 0;
+    size_t i = 0;
+    while (len - i >= 16) {
+        size_t rounds = (len - i) / 16;
+        if (rounds > lane_rounds)
+            rounds = lane_rounds;
+        __m128i acc = _mm_setzero_si128();
+        for (size_t r = 0; r < rounds; ++r, i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, nl));
+        }
+        __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        c += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return c + count_newlines_scalar(p + i, len - i);
+}
+
+__attribute__((target("avx2"))) size_t count_newlines_avx2(const unsigned char* p, size_t len)
+{
+    const __m256i nl = _mm256_set1_epi8('\n');
+    size_t c = 0;
+    size_t i = 0;
+    // Two accumulators a round, so each may take 255 rounds of 32 bytes.
+    while (len - i >= 64) {
+        size_t rounds = (len - i) / 64;
+        if (rounds > lane_rounds)
+            rounds = lane_rounds;
+        __m256i acc0 = _mm256_setzero_si256();
+        __m256i acc1 = _mm256_setzero_si256();
+        for (size_t r = 0; r < rounds; ++r, i += 64) {
+            __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+            acc0 = _mm256_sub_epi8(acc0, _mm256_cmpeq_epi8(v0, nl));
+            acc1 = _mm256_sub_epi8(acc1, _mm256_cmpeq_epi8(v1, nl));
+        }
+        __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(acc0, _mm256_setzero_si256()),
+                                        _mm256_sad_epu8(acc1, _mm256_setzero_si256()));
+        __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
+                                     _mm256_extracti128_si256(sums, 1));
+        c += static_cast<size_t>(_mm_cvtsi128_si64(half)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+    }
+    return c + count_newlines_sse2(p + i, len - i);
+}
+
+#endif
+
+// 1 on success, 0 when the file cannot be opened, -1 on a read error; why
+// says what went wrong.
+int count_fd_lines(const char* path, int64_t& lines, std::string& why)
+{
+    int fd = open_input_file(path, why);
+    if (fd < 0)
+        return 0;
+    constexpr size_t block = size_t{1} << 20;
+    std::unique_ptr<unsigned char[]> buf(new unsigned char[block]);
+    int64_t count = 0;
+    unsigned char last = '\n';
+    for (;;) {
+        ssize_t got = ::read(fd, buf.get(), block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        count += static_cast<int64_t>(count_newlines(buf.get(), static_cast<size_t>(got)));
+        last = buf[static_cast<size_t>(got) - 1];
+    }
+    ::close(fd);
+    lines = count + (last != '\n');
+    return 1;
+}
+
+} // namespace
+
+size_t count_newlines(const unsigned char* p, size_t len)
+{
+#if defined(__x86_64__)
+    switch (simd_level()) {
+    case SimdLevel::avx2:
+        return count_newlines_avx2(p, len);
+    case SimdLevel::sse2:
+        return count_newlines_sse2(p, len);
+    case SimdLevel::none:
+        break;
+    }
+#endif
+    return count_newlines_scalar(p, len);
+}
+
+int32_t number_of_lines(const char* path)
+{
+    if (!path)
+        return -1;
+    int64_t lines = 0;
+    std::string why;
+    if (count_fd_lines(path, lines, why) != 1)
+        return 0;
+    return lines > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lines);
+}
+
+bool count_lines(const std::string& path, int64_t& lines, Error& err)
+{
+    std::string why;
+    int rc = count_fd_lines(path.c_str(), lines, why);
+    if (rc == 0)
+        set_error(err, path, 0, "cannot open for reading: %s", why.c_str());
+    else if (rc < 0)
+        set_error(err, path, 0, "read failed: %s", why.c_str());
+    return rc == 1;
+}

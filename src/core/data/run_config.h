@@ -1,0 +1,41 @@
+// The converted command line: what the user asked for, checked once by the
+// driver and read by every later phase.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/data/shard_spec.h"
+
+// The phenotype centre: sum, 0.05 when the phenotypes sum to n exactly,
+// else their mean; mean, their mean unless every phenotype is 1 (an
+// affected-only design, the one the 0.05 rule is for), then 0.05.
+enum class CentreRule { sum, mean };
+
+struct RunConfig {
+    std::string pedigree_path;
+    std::string pass_path;
+    std::string region_path;
+    std::string weight_path;
+    std::string result_prefix;
+    std::string mendel_prefix;
+    int32_t n_perm = 0;
+    float maf_cutoff = 0.0f;
+    float mendel_cutoff = 0.0f;
+    int32_t ro = 0;            // 0 variance-component, 1 burden
+    int32_t min_variants = 0;
+    bool plain = false;        // use the reference loops instead of the fast paths
+    ShardSpec shard;           // --shard K/N: test part K of N of the regions
+    bool pvalues = false;      // three p-value columns after the seven of a result line
+    int32_t threads = 1;
+    std::string table_path;    // --table FILE: one line per region; empty: none
+    std::string variants_path; // --variants FILE: positions for the table
+    // orvane --study DIR with DIR/tests.txt: the plan, OUTDIR/tests.tsv in
+    // place of the result file, and its statistics (bits of run/plan/plan_tests.h).
+    std::string plan_path;
+    std::string plan_out;
+    uint32_t plan_stats = 0;
+    // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
+    // at most exact_max informative trios are enumerated.
+    int32_t exact_max = 20;
+    CentreRule centre = CentreRule::sum;
+};

@@ -1,0 +1,33 @@
+#include "core/stat/resample.h"
+
+#include <gsl/gsl_randist.h>
+
+#include "core/stat/statistic.h"
+
+float flipped_statistic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                        float centre, int32_t ro, ResampleScratch& scratch)
+{
+    const size_t m = static_cast<size_t>(w.n_selected);
+    const size_t sn = static_cast<size_t>(n);
+    scratch.geno_p.resize(sn * m);
+    for (size_t t = 0; t < sn; ++t) {
+        const float s = static_cast<float>(scratch.flip_sign[t]);
+        for (size_t c = 0; c < m; ++c)
+            scratch.geno_p[t * m + c] = s * w.geno[t * m + c];
+    }
+    return get_kelvo_stat_fast(scratch.geno_p.data(), pheno.data(), w.weight.data(), n,
+                               w.n_selected, centre, ro);
+}
+
+void resample_plain(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                    float centre, int32_t ro, int32_t n_perm, gsl_rng* r,
+                    ResampleScratch& scratch, float* Qstat_p)
+{
+    const size_t sn = static_cast<size_t>(n);
+    scratch.flip_sign.resize(sn);
+    for (int32_t k = 0; k < n_perm; ++k) {
+        for (size_t t = 0; t < sn; ++t)
+            scratch.flip_sign[t] = 2 * static_cast<int32_t>(gsl_ran_binomial(r, 0.5, 1)) - 1;
+        Qstat_p[k] = flipped_statistic(w, pheno, n, centre, ro, scratch);
+    }
+}

@@ -1,8 +1,0 @@
-#pragma once
-#include <cstdint>
-
-#include "input/run_config.h"
-
-// The run banner on standard output, each line flushed. False when standard
-// output cannot be written.
-bool print_banner(const RunConfig& cfg, int32_t nall, int32_t n_regions, int32_t n);

@@ -1,6 +1,0 @@
-#include "driver/run.h"
-
-int main(int argc, char** argv)
-{
-    return orvane_main(argc, argv);
-}

@@ -1,0 +1,25 @@
+// The family file: PED or FAM columns FID IID PAT MAT SEX PHENO, further
+// columns ignored. Individuals are known by IID, which must be unique.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/diag/diag.h"
+
+struct PedRecord {
+    std::string fid, iid, pat, mat, sex, pheno;
+    long line = 0;
+};
+
+// Words added to the message of an IID given twice (earlier, again), or "".
+using DuplicateHint = std::function<std::string(const PedRecord&, const PedRecord&)>;
+
+// Reads every record of path in file order; a line whose first field
+// begins with "#" is a comment. Errors: a line with fewer than six
+// columns; an IID given twice (the message names both lines).
+bool read_ped(const std::string& path, std::vector<PedRecord>& records, Error& err,
+              const DuplicateHint& hint = {});
+
+// PAT or MAT naming no one ("0").
+bool parent_unknown(const std::string& id);

@@ -1,0 +1,561 @@
+#include "prepare/read/vcf_input.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <htslib/bgzf.h>
+#include <htslib/hts.h>
+#include <htslib/hts_log.h>
+#include <htslib/kstring.h>
+#include <htslib/vcf.h>
+
+#include "prepare/read/bcf_read_ahead.h"
+#include "prepare/read/hts_messages.h"
+#include "prepare/read/text_table.h"
+
+struct VcfSource {
+    htsFile* fp = nullptr;
+    bcf_hdr_t* hdr = nullptr;
+    bcf1_t* rec = nullptr;
+    bool text = true;
+    bool read_ahead = false;  // BCF records come from a reading thread
+    HtsMessages messages;
+    BcfReadAhead ahead;
+};
+
+namespace {
+
+// " (htslib: WHAT)" when htslib said something.
+std::string hts_said(const VcfSource& s)
+{
+    const std::string m = last_hts_message(s.messages);
+    return m.empty() ? std::string() : " (htslib: " + m + ")";
+}
+
+// Damage that htslib only warns about but that loses or bends data. An
+// undefined contig or tag is added to the header as it is, losing nothing.
+const char* record_damage(int errcode)
+{
+    if (errcode & BCF_ERR_NCOLS)
+        return "wrong number of columns";
+    if (errcode & BCF_ERR_LIMITS)
+        return "a value beyond htslib's limits";
+    if (errcode & BCF_ERR_CHAR)
+        return "invalid characters";
+    if (errcode & BCF_ERR_CTG_INVALID)
+        return "invalid chromosome name";
+    if (errcode & BCF_ERR_TAG_INVALID)
+        return "invalid tag";
+    if (errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF))
+        return "unreadable record";
+    return nullptr;
+}
+
+// The columns of a raw text line; htslib ignores any beyond the header's.
+long text_columns(const kstring_t& line)
+{
+    long cols = 1;
+    const char* p = line.s;
+    const char* end = line.s + line.l;
+    while ((p = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))))) {
+        ++cols;
+        ++p;
+    }
+    return cols;
+}
+
+// The common case read straight from the record's bytes: a biallelic
+// record whose GT holds two 8-bit values per sample. Indexed by the two
+// bytes (first in the low byte): the code 0, 1, 2 for ALT, code_missing,
+// code_haploid + 0 or 1 for a haploid call, or the mark below.
+constexpr uint8_t fast_other = 0x40;  // not an allele index: the general path says why
+
+struct FastGt {
+    uint8_t code[65536];
+};
+
+const FastGt& fast_gt_table()
+{
+    static const FastGt table = [] {
+        FastGt t{};
+        enum { end = -1, miss = -2, bad = -3 };
+        auto decode = [](int8_t v) {
+            if (v == bcf_int8_vector_end)
+                return int{end};
+            if (v == bcf_int8_missing || (v >= 0 && (v >> 1) == 0))
+                return int{miss};
+            const int allele = (v >> 1) - 1;
+            return v < 0 || allele > 1 ? int{bad} : allele;
+        };
+        for (int i = 0; i < 65536; ++i) {
+            const int a = decode(static_cast<int8_t>(i & 0xff));
+            const int b = decode(static_cast<int8_t>(i >> 8));
+            uint8_t c;
+            if (a == end)
+                c = code_missing;
+            else if (a == bad || b == bad)
+                c = fast_other;
+            else if (b == end)
+                c = a == miss ? code_missing : static_cast<uint8_t>(code_haploid + a);
+            else if (a == miss || b == miss)
+                c = code_missing;
+            else
+                c = static_cast<uint8_t>(a + b);
+            t.code[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Per genotype column its kept sample, or -1.
+std::vector<int32_t> kept_of_columns(const TrioPlan& plan, size_t nsamples)
+{
+    std::vector<int32_t> kept(nsamples, -1);
+    for (size_t k = 0; k < plan.columns.size(); ++k)
+        kept[static_cast<size_t>(plan.columns[k])] = static_cast<int32_t>(k);
+    return kept;
+}
+
+// Codes for a biallelic record from its GT bytes, with the kept samples
+// whose code is not 0 in nonzero, rising; false when the general path must
+// read it (another layout, or a kept call whose value is not an allele).
+// Almost every call is 0/0 (the bytes 2 or 3, phased or not): those are
+// passed over sixteen at a time, leaving the 0 the codes hold on entry.
+// Only the codes listed in nonzero are written.
+bool fast_codes(const bcf_fmt_t* fmt, const std::vector<int32_t>& kept_of, size_t nsamples,
+                uint8_t* __restrict codes, std::vector<uint32_t>& nonzero)
+{
+    nonzero.clear();
+    if (!fmt || fmt->type != BCF_BT_INT8 || fmt->n != 2 || fmt->size != 2)
+        return false;
+    const uint8_t* __restrict p = fmt->p;
+    const uint8_t* table = fast_gt_table().code;
+    const int32_t* kept_at = kept_of.data();
+    // Samples [from, to) one by one.
+    auto each = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint8_t a = p[2 * i], b = p[2 * i + 1];
+            if ((a & 0xfe) == 2 && (b & 0xfe) == 2)
+                continue;
+            const int32_t k = kept_at[i];
+            if (k < 0)
+                continue;
+            const uint8_t code = table[a | b << 8];
+            if (code == fast_other)
+                return false;
+            codes[k] = code;
+            nonzero.push_back(static_cast<uint32_t>(k));
+        }
+        return true;
+    };
+    constexpr uint64_t low_clear = 0xfefefefefefefefeULL, hom_ref = 0x0202020202020202ULL;
+    size_t i = 0;
+    for (; i + 16 <= nsamples; i += 16) {
+        uint64_t w[4];
+        std::memcpy(w, p + 2 * i, sizeof w);
+        const uint64_t other = ((w[0] & low_clear) ^ hom_ref) | ((w[1] & low_clear) ^ hom_ref) |
+                               ((w[2] & low_clear) ^ hom_ref) | ((w[3] & low_clear) ^ hom_ref);
+        if (other != 0 && !each(i, i + 16))
+            return false;
+    }
+    return each(i, nsamples);
+}
+
+// Of a BCF's threads besides the caller's (one reads ahead, the others
+// decompress or decode): the decoding ones, about as many as decompress,
+// which measured fastest; below four, decompressing needs them all. The caller only gathers the decoded records and
+// is not counted.
+int decoding_threads(int threads)
+{
+    return threads >= 4 ? (threads - 1) / 2 : 0;
+}
+
+const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
+{
+    for (int i = 0; i < rec->n_fmt; ++i)
+        if (rec->d.fmt[i].id == gt_id)
+            return &rec->d.fmt[i];
+    return nullptr;
+}
+
+// The POS column of a raw text line when it is not all digits (htslib
+// reads "12x" as 12), else "".
+std::string odd_position(const kstring_t& line)
+{
+    const char* end = line.s + line.l;
+    const char* p = static_cast<const char*>(std::memchr(line.s, '\t', line.l));
+    if (!p)
+        return "";
+    const char* from = ++p;
+    while (p < end && *p != '\t')
+        ++p;
+    for (const char* c = from; c < p; ++c)
+        if (*c < '0' || *c > '9')
+            return std::string(from, static_cast<size_t>(p - from));
+    return "";
+}
+
+// One record: for text, the line is read here so that its columns (and
+// its POS) can be checked before htslib parses (and cuts) it. bcf_read's
+// codes: 0, -1 at the end, below -1 for an error.
+int next_record(VcfSource& s, long& columns, std::string& bad_pos)
+{
+    if (!s.text)
+        return bcf_read(s.fp, s.hdr, s.rec);
+    const int got = hts_getline(s.fp, '\n', &s.fp->line);
+    if (got < 0)
+        return got == -1 ? -1 : -2;
+    columns = text_columns(s.fp->line);
+    bad_pos = odd_position(s.fp->line);
+    return vcf_parse(&s.fp->line, s.hdr, s.rec) == 0 ? 0 : -2;
+}
+
+} // namespace
+
+bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
+{
+    in.path = path;
+    in.src = new VcfSource;
+    VcfSource& s = *in.src;
+    hts_set_log_level(HTS_LOG_WARNING);
+    capture_hts_messages(s.messages);
+    errno = 0;
+    s.fp = hts_open(path.c_str(), "r");
+    if (!s.fp) {
+        set_error(err, path, 0, "cannot open: %s", std::strerror(errno ? errno : EINVAL));
+        return false;
+    }
+    const htsFormat* f = hts_get_format(s.fp);
+    if (f->format != vcf && f->format != bcf) {
+        char* what = hts_format_description(f);
+        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what : "unknown",
+                  hts_said(s).c_str());
+        std::free(what);
+        return false;
+    }
+    s.text = f->format == vcf;
+    in.format = !s.text ? "BCF" : f->compression == bgzf ? "bgzipped VCF" : "VCF";
+    if (f->compression == bgzf) {
+        // A BGZF file cut at a block boundary reads as complete otherwise.
+        const int eof = bgzf_check_EOF(s.fp->fp.bgzf);
+        if (eof == 0) {
+            set_error(err, path, 0,
+                      "truncated: the BGZF end-of-file block is missing (the file was cut short)");
+            return false;
+        }
+    }
+    // One of the threads reads BCF records ahead; the rest decompress and
+    // decode.
+    s.read_ahead = !s.text && threads > 0;
+    in.decoders = s.read_ahead ? decoding_threads(threads) : 0;
+    const int pool = s.read_ahead ? threads - 1 - in.decoders : threads;
+    if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
+        set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
+                  hts_said(s).c_str());
+        return false;
+    }
+    s.hdr = bcf_hdr_read(s.fp);
+    if (!s.hdr) {
+        set_error(err, path, 0, "cannot read the header%s", hts_said(s).c_str());
+        return false;
+    }
+    const int n = bcf_hdr_nsamples(s.hdr);
+    if (n == 0) {
+        set_error(err, path, 0, "no sample columns");
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        in.samples.emplace_back(s.hdr->samples[i]);
+    s.rec = bcf_init();
+    if (!s.rec)
+        throw std::bad_alloc();
+    // Reading starts now, beside the rest of the set-up.
+    if (s.read_ahead)
+        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, n);
+    return true;
+}
+
+bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
+{
+    VcfSource& s = *in.src;
+    const TrioPlan& plan = *v.plan;
+    const size_t kept = plan.columns.size();
+    const int nsamples = static_cast<int>(in.samples.size());
+    std::vector<int32_t> a1(kept), a2(kept);  // allele index, or a mark below
+    // a1 marks; a2 marks a haploid call (its allele in a1).
+    constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
+    std::vector<uint8_t> codes(kept);
+    std::vector<uint32_t> nonzero;
+    int32_t* gt = nullptr;
+    int ngt_cap = 0;
+    std::string chrom;
+    bcf1_t* rec = s.rec;
+    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
+    const std::vector<int32_t> kept_of = kept_of_columns(plan, static_cast<size_t>(nsamples));
+    // With decoding threads: what they made of each slot's record, and each
+    // one's own scratch. A record they leave (not biallelic, not the usual
+    // GT layout, on X outside the PARs, or before an error) is decoded here.
+    struct Decoded {
+        bool ready = false;  // codes, shape and trios hold the variant
+        bool out_of_memory = false;
+        bool dense = false;  // codes other than those in nonzero may not be 0
+        std::vector<uint8_t> codes;
+        std::vector<uint32_t> nonzero;
+        VariantShape shape;
+        VariantTrios trios;
+    };
+    const bool decoding = s.read_ahead && in.decoders > 0;
+    std::vector<Decoded> decoded(decoding ? BcfReadAhead::ring : 0);
+    std::vector<TrioFinder> finders(decoding ? static_cast<size_t>(in.decoders) : 0);
+    for (Decoded& d : decoded)
+        d.codes.resize(kept);
+    auto decode = [&](int worker, unsigned slot, const ReadAheadRecord& r) {
+        Decoded& o = decoded[slot];
+        o.ready = false;
+        // The codes back to 0: the few the last record set, or all.
+        if (o.dense)
+            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
+        else
+            for (uint32_t k : o.nonzero)
+                o.codes[k] = 0;
+        o.nonzero.clear();
+        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
+        const bcf1_t* q = r.rec;
+        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
+            in.general_path_only)
+            return;
+        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr, q->rid), q->pos + 1, v.build);
+        if (kind == ChromKind::x)  // its sex evidence goes in order
+            return;
+        try {
+            if (!fast_codes(gt_field(q, gt_id), kept_of, static_cast<size_t>(nsamples),
+                            o.codes.data(), o.nonzero))
+                return;
+            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
+                          o.trios, &o.nonzero);
+            o.ready = true;
+        } catch (const std::bad_alloc&) {
+            o.out_of_memory = true;
+        }
+    };
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
+    // Stopped here on every way out: the rest of the run needs no reader.
+    struct StopReading {
+        VcfSource& s;
+        ~StopReading()
+        {
+            if (s.read_ahead)
+                stop_read_ahead(s.ahead);
+        }
+    } stop_reading{s};
+    // What htslib last said as of this point of the serial reading.
+    auto said = [&](bool after_decoding) {
+        if (!s.read_ahead)
+            return hts_said(s);
+        const std::string m = read_ahead_message(s.ahead, after_decoding);
+        return m.empty() ? std::string() : " (htslib: " + m + ")";
+    };
+
+    auto place = [&]() {
+        std::string p = in.path;
+        p += s.text ? " line " + std::to_string(s.fp->lineno)
+                    : " record " + std::to_string(in.records);
+        if (!chrom.empty())
+        {
+            p += " (";
+            p += chrom;
+            if (rec->pos >= 0) {
+                p += ':';
+                p += std::to_string(rec->pos + 1);
+            }
+            p += ')';
+        }
+        return p;
+    };
+    auto fail = [&](const char* what, const std::string& detail) {
+        set_error(err, place(), 0, "%s%s", what, detail.c_str());
+        std::free(gt);
+        return false;
+    };
+
+    for (;;) {
+        chrom.clear();
+        long text_cols = 0;
+        std::string bad_pos;
+        int rc, unpack_rc = 0;
+        bool unpacked = false;
+        Decoded* dec = nullptr;
+        if (s.read_ahead) {
+            ReadAheadRecord& r = next_read_ahead(s.ahead);
+            if (decoding)
+                dec = &decoded[(s.ahead.taken - 1) % BcfReadAhead::ring];
+            rec = r.rec;
+            rc = r.read_rc;
+            unpack_rc = r.unpack_rc;
+            unpacked = r.unpacked;
+        } else {
+            rc = next_record(s, text_cols, bad_pos);
+        }
+        if (rc == -1)
+            break;
+        ++in.records;
+        if (rc < -1)
+            return fail("cannot read the record", said(false));
+        if (const char* damage = record_damage(rec->errcode))
+            return fail(damage, said(false));
+        chrom = bcf_hdr_id2name(s.hdr, rec->rid);
+        if (rec->pos < 0)
+            return fail("the position is not a number from 1 up", "");
+        if (!bad_pos.empty()) {
+            rec->pos = -1;  // the place shows no position
+            std::string what = shown(bad_pos);
+            what.insert(0, 1, '\'');
+            what += '\'';
+            return fail("the position is not a number from 1 up: ", what);
+        }
+        const long cols = s.text ? text_cols - 9 : rec->n_sample;
+        if (cols != nsamples) {
+            const std::string d = ": " + std::to_string(cols < 0 ? 0 : cols) +
+                                  " sample columns, the header names " +
+                                  std::to_string(nsamples);
+            return fail("wrong number of sample columns", d);
+        }
+        if (!start_record(v, chrom, rec->pos + 1, place, err)) {
+            std::free(gt);
+            return false;
+        }
+        if (!unpacked)
+            unpack_rc = bcf_unpack(rec, BCF_UN_ALL);
+        if (unpack_rc != 0)
+            return fail("cannot unpack the record", said(false));
+        const int n_allele = rec->n_allele;
+        if (n_allele < 2) {
+            ++in.records_no_alt;
+            continue;
+        }
+        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
+        const char* id = rec->d.id;
+        VariantDesc d;
+        d.chrom = &chrom;
+        d.pos = rec->pos + 1;
+        d.id = id;
+        d.ref = rec->d.allele[0];
+        d.pass = pass;
+        d.n_alt = n_allele - 1;
+        if (dec && dec->out_of_memory) {
+            std::free(gt);
+            throw std::bad_alloc();
+        }
+        if (dec && dec->ready) {
+            d.alt = rec->d.allele[1];
+            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err)) {
+                std::free(gt);
+                return false;
+            }
+            continue;
+        }
+        if (n_allele == 2 && !in.general_path_only &&
+            (std::fill(codes.begin(), codes.end(), uint8_t{0}),
+             fast_codes(gt_field(rec, gt_id), kept_of, static_cast<size_t>(nsamples),
+                        codes.data(), nonzero))) {
+            d.alt = rec->d.allele[1];
+            if (!add_variant(v, d, codes.data(), err, &nonzero)) {
+                std::free(gt);
+                return false;
+            }
+            continue;
+        }
+        const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
+        const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
+        if (s.read_ahead)
+            note_decoder_messages(s.ahead, mark);
+        if (ngt == -3) {
+            ++in.records_no_gt;
+            std::fill(a1.begin(), a1.end(), missing_mark);
+        } else if (ngt <= 0 || ngt % nsamples != 0) {
+            return fail("cannot read the GT field", said(true));
+        } else {
+            const int ploidy = ngt / nsamples;
+            for (size_t k = 0; k < kept; ++k) {
+                const int32_t* g = gt + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
+                int present = 0;
+                bool missing = false;
+                for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
+                    ++present;
+                    if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
+                        missing = true;
+                        continue;
+                    }
+                    const int a = bcf_gt_allele(g[j]);
+                    if (a < 0 || a >= n_allele) {
+                        const std::string what = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
+                                              " has allele " + std::to_string(a) + ", the record has " +
+                                              std::to_string(n_allele) + " alleles";
+                        return fail("a genotype that is not an allele index", what);
+                    }
+                }
+                if (missing || present == 0) {
+                    a1[k] = missing_mark;
+                } else if (present == 1) {
+                    a1[k] = bcf_gt_allele(g[0]);
+                    a2[k] = haploid_mark;
+                } else if (present != 2) {
+                    a1[k] = non_diploid_mark;
+                } else {
+                    a1[k] = bcf_gt_allele(g[0]);
+                    a2[k] = bcf_gt_allele(g[1]);
+                }
+            }
+        }
+        if (n_allele > 2) {
+            ++in.records_split;
+            in.split_variants += n_allele - 1;
+        }
+        for (int alt = 1; alt < n_allele; ++alt) {
+            long non_diploid = 0;
+            for (size_t k = 0; k < kept; ++k) {
+                if (a1[k] < 0) {
+                    codes[k] = code_missing;
+                    non_diploid += a1[k] == non_diploid_mark;
+                } else if (a2[k] == haploid_mark) {
+                    codes[k] = static_cast<uint8_t>(code_haploid + (a1[k] == alt));
+                } else {
+                    codes[k] = static_cast<uint8_t>((a1[k] == alt) + (a2[k] == alt));
+                }
+            }
+            d.alt = rec->d.allele[alt];
+            d.alt_index = alt;
+            // Counted with the missing calls by add_variant; kept apart here.
+            v.counts.calls_non_diploid += non_diploid;
+            v.counts.calls_missing -= non_diploid;
+            if (!add_variant(v, d, codes.data(), err)) {
+                std::free(gt);
+                return false;
+            }
+        }
+    }
+    std::free(gt);
+    return true;
+}
+
+void close_vcf(VcfInput& in)
+{
+    if (!in.src)
+        return;
+    VcfSource& s = *in.src;
+    if (s.read_ahead)
+        stop_read_ahead(s.ahead);
+    if (s.rec)
+        bcf_destroy(s.rec);
+    if (s.hdr)
+        bcf_hdr_destroy(s.hdr);
+    if (s.fp)
+        hts_close(s.fp);
+    release_hts_messages(s.messages);
+    delete in.src;
+    in.src = nullptr;
+}

@@ -1,0 +1,29 @@
+// The output folder: every file is written under a temporary name (see
+// base/io/output_file.h), and all are renamed only when all are complete, so
+// a failed run leaves no half-made inputs and an earlier run's files as
+// they were.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/diag/diag.h"
+#include "base/io/output_file.h"
+#include "prepare/genes/gene_regions.h"
+
+// The folders make_output_dir created, deepest last.
+struct CreatedDirs {
+    std::vector<std::string> paths;
+};
+
+// Creates dir (and its parents) if missing, noting each one it creates.
+bool make_output_dir(const std::string& dir, CreatedDirs& created, Error& err);
+
+// Removes the noted folders, deepest first, where they are empty.
+void remove_created_dirs(const CreatedDirs& created);
+
+// Finishes every file and, only once all are complete (and no error is
+// set), puts each under its final name; otherwise discards them all.
+bool commit_outputs(const std::vector<OutputFile*>& files, Error& err);
+
+// "name first last" per region.
+bool write_region_file(OutputFile& f, const std::vector<GeneRegion>& regions, Error& err);

@@ -1,0 +1,627 @@
+#include "run/driver/run.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_rng.h>
+
+#include "run/driver/banner.h"
+#include "run/driver/config.h"
+#include "run/driver/study_args.h"
+#include "base/text/line_count.h"
+#include "base/io/output_file.h"
+#include "run/input/read_regions.h"
+#include "run/input/read_values.h"
+#include "core/data/run_data.h"
+#include "base/cpu/simd_level.h"
+#include "run/mendel/line_index.h"
+#include "run/mendel/mendel_report_threaded.h"
+#include "run/mendel/mendel_threaded.h"
+#include "base/threads/task_threads.h"
+#include "run/plan/plan_file.h"
+#include "run/plan/plan_tests.h"
+#include "run/mendel/mendel_check.h"
+#include "core/region/assemble.h"
+#include "core/region/centred_zero.h"
+#include "core/region/parent_freq.h"
+#include "core/region/region_plan.h"
+#include "run/schedule/progress_line.h"
+#include "run/schedule/region_tests.h"
+#include "run/schedule/run_threads.h"
+#include "run/shard/part_name.h"
+#include "run/shard/partition.h"
+#include "store/store_load.h"
+#include "store/store_reader.h"
+#include "run/table/region_table.h"
+
+namespace {
+
+constexpr int exit_failure = 2;
+
+struct RngDeleter {
+    void operator()(gsl_rng* r) const { gsl_rng_free(r); }
+};
+using RngPtr = std::unique_ptr<gsl_rng, RngDeleter>;
+
+// An unknown GSL_RNG_TYPE would make the library abort with a long list;
+// refuse it here with one line instead.
+bool check_rng_type(Error& err)
+{
+    const char* name = std::getenv("GSL_RNG_TYPE");
+    if (!name)
+        return true;
+    for (const gsl_rng_type** t = gsl_rng_types_setup(); *t; ++t)
+        if (std::strcmp((*t)->name, name) == 0)
+            return true;
+    set_error(err, "", 0, "GSL_RNG_TYPE: '%s' is not a generator type of the GSL", name);
+    return false;
+}
+
+// threads > 1 counts on that many threads and, given index, notes where the
+// lines lie for the threaded reader.
+bool line_count(const std::string& path, int32_t& out, Error& err, int threads = 1,
+                LineIndex* index = nullptr)
+{
+    int64_t lines = 0;
+    if (!count_lines_threaded(path, threads, lines, err, index))
+        return false;
+    if (lines > std::numeric_limits<int32_t>::max()) {
+        set_error(err, path, 0, "%lld lines are more than this program can count",
+                  static_cast<long long>(lines));
+        return false;
+    }
+    out = static_cast<int32_t>(lines);
+    return true;
+}
+
+// Reserves a per-trio or per-variant vector in full, so that the readers
+// that fill it later never allocate.
+template <typename T>
+bool reserve_values(std::vector<T>& v, size_t count)
+{
+    try {
+        v.reserve(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+// Run-wide arrays whose size comes from the counts or settings: refused with
+// the size they need when they do not fit, before any output is written.
+// The dense genotypes of the reference loops: one byte per trio and kept column.
+bool allocate_genotypes(RunData& data, Error& err)
+{
+    const size_t n = static_cast<size_t>(data.n);
+    const size_t cols = static_cast<size_t>(data.n_cols());
+    if (cols != 0 && n > std::numeric_limits<size_t>::max() / cols) {
+        set_error(err, "", 0, "%d trios at %d variants need more memory than can be addressed",
+                  data.n, data.n_cols());
+        return false;
+    }
+    const size_t bytes = n * cols;
+    data.trio_state.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!data.trio_state) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for the genotypes of %d trios at %d "
+                  "variants", bytes, data.n, data.n_cols());
+        return false;
+    }
+    return true;
+}
+
+// The per-variant and per-trio values and the resampled statistics.
+bool allocate_values(RunData& data, const RunConfig& cfg, std::unique_ptr<float[]>& Qstat_p,
+                     Error& err)
+{
+    const size_t n = static_cast<size_t>(data.n);
+    const size_t nall = static_cast<size_t>(data.nall);
+    // Six 4-byte values per variant and one per trio; nall and n are below
+    // 2^31, so these sizes cannot wrap.
+    const size_t value_bytes = 6 * 4 * nall + 4 * n;
+    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
+        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
+        !reserve_values(data.complete_trios, nall) ||
+        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
+        set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
+                  "trios", value_bytes, data.nall, data.n);
+        return false;
+    }
+    const size_t np = static_cast<size_t>(cfg.n_perm);
+    Qstat_p.reset(new (std::nothrow) float[np ? np : 1]);
+    if (!Qstat_p) {
+        set_error(err, "", 0, "argument 7 (N_PERM): cannot allocate %zu bytes for %d resampled "
+                  "statistics", np * sizeof(float), cfg.n_perm);
+        return false;
+    }
+    return true;
+}
+
+// The pass, region and weight files, in that order.
+bool read_small_inputs(const RunConfig& cfg, RunData& data, Error& err)
+{
+    return read_pass_file(cfg.pass_path, data.nall, data.pass, err) &&
+           read_region_file(cfg.region_path, data.n_regions, data.nall, data.regions, err) &&
+           read_weight_file(cfg.weight_path, data.nall, data.weight_ns, err);
+}
+
+// A store's header, counts and index on one thread; on another the weight
+// and region line counts, then the three small inputs they size. The
+// messages are those of the serial order: the store's, then the counts'
+// (both in err); the small inputs' error goes to small_err (small_read
+// false), for the caller to report once the lists have been read.
+bool open_store_and_small_inputs(const RunConfig& cfg, StoreFile& store, RunData& data,
+                                 int threads, Error& err, bool& small_read, Error& small_err)
+{
+    bool opened = false, counted = false;
+    Error count_err;
+    uint8_t no_room[2] = {0, 0};
+    auto task = [&](int k) {
+        try {
+            if (k == 0) {
+                opened = open_store(cfg.pedigree_path, store, err);
+                return;
+            }
+            counted = line_count(cfg.weight_path, data.nall, count_err) &&
+                      line_count(cfg.region_path, data.n_regions, count_err);
+            if (counted)
+                small_read = read_small_inputs(cfg, data, small_err);
+        } catch (const std::bad_alloc&) {
+            no_room[k] = 1;
+        }
+    };
+    if (threads > 1) {
+        run_tasks(2, task);
+    } else {
+        task(0);
+        task(1);
+    }
+    if (no_room[0] || no_room[1])
+        throw std::bad_alloc();
+    if (!opened)
+        return false;
+    if (!counted) {
+        err = count_err;
+        return false;
+    }
+    return true;
+}
+
+void warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void warn(const char* fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, "orvane: warning: %s\n", buf);
+}
+
+// The closing line about the regions that give no result: skipped ones and
+// tested ones without an informative trio. Nothing when there are none.
+void say_region_counts(const RegionCounts& c, int32_t regions, const RunConfig& cfg)
+{
+    if (c.skipped == 0 && c.uninformative == 0)
+        return;
+    std::fprintf(stderr,
+                 "orvane: %d of %d regions skipped (fewer than %d selected variants); %d tested "
+                 "region%s with no informative trio at any selected variant (scale columns "
+                 "undefined)\n",
+                 c.skipped, regions, cfg.min_variants, c.uninformative,
+                 c.uninformative == 1 ? "" : "s");
+}
+
+// --table must not take the name of another output of the run, nor replace
+// one of its inputs.
+bool check_table_name(const RunConfig& cfg, const std::string& table, const std::string& result,
+                      const std::string& report, Error& err)
+{
+    if (table == result || table == report) {
+        set_error(err, "", 0, "--table: '%s' is also the name of the %s", table.c_str(),
+                  table == result ? "result file" : "Mendelian error report");
+        return false;
+    }
+    struct stat out_st;
+    if (::stat(table.c_str(), &out_st) != 0 || !S_ISREG(out_st.st_mode))
+        return true;
+    for (const std::string* in : {&cfg.pedigree_path, &cfg.pass_path, &cfg.region_path,
+                                  &cfg.weight_path, &cfg.variants_path}) {
+        struct stat in_st;
+        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
+            in_st.st_ino == out_st.st_ino) {
+            set_error(err, "", 0, "--table: '%s' is an input of the run", table.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps the carrier lists of the kept variants that pass the selection's
+// four filters (the same test the plan and the regions make).
+void keep_selectable_carriers(RunData& data, const RunConfig& cfg)
+{
+    CarrierLists& lists = data.carriers;
+    if (!lists.built() || data.parent_freq.size() != static_cast<size_t>(data.nall))
+        return;
+    std::vector<uint8_t> keep(static_cast<size_t>(lists.n_cols));
+    for (int32_t c = 0; c < lists.n_cols; ++c) {
+        const size_t q = static_cast<size_t>(lists.col_lo + c);
+        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, data.parent_freq[q]);
+    }
+    keep_carrier_columns(lists, keep);
+}
+
+// The same flags before any list is read, from the counts and the small
+// inputs, where the frequencies follow from the counts alone (false when
+// they need the genotypes).
+bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t>& keep)
+{
+    if (parental_frequencies_need_genotypes(data.n))
+        return false;
+    set_mendel_rates(data);
+    // The frequencies the run selects with later, kept for it.
+    data.parent_freq = parental_frequencies(data);
+    keep.assign(static_cast<size_t>(data.n_cols()), 0);
+    for (int32_t c = 0; c < data.n_cols(); ++c) {
+        const size_t q = static_cast<size_t>(data.col_lo + c);
+        keep[static_cast<size_t>(c)] = variant_selected(data, cfg, q, data.parent_freq[q]);
+    }
+    return true;
+}
+
+// A plan of many tests: the Mendelian report as always, then OUTDIR/tests.tsv
+// in place of the result file; both complete or absent. A shard writes the
+// lines of its regions (range, as the single run's shards cut them) to its
+// part of tests.tsv, the header in part 1 only, so that the parts joined in
+// order are the whole run's file; the report is part 1's.
+bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
+              Error& err)
+{
+    PlanFile plan;
+    if (!read_plan_file(cfg.plan_path, plan, err))
+        return false;
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
+    const std::string report_name =
+        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
+    OutputFile report, tests;
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
+        return false;
+    if (!first)
+        set_mendel_rates(data);
+    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(report, err))
+        return false;
+    // The reference loops count each region's own frequencies (the same
+    // bits); these tell which regions outside a shard draw their signs.
+    data.parent_freq = parental_frequencies(data);
+    // Regions before the first that can be tested belong to part 1.
+    PlanWindow window{0, data.n_regions, true};
+    if (sharded)
+        window = {first ? 0 : range.region_lo, range.region_hi, first};
+    bool ok = false;
+    try {
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+    } catch (const std::bad_alloc&) {
+        set_error(err, tests_name, 0, "out of memory while testing the regions");
+    }
+    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
+           close_output(tests, err);
+}
+
+bool run(const RunConfig& cfg, Error& err)
+{
+    // The reference build runs no vector lane anywhere.
+    if (cfg.plain)
+        set_simd_level(SimdLevel::none);
+    if (!check_rng_type(err))
+        return false;
+    gsl_rng_env_setup();
+    RngPtr rng(gsl_rng_alloc(gsl_rng_default));
+    if (!rng) {
+        set_error(err, "", 0, "cannot set up the random number generator");
+        return false;
+    }
+
+    RunData data;
+    int32_t ped_lines = 0;
+    // The reference build reads the pedigree on one thread, the serial way.
+    const int ped_threads = cfg.plain ? 1 : cfg.threads;
+    LineIndex ped_index;
+    // A study store in place of the trio file is known by its magic; it
+    // holds its trio count, and the weight file still fixes the variants.
+    StoreFile store;
+    const bool from_store = is_store_file(cfg.pedigree_path);
+    // The small inputs' error, if any, waits until the trio file has been
+    // read (see below).
+    Error small_err;
+    bool small_read = false;
+    if (from_store) {
+        if (!open_store_and_small_inputs(cfg, store, data, ped_threads, err, small_read,
+                                         small_err))
+            return false;
+        if (store.header.n_variants != data.nall) {
+            set_error(err, cfg.pedigree_path, 0, "the store holds %d variants, the weight file "
+                      "%s has %d lines", store.header.n_variants, cfg.weight_path.c_str(),
+                      data.nall);
+            return false;
+        }
+        data.n = store.header.n_trios;
+    } else {
+        if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &ped_index) ||
+            !line_count(cfg.weight_path, data.nall, err) ||
+            !line_count(cfg.region_path, data.n_regions, err))
+            return false;
+        data.n = ped_lines / 3;
+    }
+    if (!print_banner(cfg, data.nall, data.n_regions, data.n)) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+
+    // All four inputs are read before anything is written, so a bad file
+    // leaves no partial output behind.
+    const bool sharded = cfg.shard.given;
+    std::unique_ptr<float[]> Qstat_p;
+    // Only the reference loops hold the genotypes dense; every other run
+    // reads them into carrier lists, which grow with the carriers as read.
+    const bool dense = cfg.plain;
+    if ((dense && !sharded && !allocate_genotypes(data, err)) ||
+        !allocate_values(data, cfg, Qstat_p, err))
+        return false;
+    // A shard keeps only the genotype columns of its regions, and which those
+    // are follows from the three small inputs: it reads them first. Their
+    // error, if any, waits until the pedigree has been read, so that every
+    // shard reports the same first error as a whole run. A store's counts
+    // come before its lists, so a whole run on a store reads the three
+    // first too, and decodes only the lists of the variants a region can
+    // select (every block is still read and checked).
+    ShardRange range;
+    if (sharded && !from_store)
+        small_read = read_small_inputs(cfg, data, small_err);
+    if (sharded) {
+        if (small_read)
+            range = shard_range(data, cfg, cfg.shard);
+        data.col_lo = range.col_lo;
+        data.col_hi = range.col_hi;
+        if (dense && !allocate_genotypes(data, err))
+            return false;
+    }
+    bool pruned = false;
+    bool read = false;
+    if (from_store) {
+        load_store_counts(store, data);
+        std::vector<uint8_t> keep;
+        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
+                 selectable_columns(data, cfg, keep);
+        read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
+    } else {
+        read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
+                         : check_mendel_threaded(cfg.pedigree_path, data, ped_threads, err,
+                                                 &ped_index);
+    }
+    if (!read)
+        return false;
+    if (small_err.failed()) {
+        err = small_err;
+        return false;
+    }
+    if (!sharded && !from_store && !read_small_inputs(cfg, data, err))
+        return false;
+    VariantTable variants;
+    if (!cfg.variants_path.empty() && (!read_variant_table(cfg.variants_path, variants, err) ||
+                                       !check_variant_table(variants, data, cfg, err)))
+        return false;
+    if (all_centred_zero(data.pheno))
+        warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
+             "statistic of the run is 0",
+             cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    if (cfg.centre == CentreRule::sum && centre_rule_misfires(data.pheno, data.n))
+        warn("%s: the offspring phenotypes sum to the number of trios (%d) but are not all 1; "
+             "they are centred at 0.05, as affected-only data are, which tests transmission "
+             "alone (--centre mean centres them at their mean)",
+             cfg.pedigree_path.c_str(), data.n);
+
+    if (!cfg.plan_path.empty())
+        return run_plan(cfg, data, rng.get(), range, err);
+
+    // Both outputs are created (under temporary names) before either is
+    // written, so a result name that cannot be created stops the run before
+    // any work; they get their names only at the end of a complete run. The
+    // report is whole in shard 1 and absent from the other shards, which
+    // still need the rates to select their regions.
+    const bool writes_report = !sharded || cfg.shard.k == 1;
+    const std::string result_name =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    const std::string report_name =
+        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    const bool writes_table = !cfg.table_path.empty();
+    const std::string table_name = !writes_table ? std::string()
+                                   : sharded     ? part_name(cfg.table_path, cfg.shard)
+                                                 : cfg.table_path;
+    const std::string result_file = sharded ? part_name(result_name, cfg.shard) : result_name;
+    OutputFile report;
+    OutputFile result;
+    OutputFile table;
+    if ((writes_table && !check_table_name(cfg, table_name, result_file, report_name, err)) ||
+        (writes_report && !open_output(report, report_name, err)) ||
+        !open_output(result, result_file, err) ||
+        (writes_table && !open_output(table, table_name, err)))
+        return false;
+    if (!writes_report)
+        set_mendel_rates(data);
+    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(report, err))
+        return false;
+
+    // The fast paths take every variant's parental frequency from the counts
+    // made while reading instead of counting it again region by region.
+    if (!cfg.plain && !pruned)
+        data.parent_freq = parental_frequencies(data);
+    // Which regions are tested, and where each one's signs start. A shard
+    // plans them all, for the offsets, and tests its own.
+    RegionPlan plan;
+    if (!plan_regions(data, cfg, plan, err))
+        return false;
+    const std::span<const PlannedRegion> regions =
+        sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
+    // From here on only the variants a region can select are read: the
+    // lists of the others (common, failing, weight 0) give their room back.
+    if (!cfg.plain && !pruned)
+        keep_selectable_carriers(data, cfg);
+
+    bool ok = false;
+    ProgressLine progress;
+    progress_begin(progress, static_cast<int32_t>(regions.size()));
+    // Each tested region's facts, for the table and the closing counts.
+    std::vector<RegionFacts> facts;
+    try {
+        // --plain is the single-threaded reference; one thread is the serial loop itself.
+        if (cfg.plain || cfg.threads <= 1)
+            ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err,
+                                  &progress, &facts);
+        else
+            ok = run_region_tests_threaded(data, cfg, regions, rng.get(), result, err,
+                                           &progress, PieceBounds{}, &facts);
+    } catch (const std::bad_alloc&) {
+        // A region's work arrays hold 8 bytes per carrier of its selected variants.
+        set_error(err, result.path, 0, "out of memory while testing the regions");
+    }
+    progress_end(progress);
+    const TableSpan span = table_span(sharded ? &range : nullptr, cfg.shard, data.n_regions);
+    std::vector<float> freq;
+    TableInputs rows;
+    rows.data = &data;
+    rows.cfg = &cfg;
+    rows.plan = &plan;
+    rows.tested = regions;
+    rows.facts = &facts;
+    rows.variants = cfg.variants_path.empty() ? nullptr : &variants;
+    if (ok && writes_table) {
+        // The frequencies the plan selected with.
+        if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+            freq = parental_frequencies(data);
+        rows.freq = freq.empty() ? &data.parent_freq : &freq;
+        ok = write_table(table, !sharded || cfg.shard.k == 1, rows, span, err);
+    }
+    // Names are given only once every file is known complete: report first,
+    // then result and table, as they were written.
+    ok = ok && finish_output(result, err) && (!writes_table || finish_output(table, err)) &&
+         (!writes_report || close_output(report, err)) && close_output(result, err) &&
+         (!writes_table || close_output(table, err));
+    if (ok)
+        say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
+    return ok;
+}
+
+// Everything written to standard output must have arrived.
+bool finish_stdout(Error& err)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (errno)
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+    else
+        set_error(err, "standard output", 0, "write failed");
+    return false;
+}
+
+} // namespace
+
+int orvane_main(int argc, char** argv, bool force_plain)
+{
+    // GSL reports through errno-style codes; never let it abort the process.
+    gsl_set_error_handler_off();
+    // A reader that goes away (orvane ... | head) or a file size limit of the
+    // batch system must not kill the run with a signal halfway through a
+    // result file: the write fails (EPIPE, EFBIG) and the run ends with a
+    // message instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    RunConfig cfg;
+    Error err;
+    std::vector<std::string> warnings;
+    // The study form is a translation into the eleven arguments, nothing more.
+    std::vector<std::string> study_args;
+    std::vector<char*> study_argv;
+    StudyPlanArgs plan_args;
+    if (is_study_form(argc, argv)) {
+        bool help = false;
+        for (int i = 1; i < argc; ++i)
+            help = help || std::strcmp(argv[i], "--help") == 0;
+        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args)) {
+            print_error(err);
+            return exit_failure;
+        }
+        if (help)
+            study_args = {argv[0], "--help"};
+        for (std::string& a : study_args)
+            study_argv.push_back(a.data());
+        study_argv.push_back(nullptr);
+        argc = static_cast<int>(study_args.size());
+        argv = study_argv.data();
+    }
+    const ParseResult parse = parse_command_line(argc, argv, cfg, err, &warnings);
+    switch (parse) {
+    case ParseResult::help:
+    case ParseResult::version:
+        // The help is longer than the stream's buffer: a failed write can
+        // happen inside fputs, and its errno is the one to report.
+        errno = 0;
+        if (parse == ParseResult::help && std::fputs(usage_text().c_str(), stdout) < 0 && errno)
+            set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        else if (parse == ParseResult::version)
+            std::printf("orvane %s\n", ORVANE_VERSION);
+        if (!err.failed() && finish_stdout(err))
+            return 0;
+        print_error(err);
+        return exit_failure;
+    case ParseResult::error:
+        // One line only: the message itself points to --help.
+        print_error(err);
+        return exit_failure;
+    case ParseResult::run:
+        break;
+    }
+    cfg.plain = cfg.plain || force_plain;
+    cfg.plan_path = plan_args.path;
+    cfg.plan_out = plan_args.out;
+    cfg.plan_stats = plan_args.stats;
+    if (!check_config(cfg, err)) {
+        print_error(err);
+        return exit_failure;
+    }
+    for (const std::string& w : warnings)
+        warn("%s", w.c_str());
+    bool ok = false;
+    try {
+        ok = run(cfg, err);
+    } catch (const std::bad_alloc&) {
+        set_error(err, "", 0, "out of memory");
+    } catch (const std::exception& e) {
+        set_error(err, "", 0, "internal error: %s", e.what());
+    }
+    ok = ok && finish_stdout(err);
+    if (!ok) {
+        print_error(err);
+        return exit_failure;
+    }
+    return 0;
+}

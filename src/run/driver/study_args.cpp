@@ -1,0 +1,192 @@
+#include "run/driver/study_args.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "base/text/token_reader.h"
+#include "run/plan/plan_tests.h"
+
+namespace {
+
+struct StudyArgs {
+    std::string dir, out;
+    std::string n_perm = study_default_n_perm;
+    std::string maf = study_default_maf;
+    std::string mendel = study_default_mendel;
+    std::string ro = "0";
+    std::string min_variants = study_default_min_variants;
+    std::vector<std::string> run_options;
+};
+
+bool whole_number(const std::string& s)
+{
+    int32_t v = 0;
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos &&
+           parse_int32(s, v);
+}
+
+bool fraction(const std::string& s)
+{
+    float v = 0.0f;
+    return parse_float(s, v) && v >= 0.0f && v <= 1.0f;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool is_study_form(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--study") == 0 || std::strncmp(argv[i], "--study=", 8) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
+                          StudyPlanArgs* plan)
+{
+    StudyArgs a;
+    struct Named {
+        const char* name;
+        std::string StudyArgs::*field;
+    };
+    const Named named[] = {{"--study", &StudyArgs::dir},       {"--out", &StudyArgs::out},
+                           {"--n-perm", &StudyArgs::n_perm},   {"--maf", &StudyArgs::maf},
+                           {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
+                           {"--min-variants", &StudyArgs::min_variants},
+                           {"--threads", nullptr},             {"--shard", nullptr},
+                           {"--exact-max", nullptr}};
+    std::vector<std::string> seen;
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        std::string value;
+        const size_t eq = opt.find('=');
+        const bool inline_value = opt.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inline_value) {
+            value = opt.substr(eq + 1);
+            opt.resize(eq);
+        }
+        if (opt == "--plain" || opt == "--pvalues") {
+            if (opt == "--plain")
+                a.run_options.push_back(opt);
+            continue;
+        }
+        const Named* n = nullptr;
+        for (const Named& k : named)
+            if (opt == k.name)
+                n = &k;
+        if (!n) {
+            set_error(err, "", 0, "--study: '%s' is not an option of the study form (see --help)",
+                      argv[i]);
+            return false;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                set_error(err, "", 0, "%s: needs a value (see --help)", opt.c_str());
+                return false;
+            }
+            value = argv[++i];
+        }
+        for (const std::string& s : seen)
+            if (s == opt) {
+                set_error(err, "", 0, "%s: given twice", opt.c_str());
+                return false;
+            }
+        seen.push_back(opt);
+        if (!n->field) {
+            a.run_options.push_back(opt);
+            a.run_options.push_back(value);
+        } else {
+            a.*(n->field) = value;
+        }
+    }
+    if (a.dir.empty() || a.out.empty()) {
+        set_error(err, "", 0, "%s: required with --study (see --help)",
+                  a.dir.empty() ? "--study DIR" : "--out OUTDIR");
+        return false;
+    }
+    if (!whole_number(a.n_perm) || !whole_number(a.min_variants)) {
+        const bool perm = !whole_number(a.n_perm);
+        set_error(err, "", 0, "%s: '%s' is not a whole number", perm ? "--n-perm" : "--min-variants",
+                  (perm ? a.n_perm : a.min_variants).c_str());
+        return false;
+    }
+    if (!fraction(a.maf) || !fraction(a.mendel)) {
+        const bool maf = !fraction(a.maf);
+        set_error(err, "", 0, "%s: '%s' is not a number from 0 to 1", maf ? "--maf" : "--mendel",
+                  (maf ? a.maf : a.mendel).c_str());
+        return false;
+    }
+    const std::string tests = a.dir + "/tests.txt";
+    if (plan && exists(tests)) {
+        plan->path = tests;
+        plan->out = a.out + "/tests.tsv";
+        if (!parse_statistic_list(a.ro == "0" ? "vc,burden,skato" : a.ro, plan->stats)) {
+            set_error(err, "", 0, "--statistic: '%s' is not a comma-separated list of vc, "
+                                  "burden and skato", a.ro.c_str());
+            return false;
+        }
+        a.ro.assign(1, '0');  // (assigning the literal trips a false -Wrestrict in GCC 12)
+    }
+    if (a.ro != "vc" && a.ro != "burden" && a.ro != "0") {
+        set_error(err, "", 0, "--statistic: '%s' is not vc or burden", a.ro.c_str());
+        return false;
+    }
+    const std::string ro = a.ro == "burden" ? "1" : "0";
+    const std::string d = a.dir + "/";
+    const std::string trios = exists(d + "trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
+    if (!exists(a.out) && mkdir(a.out.c_str(), 0777) != 0) {
+        set_error(err, a.out, 0, "cannot create the output folder: %s", std::strerror(errno));
+        return false;
+    }
+    out = {argv[0]};
+    out.insert(out.end(), a.run_options.begin(), a.run_options.end());
+    // The study's centre is the mean, unless every offspring is affected.
+    out.insert(out.end(), {"--pvalues", "--centre", "mean", "--table", a.out + "/table.txt"});
+    // Positions in the table where prepare wrote them.
+    if (exists(d + "variants.txt"))
+        out.insert(out.end(), {"--variants", d + "variants.txt"});
+    out.insert(out.end(), {"--", trios, d + "pass.txt", d + "regions.txt",
+                           d + "weights.txt", a.out + "/result_", a.out + "/mendel_", a.n_perm,
+                           a.maf, a.mendel, ro, a.min_variants});
+    return true;
+}
+
+std::string study_usage_text()
+{
+    return std::string(
+               "\n"
+               "Study form, for a folder that orvane-prepare made:\n"
+               "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
+               "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
+               "         [--shard K/N] [--exact-max K] [--plain]\n"
+               "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
+               "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
+               "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
+               "  the per-region table OUTDIR/table.txt (positions from DIR/variants.txt).\n"
+               "  The phenotypes are centred at their mean unless every one is 1 (an\n"
+               "  affected-only design: then 0.05), as --centre mean does.\n"
+               "  Defaults: --n-perm ") +
+           study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
+           study_default_mendel + ", --statistic vc, --min-variants " +
+           study_default_min_variants + "\n"
+           "  With DIR/tests.txt (orvane-prepare --anno-file/--set-list/--mask-def), runs\n"
+           "  every mask x frequency bin x statistic of each region on one set of signs\n"
+           "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
+           "  omnibus line per region: p_acat, p_minp) and the Mendelian report;\n"
+           "  --statistic is then a list of vc, burden, skato [vc,burden,skato] and\n"
+           "  each test's frequency bound is its bin's (--maf unused); the regions share\n"
+           "  the --threads threads (the same bytes on any number); --shard K/N writes\n"
+           "  OUTDIR/tests.part-K-of-N.tsv (the header in part 1), which joined in order\n"
+           "  are tests.tsv.\n";
+}

@@ -1,0 +1,37 @@
+// The front end for a folder that orvane-prepare made:
+//   orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]
+//          [--statistic vc|burden] [--min-variants K] [run options]
+// is translated into the eleven-argument form and nothing else: DIR's store
+// (trios.orv, else pedigree.txt), pass.txt, regions.txt and weights.txt,
+// OUTDIR/result_ and OUTDIR/mendel_ as prefixes, with --pvalues on. The run
+// options (--threads, --plain, --shard) pass through unchanged.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/diag/diag.h"
+
+// The defaults, shown in --help and justified in the README.
+constexpr const char* study_default_n_perm = "10000";
+constexpr const char* study_default_maf = "0.01";
+constexpr const char* study_default_mendel = "0.05";
+constexpr const char* study_default_min_variants = "2";
+
+// Whether the command line uses the front end (--study among the options).
+bool is_study_form(int argc, char** argv);
+
+// The eleven-argument command line (argv[0] first). Creates OUTDIR when it
+// is missing. False with err set on a bad or missing option.
+// With DIR/tests.txt (a plan of many tests), --statistic takes a list of vc,
+// burden and skato (default all three) and plan gets the plan, OUTDIR/tests.tsv
+// and the statistics; plan->path stays empty otherwise.
+struct StudyPlanArgs {
+    std::string path, out;
+    uint32_t stats = 0;
+};
+bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
+                          StudyPlanArgs* plan = nullptr);
+
+// The front end's part of --help.
+std::string study_usage_text();

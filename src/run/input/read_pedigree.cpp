@@ -1,0 +1,163 @@
+#include "run/input/read_pedigree.h"
+
+#include <string>
+
+#include "base/text/code_lane.h"
+#include "base/cpu/simd_level.h"
+
+const char* member_name(int member)
+{
+    static const char* const names[] = {"offspring", "first parent", "second parent"};
+    return names[member];
+}
+
+namespace {
+
+// Skips the leading columns of a record; false (with err set) when the
+// file ends first.
+bool skip_columns(TokenReader& r, int count, int32_t trio, int member, long& start_line,
+                  Error& err)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!skip_token(r, err)) {
+            if (!err.failed())
+                set_error(err, r.path, end_line(r),
+                          "the file ends in trio %d, %s record, before column %d", trio,
+                          member_name(member), i + 1);
+            return false;
+        }
+        if (i == 0)
+            start_line = r.token_line;
+    }
+    return true;
+}
+
+// Reads code q of a record through the general tokenizer.
+bool read_one_code(TokenReader& r, int32_t nall, int32_t* out, int32_t q, int32_t trio,
+                   int member, Error& err)
+{
+    std::string_view tok;
+    if (!next_token(r, tok, err)) {
+        if (!err.failed())
+            set_error(err, r.path, end_line(r),
+                      "the file ends in trio %d, %s record, after %d of %d genotype codes",
+                      trio, member_name(member), q, nall);
+        return false;
+    }
+    if (!parse_int32(tok, out[q])) {
+        set_error(err, r.path, r.token_line,
+                  "trio %d, %s record, column %d: '%s' is not an integer genotype code",
+                  trio, member_name(member), q + 7, shown_token(tok).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The reference: one token at a time through the general tokenizer.
+bool read_codes_plain(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int member,
+                      Error& err)
+{
+    for (int32_t q = 0; q < nall; ++q)
+        if (!read_one_code(r, nall, out, q, trio, member, err))
+            return false;
+    return true;
+}
+
+// The scalar lane: takes white space and one-digit codes from p on, until
+// code `stop` or a token it cannot take (longer than one byte, or too near
+// the end of the buffer to see its end). Returns false in the latter case.
+bool take_single_digits(char*& p, const char* e, long& line, int32_t* out, int32_t& q,
+                        int32_t stop)
+{
+    while (q < stop && e - p >= 2) {
+        unsigned char c = static_cast<unsigned char>(p[0]);
+        if (is_token_space(c)) {
+            line += c == '\n';
+            ++p;
+        } else if (c - unsigned{'0'} <= 9 && is_token_space(static_cast<unsigned char>(p[1]))) {
+            out[q++] = static_cast<int32_t>(c - unsigned{'0'});
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    return q == stop;
+}
+
+// The vector lane takes the long runs of the usual layout, the scalar lane
+// the line ends and short breaks in it, and the tokenizer whatever neither
+// can (other codes, refills of the buffer).
+bool read_codes(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int member,
+                Error& err)
+{
+    const SimdLevel level = simd_level();
+    // After a break in the layout the vector lane gets another try every
+    // few codes; without it the scalar lane runs on.
+    const int32_t scalar_budget = level == SimdLevel::none ? nall : 16;
+    int32_t q = 0;
+    while (q < nall) {
+        char* p = r.pos;
+        char* const e = r.end;
+        long line = r.line;
+        bool blocked = false;
+        while (q < nall && !blocked) {
+            q += take_digit_run(level, p, e, out + q, nall - q);
+            int32_t stop = nall - q > scalar_budget ? q + scalar_budget : nall;
+            blocked = !take_single_digits(p, e, line, out, q, stop);
+        }
+        r.pos = p;
+        r.line = line;
+        if (q == nall)
+            break;
+        if (!read_one_code(r, nall, out, q, trio, member, err))
+            return false;
+        ++q;
+    }
+    return true;
+}
+
+using CodeReader = bool (*)(TokenReader&, int32_t, int32_t*, int32_t, int, Error&);
+
+bool read_trio_with(CodeReader read_record_codes, TokenReader& r, int32_t trio, int32_t nall,
+                    int32_t* x, int32_t* p1, int32_t* p2, float& pheno, long rec_line[3],
+                    Error& err)
+{
+    if (!skip_columns(r, 5, trio, offspring_record, rec_line[0], err))
+        return false;
+    std::string_view tok;
+    if (!next_token(r, tok, err)) {
+        if (!err.failed())
+            set_error(err, r.path, end_line(r),
+                      "the file ends in trio %d, offspring record, before the phenotype", trio);
+        return false;
+    }
+    if (!parse_float(tok, pheno)) {
+        set_error(err, r.path, r.token_line,
+                  "trio %d, offspring record, column 6: '%s' is not a decimal phenotype", trio,
+                  shown_token(tok).c_str());
+        return false;
+    }
+    if (!read_record_codes(r, nall, x, trio, offspring_record, err))
+        return false;
+    if (!skip_columns(r, 6, trio, parent1_record, rec_line[1], err) ||
+        !read_record_codes(r, nall, p1, trio, parent1_record, err))
+        return false;
+    if (!skip_columns(r, 6, trio, parent2_record, rec_line[2], err) ||
+        !read_record_codes(r, nall, p2, trio, parent2_record, err))
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool read_trio(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
+               int32_t* p2, float& pheno, long rec_line[3], Error& err)
+{
+    return read_trio_with(read_codes, r, trio, nall, x, p1, p2, pheno, rec_line, err);
+}
+
+bool read_trio_plain(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
+                     int32_t* p2, float& pheno, long rec_line[3], Error& err)
+{
+    return read_trio_with(read_codes_plain, r, trio, nall, x, p1, p2, pheno, rec_line, err);
+}

@@ -1,0 +1,19 @@
+// The region file: per region a name token, the first and the last variant
+// number (inclusive), read as a token stream.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/diag/diag.h"
+#include "core/data/run_data.h"
+#include "base/text/token_reader.h"
+
+constexpr size_t max_region_name = 99;
+
+// Both bounds must lie within 1 to nall; a last bound below the first is a
+// valid region that holds no variant. cap bounds the longest token (see
+// open_tokens).
+bool read_region_file(const std::string& path, int32_t count, int32_t nall,
+                      std::vector<Region>& regions, Error& err,
+                      size_t cap = default_token_buffer);

@@ -1,0 +1,25 @@
+// The variant pass file and the weight file: one decimal value per variant,
+// read as a token stream; values beyond `count` are never read.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/diag/diag.h"
+#include "base/text/token_reader.h"
+
+// cap bounds the longest token (see open_tokens).
+bool read_float_values(const std::string& path, int32_t count, std::vector<float>& out,
+                       Error& err, size_t cap = default_token_buffer);
+
+inline bool read_pass_file(const std::string& path, int32_t nall, std::vector<float>& pass,
+                           Error& err)
+{
+    return read_float_values(path, nall, pass, err);
+}
+
+inline bool read_weight_file(const std::string& path, int32_t nall,
+                             std::vector<float>& weight_ns, Error& err)
+{
+    return read_float_values(path, nall, weight_ns, err);
+}

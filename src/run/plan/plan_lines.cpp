@@ -1,0 +1,58 @@
+#include "run/plan/plan_lines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "run/plan/plan_tests.h"
+
+std::string plan_number(const char* fmt, double v)
+{
+    if (std::isnan(v))
+        return "NA";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+std::vector<std::string> result_fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    std::string s;
+    while (in >> s)
+        f.push_back(s);
+    return f;
+}
+
+std::string test_line_text(const Region& g, const TestLine& t)
+{
+    std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
+                    std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
+                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
+                    std::to_string(t.n_selected) + '\t' +
+                    (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
+                    std::to_string(t.mac) + '\t';
+    if (t.tested) {
+        s += plan_number("%.9g", static_cast<double>(t.q_obs));
+        for (size_t k = 3; k < t.result.size(); ++k)
+            s += '\t' + t.result[k];
+    } else {
+        s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
+    }
+    return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
+           "\tNA\tNA\n";
+}
+
+std::string omnibus_line_text(const Region& g, bool any, double acat, double minp)
+{
+    return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
+           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
+           "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
+           '\t' + plan_number("%.6e", minp) + '\n';
+}
+
+const char* plan_statistic_name(uint32_t bit)
+{
+    return bit == plan_vc ? "vc" : bit == plan_burden ? "burden" : "skato";
+}

@@ -1,0 +1,35 @@
+// The text of tests.tsv: one line per region x mask x bin x statistic and
+// one omnibus line per region (columns in plan_tests.h).
+#pragma once
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/data/run_data.h"
+
+struct TestLine {
+    std::string name;  // REGION.MASK.BIN
+    const char* statistic = "";
+    bool tested = false;
+    int32_t n_selected = 0;
+    int32_t informative = -1;
+    long long mac = 0;
+    std::vector<std::string> result;  // the result line's fields, when tested
+    float q_obs = 0.0f;
+    double p_test = std::numeric_limits<double>::quiet_NaN();
+    double rho = std::numeric_limits<double>::quiet_NaN();
+};
+
+// "NA" for NaN, else v in fmt.
+std::string plan_number(const char* fmt, double v);
+
+// The whitespace-separated fields of a result line.
+std::vector<std::string> result_fields(const std::string& line);
+
+std::string test_line_text(const Region& g, const TestLine& t);
+
+// any: one of the region's tests was tested.
+std::string omnibus_line_text(const Region& g, bool any, double acat, double minp);
+
+// The statistic names in line order, for the bits of plan_tests.h.
+const char* plan_statistic_name(uint32_t bit);

@@ -1,0 +1,263 @@
+#include "run/plan/plan_tests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <vector>
+
+#include "core/omnibus/acat.h"
+#include "core/omnibus/minp.h"
+#include "core/omnibus/skato.h"
+#include "run/plan/plan_lines.h"
+#include "run/plan/plan_region.h"
+#include "run/plan/plan_run.h"
+#include "run/plan/subset_work.h"
+#include "core/region/assemble.h"
+#include "core/region/transmission.h"
+#include "core/rng/signs.h"
+#include "run/schedule/region_tests.h"
+#include "core/stat/moments.h"
+#include "core/stat/region_facts.h"
+#include "core/stat/resample.h"
+#include "core/stat/statistic.h"
+
+namespace {
+
+// One test's resampled statistics for one statistic type.
+struct Resampled {
+    float q_obs = 0.0f;
+    std::vector<float> q;
+};
+
+// What one test hands to the region's omnibus, and its lines.
+struct TestOut {
+    std::string text;
+    std::vector<double> acat;     // p_test of each tested statistic, in line order
+    std::vector<ScaledTest> minp; // its vc and burden tests
+    std::vector<double> perm;     // the reference loops: their resampled p-values
+};
+
+// The reference loops' scratch.
+struct TaskScratch {
+    ResampleScratch plain;
+    SkatoScratch sk;
+    std::vector<float> mix;
+    std::vector<float> with_obs;
+};
+
+} // namespace
+
+bool parse_statistic_list(const std::string& text, uint32_t& stats)
+{
+    stats = 0;
+    std::string item;
+    std::istringstream in(text);
+    bool any = false;
+    while (std::getline(in, item, ',')) {
+        any = true;
+        const uint32_t bit = item == "vc"       ? uint32_t{plan_vc}
+                             : item == "burden" ? uint32_t{plan_burden}
+                             : item == "skato"  ? uint32_t{plan_skato}
+                                                : uint32_t{0};
+        if (bit == 0 || (stats & bit))
+            return false;
+        stats |= bit;
+    }
+    return any && !text.empty() && text.back() != ',';
+}
+
+std::string plan_tests_header()
+{
+    return "region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\tn_informative_trios\t"
+           "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
+           "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\n";
+}
+
+bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
+                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
+                   Error& err)
+{
+    if (!cfg.plain)
+        return run_plan_fast(data, cfg, plan, stats, window, r, out, err);
+    // The reference loops: every test draws its signs from the run's
+    // generator, restored to the region's start before each.
+    if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
+        set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
+                  data.n_regions, plan.regions.size());
+        return false;
+    }
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
+    const int32_t n = data.n;
+    const int32_t n_perm = cfg.n_perm;
+    const size_t np = n_perm > 0 ? static_cast<size_t>(n_perm) : 0;
+    // The whole region once, at the largest bound, with every candidate.
+    RunConfig all_cfg = cfg;
+    all_cfg.maf_cutoff = plan.bins.back().bound;
+    all_cfg.min_variants = 0;
+    RunConfig line_cfg = cfg;
+    line_cfg.pvalues = true;
+
+    std::unique_ptr<gsl_rng, decltype(&gsl_rng_free)> saved(gsl_rng_clone(r), &gsl_rng_free);
+    RegionWork all;
+    TaskScratch ts;
+    const size_t n_tests = plan.masks.size() * plan.bins.size();
+    std::vector<RegionWork> works(n_tests);
+    std::vector<std::vector<int32_t>> cols(n_tests);
+    std::vector<Resampled> vc(n_tests), burden(n_tests);
+    std::vector<TestOut> outs(n_tests);
+    std::vector<double> minp_obs, minp_perm, acat_p;
+    const bool need_vc = stats & (plan_vc | plan_skato);
+    const bool need_burden = stats & (plan_burden | plan_skato);
+
+    // Each region's counts say whether it draws its signs.
+    PlanShared counting;
+    plan_shared_init(counting, data, cfg, plan, stats);
+    PlanRegionCounts counts;
+    std::string text = window.header ? plan_tests_header() : std::string();
+    if (!write_output_bytes(out, text.data(), text.size(), err))
+        return false;
+    for (int32_t j = 0; j < data.n_regions; ++j) {
+        const Region& g = data.regions[static_cast<size_t>(j)];
+        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
+        if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
+            set_error(err, cfg.region_path, j + 1,
+                      "region %s %d %d is not the test plan's region %zu (%s %lld %lld)",
+                      g.gene.c_str(), g.start_gene, g.end_gene, static_cast<size_t>(j) + 1,
+                      pr.name.c_str(), static_cast<long long>(pr.first),
+                      static_cast<long long>(pr.last));
+            return false;
+        }
+        // A region none of whose tests is tested is not assembled: a shard
+        // keeps only the columns of the regions it can test.
+        count_plan_region(counting, j, counts);
+        if (j < window.lo || j >= window.hi) {
+            if (counts.tested)
+                advance_plain(r, static_cast<uint64_t>(n) * np);
+            continue;
+        }
+        if (!counts.tested) {
+            text = untested_region_text(counting, j, counts);
+            if (!write_output_bytes(out, text.data(), text.size(), err))
+                return false;
+            continue;
+        }
+        assemble_region(data, all_cfg, resid, j, all);
+        bool any = false;
+        for (size_t m = 0; m < plan.masks.size(); ++m)
+            for (size_t b = 0; b < plan.bins.size(); ++b) {
+                const size_t t = m * plan.bins.size() + b;
+                cols[t].clear();
+                for (int32_t c = 0; c < all.n_selected; ++c) {
+                    const int64_t number = all.selected[static_cast<size_t>(c)] + 1;
+                    const auto at = std::lower_bound(pr.numbers.begin(), pr.numbers.end(), number);
+                    if (at == pr.numbers.end() || *at != number)
+                        continue;
+                    const std::string& in = pr.masks[static_cast<size_t>(at - pr.numbers.begin())];
+                    if (in[m] == '1' && all.pf[static_cast<size_t>(c)] <= plan.bins[b].bound)
+                        cols[t].push_back(c);
+                }
+                subset_work(all, cols[t], n, works[t]);
+                any = any || works[t].n_selected >= cfg.min_variants;
+            }
+        // One set of signs for every test of the region, drawn only when
+        // one of them is tested (as a single run draws for a tested region).
+        if (any)
+            gsl_rng_memcpy(saved.get(), r);
+        // Every test of the region on the same signs, in test order.
+        auto run_test = [&](size_t t) {
+            TestOut& o = outs[t];
+            o = TestOut{};
+            RegionWork& w = works[t];
+            auto resample = [&](int32_t ro, Resampled& res) {
+                res.q.resize(np);
+                gsl_rng_memcpy(r, saved.get());
+                res.q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
+                                                n, w.n_selected, centre, ro);
+                resample_plain(w, data.pheno, n, centre, ro, n_perm, r, ts.plain, res.q.data());
+            };
+            const size_t m = t / plan.bins.size(), b = t % plan.bins.size();
+            TestLine line;
+            line.name = g.gene + '.' + plan.masks[m] + '.' + plan.bins[b].name;
+            line.n_selected = w.n_selected;
+            for (int32_t q : w.selected)
+                line.mac += data.parent_alleles.empty()
+                                ? 0
+                                : data.parent_alleles[static_cast<size_t>(q)];
+            line.tested = w.n_selected >= cfg.min_variants;
+            if (line.tested) {
+                line.informative = count_informative_trios(w, n);
+                if (need_vc)
+                    resample(0, vc[t]);
+                if (need_burden)
+                    resample(1, burden[t]);
+            }
+            for (uint32_t st : {plan_vc, plan_burden, plan_skato}) {
+                if (!(stats & st))
+                    continue;
+                line.statistic = st == plan_vc ? "vc" : st == plan_burden ? "burden" : "skato";
+                line.result.clear();
+                line.p_test = std::numeric_limits<double>::quiet_NaN();
+                line.rho = std::numeric_limits<double>::quiet_NaN();
+                if (line.tested && st != plan_skato) {
+                    const Resampled& res = st == plan_vc ? vc[t] : burden[t];
+                    line.q_obs = res.q_obs;
+                    line.result =
+                        result_fields(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
+                    const Moments mo = compute_moments(res.q.data(), n_perm);
+                    line.p_test = test_pvalue(result_columns(res.q_obs, mo));
+                    const Moments cal =
+                        calibration_moments(res.q_obs, res.q.data(), n_perm, ts.with_obs);
+                    o.minp.push_back(
+                        {res.q.data(), cal, test_pvalue(result_columns(res.q_obs, cal))});
+                    o.perm.resize(o.perm.size() + np);
+                    resampled_pvalues(res.q.data(), n_perm, cal,
+                                      o.perm.data() + o.perm.size() - np);
+                } else if (line.tested) {
+                    const SkatoResult sr = skato(vc[t].q_obs, burden[t].q_obs, vc[t].q.data(),
+                                                 burden[t].q.data(), n_perm, ts.sk, true);
+                    ts.mix.resize(np);
+                    for (size_t k = 0; k < np; ++k)
+                        ts.mix[k] = skato_mix(vc[t].q[k], burden[t].q[k], sr.best_rho);
+                    line.q_obs = skato_mix(vc[t].q_obs, burden[t].q_obs, sr.best_rho);
+                    line.result =
+                        result_fields(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
+                    line.p_test = sr.p;
+                    line.rho = static_cast<double>(sr.best_rho);
+                }
+                if (line.tested)
+                    o.acat.push_back(line.p_test);
+                o.text += test_line_text(g, line);
+            }
+        };
+        for (size_t t = 0; t < n_tests; ++t)
+            run_test(t);
+        minp_obs.clear();
+        minp_perm.clear();
+        acat_p.clear();
+        text.clear();
+        for (const TestOut& o : outs) {
+            text += o.text;
+            acat_p.insert(acat_p.end(), o.acat.begin(), o.acat.end());
+            for (const ScaledTest& st : o.minp)
+                minp_obs.push_back(st.p_obs);
+            minp_perm.insert(minp_perm.end(), o.perm.begin(), o.perm.end());
+        }
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const double acat = any ? p_acat(acat_p) : none;
+        const double minp =
+            !any || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
+        text += omnibus_line_text(g, any, acat, minp);
+        if (any && (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
+            set_error(err, "standard output", 0, "write failed");
+            return false;
+        }
+        if (!write_output_bytes(out, text.data(), text.size(), err))
+            return false;
+    }
+    return true;
+}

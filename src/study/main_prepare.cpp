@@ -1,6 +1,0 @@
-#include "study/prepare.h"
-
-int main(int argc, char** argv)
-{
-    return prepare_main(argc, argv);
-}

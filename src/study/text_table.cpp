@@ -1,6 +1,0 @@
-#include "study/text_table.h"
-
-std::string shown(std::string_view tok)
-{
-    return shown_token(tok);
-}
