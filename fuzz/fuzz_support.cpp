@@ -153,6 +153,30 @@ RefTokens ref_tokenize(std::string_view file)
     return r;
 }
 
+RefRest ref_rest_of_line(std::string_view file, const RefToken& after)
+{
+    size_t i = static_cast<size_t>(after.text.data() - file.data()) + after.text.size();
+    for (; i < file.size() && file[i] != '\n'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(file[i]);
+        if (c == '\r' && (i + 1 == file.size() || file[i + 1] != '\n'))
+            return RefRest::lone_cr;
+        if (!is_space(c))
+            return RefRest::token;
+    }
+    return RefRest::blank;
+}
+
+long ref_lone_cr_line(std::string_view file)
+{
+    long line = 1;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\r' && (i + 1 == file.size() || file[i + 1] != '\n'))
+            return line;
+        line += file[i] == '\n';
+    }
+    return 0;
+}
+
 int64_t ref_line_count(std::string_view file)
 {
     int64_t lf = 0;

@@ -70,6 +70,15 @@ RefTokens ref_tokenize(std::string_view file);
 // The line counter's rule: LF bytes, plus one for a last line without one.
 int64_t ref_line_count(std::string_view file);
 
+// What follows a token of file, up to its line's LF, for the readers that
+// take one record per line: nothing (blank), another token, or first a CR
+// that no LF follows (old Mac line ends, refused).
+enum class RefRest { blank, token, lone_cr };
+RefRest ref_rest_of_line(std::string_view file, const RefToken& after);
+
+// The line of the first CR in file that no LF follows (0 if none).
+long ref_lone_cr_line(std::string_view file);
+
 // Whole-token integers: optional sign, decimal digits, within 32 bits.
 bool ref_int32(std::string_view tok, int32_t& out);
 // Whole-token decimal floats rounded once to single precision, "nan" and

@@ -57,5 +57,16 @@ int fuzz_line_count(const uint8_t* data, size_t size)
     if (!padded)
         FUZZ_CHECK(number_of_lines(path.c_str()) == static_cast<int32_t>(expected),
                    "number_of_lines disagrees with count_lines");
+    // The count that sizes a run before its file is read refuses a lone CR
+    // where it is; the filler holds none.
+    const long cr_line = ref_lone_cr_line(tail);
+    int64_t record_lines = -1;
+    Error record_err;
+    FUZZ_CHECK(count_record_lines(path, record_lines, record_err) == (cr_line == 0),
+               "lone CR on line " + std::to_string(cr_line) + ": " + record_err.text);
+    FUZZ_CHECK(record_lines == expected, "count_record_lines disagrees with count_lines");
+    if (cr_line > 0)
+        FUZZ_CHECK(message_line(record_err.text, path) == cr_line + pad_lines,
+                   "lone CR on line " + std::to_string(cr_line) + ": " + record_err.text);
     return 0;
 }

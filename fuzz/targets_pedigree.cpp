@@ -29,7 +29,9 @@ struct RefRead {
     bool fail_at_end = false;   // the file ended, as opposed to a bad token
 };
 
-RefRead ref_read(const RefTokens& file, int32_t n, int32_t nall)
+// Record m of trio t is line 3t + m + 1, holding its leading columns and
+// nall codes and nothing else; after the last trio only blank lines.
+RefRead ref_read(std::string_view text, const RefTokens& file, int32_t n, int32_t nall)
 {
     RefRead out;
     size_t k = 0;
@@ -40,40 +42,40 @@ RefRead ref_read(const RefTokens& file, int32_t n, int32_t nall)
         out.fail_line = file.last_line;
         return out;
     };
+    auto fail = [&](long line) {
+        out.ok = false;
+        out.fail_line = line;
+        return out;
+    };
     for (int32_t t = 0; t < n; ++t) {
         RefTrio trio;
         for (int m = 0; m < 3; ++m) {
-            const int skipped = m == 0 ? 5 : 6;
-            for (int i = 0; i < skipped; ++i, ++k) {
+            const long line = 3 * static_cast<long>(t) + m + 1;
+            for (int i = 0; i < 6; ++i, ++k) {
                 if (k >= tok.size())
                     return at_end();
                 if (i == 0)
                     trio.rec_line[m] = tok[k].line;
-            }
-            if (m == 0) {
-                if (k >= tok.size())
-                    return at_end();
-                if (!ref_float(tok[k].text, trio.pheno)) {
-                    out.ok = false;
-                    out.fail_line = tok[k].line;
-                    return out;
-                }
-                ++k;
+                if (tok[k].line != line)
+                    return fail(line);
+                if (m == 0 && i == 5 && !ref_float(tok[k].text, trio.pheno))
+                    return fail(line);
             }
             for (int32_t q = 0; q < nall; ++q, ++k) {
                 int32_t v = 0;
                 if (k >= tok.size())
                     return at_end();
-                if (!ref_int32(tok[k].text, v)) {
-                    out.ok = false;
-                    out.fail_line = tok[k].line;
-                    return out;
-                }
+                if (tok[k].line != line || !ref_int32(tok[k].text, v))
+                    return fail(line);
                 trio.codes[m].push_back(v);
             }
+            if (ref_rest_of_line(text, tok[k - 1]) != RefRest::blank)
+                return fail(line);
         }
         out.trios.push_back(std::move(trio));
     }
+    if (k < tok.size())
+        return fail(tok[k].line);
     return out;
 }
 
@@ -138,8 +140,7 @@ void compare_check_mendel(const std::string& path, const RefRead& read, int32_t 
     data.trio_state.reset(new uint8_t[cells ? cells : 1]());
     Error err;
     const bool ok = check_mendel(path, data, err);
-    // With no whole trio the file is never read.
-    const RefCheck ref = n == 0 ? RefCheck{} : ref_check(read, n, nall);
+    const RefCheck ref = ref_check(read, n, nall);
     FUZZ_CHECK(ok == ref.ok, "check_mendel " + std::string(ok ? "accepted" : "refused") +
                                  " the file: " + err.text);
     FUZZ_CHECK(ok != err.failed(), "status and message disagree: " + err.text);
@@ -259,7 +260,7 @@ int fuzz_pedigree(const uint8_t* data, size_t size)
     write_bytes(path, file);
 
     const RefTokens tokens = ref_tokenize(file);
-    const RefRead read = ref_read(tokens, n, nall);
+    const RefRead read = ref_read(file, tokens, n, nall);
     compare_check_mendel(path, read, n, nall);
     compare_small_buffer(path, tokens, read, n, nall, 16 + (mode & 0x3f));
     const int thread_choice[] = {2, 3, 5, 16};

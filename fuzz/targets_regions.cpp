@@ -18,8 +18,8 @@ int fuzz_regions(const uint8_t* data, size_t size)
     const std::string path = fuzz_path("regions.txt");
     write_bytes(path, file);
 
-    // The reference: per region a name of at most 99 bytes without NUL, then
-    // two whole integers within 1 to nall.
+    // The reference: line j is region j, a name of at most 99 bytes without
+    // NUL, then two whole integers within 1 to nall, and nothing else.
     const RefTokens tokens = ref_tokenize(file);
     bool ref_ok = true;
     long ref_line = 0;
@@ -34,15 +34,18 @@ int fuzz_regions(const uint8_t* data, size_t size)
                 break;
             }
             const RefToken& t = tokens.tokens[k];
-            if (f == 0) {
+            if (t.line != j + 1) {
+                ref_ok = false;
+            } else if (f == 0) {
                 ref_ok = t.text.size() <= 99 && t.text.find('\0') == std::string_view::npos;
                 g.gene = std::string(t.text);
             } else {
                 int32_t& b = f == 1 ? g.start_gene : g.end_gene;
-                ref_ok = ref_int32(t.text, b) && b >= 1 && b <= nall;
+                ref_ok = ref_int32(t.text, b) && b >= 1 && b <= nall &&
+                         (f == 1 || ref_rest_of_line(file, t) == RefRest::blank);
             }
             if (!ref_ok)
-                ref_line = t.line;
+                ref_line = j + 1;
         }
         if (ref_ok)
             ref_regions.push_back(g);

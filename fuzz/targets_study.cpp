@@ -16,7 +16,7 @@ bool ref_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' 
 
 struct RefLine {
     long number;
-    bool nul;
+    bool nul;   // or a CR that no LF follows: both are refused
     std::vector<std::string_view> fields;
 };
 
@@ -32,7 +32,10 @@ std::vector<RefLine> ref_lines(std::string_view file)
         if (nl == std::string_view::npos)
             nl = file.size();
         const std::string_view text = file.substr(from, nl - from);
-        RefLine l{++number, text.find('\0') != std::string_view::npos, {}};
+        bool lone_cr = false;
+        for (size_t i = 0; i < text.size(); ++i)
+            lone_cr = lone_cr || (text[i] == '\r' && (i + 1 < text.size() || nl == file.size()));
+        RefLine l{++number, text.find('\0') != std::string_view::npos || lone_cr, {}};
         size_t i = 0;
         while (i < text.size()) {
             while (i < text.size() && ref_blank(text[i]))

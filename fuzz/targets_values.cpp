@@ -16,22 +16,27 @@ int fuzz_values(const uint8_t* data, size_t size)
     const std::string path = fuzz_path("values.txt");
     write_bytes(path, file);
 
-    // The reference: the first `count` tokens, each a whole decimal number.
+    // The reference: the first `count` lines, each one whole decimal number
+    // and nothing else.
     const RefTokens tokens = ref_tokenize(file);
     bool ref_ok = true;
     long ref_line = 0;
     std::vector<float> ref_values;
     for (int32_t i = 0; i < count && ref_ok; ++i) {
         float v = 0.0f;
+        const long line = static_cast<long>(i) + 1;
         if (static_cast<size_t>(i) >= tokens.tokens.size()) {
             ref_ok = false;
             ref_line = tokens.last_line;
-        } else if (!ref_float(tokens.tokens[static_cast<size_t>(i)].text, v)) {
-            ref_ok = false;
-            ref_line = tokens.tokens[static_cast<size_t>(i)].line;
-        } else {
-            ref_values.push_back(v);
+            break;
         }
+        const RefToken& t = tokens.tokens[static_cast<size_t>(i)];
+        ref_ok = t.line == line && ref_float(t.text, v) &&
+                 ref_rest_of_line(file, t) == RefRest::blank;
+        if (ref_ok)
+            ref_values.push_back(v);
+        else
+            ref_line = line;
     }
 
     // The pass and the weight file share the reader; take either door, then

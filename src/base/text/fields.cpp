@@ -122,3 +122,11 @@ std::string shown_token(std::string_view tok)
         s += "...";
     return s;
 }
+
+size_t find_lone_cr(std::string_view text)
+{
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n')
+            return at;
+    return std::string_view::npos;
+}

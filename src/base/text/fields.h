@@ -59,6 +59,16 @@ bool parse_int32(std::string_view tok, int32_t& out);
 bool parse_float(std::string_view tok, float& out);
 bool parse_double(std::string_view tok, double& out);
 
+// Old Mac files end their lines with a lone CR, which every reader here would
+// take for a separator, making the whole file one line. Readers refuse a CR
+// that no LF follows (one at the end of the text included) with this text.
+inline constexpr const char* lone_cr_message =
+    "a carriage return without a line feed ends a line here (old Mac line ends); convert "
+    "the file to LF line ends";
+
+// Where text holds a CR that no LF follows, or npos.
+size_t find_lone_cr(std::string_view text);
+
 // A field made safe and short for a message: bytes outside printable ASCII
 // become '?', and a field over 40 bytes is cut and ends in "...".
 std::string shown_token(std::string_view tok);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "base/text/fields.h"
 #include "base/cpu/simd_level.h"
 
 #if defined(__x86_64__)
@@ -79,9 +80,31 @@ __attribute__((target("avx2"))) size_t count_newlines_avx2(const unsigned char* 
 
 #endif
 
+// The line of the first CR in p[0..len) that no LF follows, or 0; before
+// counts the lines that end before p, and cr_pending says that the previous
+// block ended in a CR (then set again for this one).
+int64_t lone_cr_line(const unsigned char* p, size_t len, int64_t before, bool& cr_pending)
+{
+    if (cr_pending && len > 0 && p[0] != '\n')
+        return before + 1;
+    cr_pending = false;
+    for (const unsigned char* c = p; (c = static_cast<const unsigned char*>(
+                                          std::memchr(c, '\r', len - static_cast<size_t>(c - p))));
+         ++c) {
+        if (c + 1 == p + len) {
+            cr_pending = true;
+            break;
+        }
+        if (c[1] != '\n')
+            return before + 1 + static_cast<int64_t>(count_newlines(p, static_cast<size_t>(c - p)));
+    }
+    return 0;
+}
+
 // 1 on success, 0 when the file cannot be opened, -1 on a read error; why
-// says what went wrong.
-int count_fd_lines(const char* path, int64_t& lines, std::string& why)
+// says what went wrong. With cr_line, the line of the first lone CR (0 if
+// none) is noted.
+int count_fd_lines(const char* path, int64_t& lines, std::string& why, int64_t* cr_line = nullptr)
 {
     int fd = open_input_file(path, why);
     if (fd < 0)
@@ -90,6 +113,7 @@ int count_fd_lines(const char* path, int64_t& lines, std::string& why)
     std::unique_ptr<unsigned char[]> buf(new unsigned char[block]);
     int64_t count = 0;
     unsigned char last = '\n';
+    bool cr_pending = false;
     for (;;) {
         ssize_t got = ::read(fd, buf.get(), block);
         if (got < 0) {
@@ -101,11 +125,15 @@ int count_fd_lines(const char* path, int64_t& lines, std::string& why)
         }
         if (got == 0)
             break;
+        if (cr_line && *cr_line == 0)
+            *cr_line = lone_cr_line(buf.get(), static_cast<size_t>(got), count, cr_pending);
         count += static_cast<int64_t>(count_newlines(buf.get(), static_cast<size_t>(got)));
         last = buf[static_cast<size_t>(got) - 1];
     }
     ::close(fd);
     lines = count + (last != '\n');
+    if (cr_line && *cr_line == 0 && cr_pending)
+        *cr_line = count + 1;
     return 1;
 }
 
@@ -137,13 +165,30 @@ int32_t number_of_lines(const char* path)
     return lines > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lines);
 }
 
-bool count_lines(const std::string& path, int64_t& lines, Error& err)
+namespace {
+
+bool count_checked(const std::string& path, int64_t& lines, Error& err, bool refuse_lone_cr)
 {
     std::string why;
-    int rc = count_fd_lines(path.c_str(), lines, why);
+    int64_t cr_line = 0;
+    int rc = count_fd_lines(path.c_str(), lines, why, refuse_lone_cr ? &cr_line : nullptr);
     if (rc == 0)
         set_error(err, path, 0, "cannot open for reading: %s", why.c_str());
     else if (rc < 0)
         set_error(err, path, 0, "read failed: %s", why.c_str());
-    return rc == 1;
+    else if (cr_line > 0)
+        set_error(err, path, cr_line, "%s", lone_cr_message);
+    return rc == 1 && cr_line == 0;
+}
+
+} // namespace
+
+bool count_lines(const std::string& path, int64_t& lines, Error& err)
+{
+    return count_checked(path, lines, err, false);
+}
+
+bool count_record_lines(const std::string& path, int64_t& lines, Error& err)
+{
+    return count_checked(path, lines, err, true);
 }

@@ -37,6 +37,12 @@ bool read_text_table(const std::string& path, Error& err,
             break;
         }
         ++line.number;
+        if (find_lone_cr(std::string_view(buf, static_cast<size_t>(got))) !=
+            std::string_view::npos) {
+            set_error(err, path, line.number, "%s", lone_cr_message);
+            ok = false;
+            break;
+        }
         size_t len = static_cast<size_t>(got);
         if (len > 0 && buf[len - 1] == '\n')
             --len;

@@ -43,6 +43,10 @@ bool next_line(TextLines& in, Error& err)
                   nul + 1);
         return false;
     }
+    if (find_lone_cr(text) != std::string_view::npos) {
+        set_error(err, in.path, in.line, "%s", lone_cr_message);
+        return false;
+    }
     split_fields(text, in.fields);
     return true;
 }

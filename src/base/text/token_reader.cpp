@@ -170,3 +170,29 @@ bool skip_token(TokenReader& r, Error& err)
             return !err.failed();
     }
 }
+
+bool line_ends_here(TokenReader& r, Error& err)
+{
+    for (;;) {
+        char* p = r.pos;
+        char* const e = r.end;
+        while (p < e && *p != '\n' && is_token_space(static_cast<unsigned char>(*p))) {
+            if (*p == '\r' && (p + 1 == e || p[1] != '\n'))
+                break;   // a lone CR, or one whose next byte is not read yet
+            ++p;
+        }
+        r.pos = p;
+        if (p < e && *p != '\r')
+            return *p == '\n';
+        if (p < e && p + 1 < e) {
+            set_error(err, r.path, r.line, "%s", lone_cr_message);
+            return false;
+        }
+        char* keep = p;
+        if (!refill(r, keep, err)) {
+            if (!err.failed() && r.pos < r.end)   // a CR is the file's last byte
+                set_error(err, r.path, r.line, "%s", lone_cr_message);
+            return !err.failed();
+        }
+    }
+}

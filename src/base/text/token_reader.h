@@ -66,3 +66,8 @@ bool next_token(TokenReader& r, std::string_view& tok, Error& err);
 // Passes over the next token without keeping it; false at the end of the file
 // or on a read error.
 bool skip_token(TokenReader& r, Error& err);
+
+// Passes the separators before the next line end, which stays unread; true
+// when the current line holds no further token (also at the end of the
+// file). On a read error returns false with err set.
+bool line_ends_here(TokenReader& r, Error& err);

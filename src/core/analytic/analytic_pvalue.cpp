@@ -1,6 +1,6 @@
 #include "core/analytic/analytic_pvalue.h"
 
-#include "analytic/burden_saddlepoint.h"
+#include "core/analytic/burden_saddlepoint.h"
 
 #include <algorithm>
 #include <cmath>

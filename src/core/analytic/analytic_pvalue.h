@@ -22,7 +22,7 @@
 // - burden: B = sum_t s_t b_t with b_t = r_t sum_c w_c G[t][c] has variance
 //   V = sum_t b_t^2; the tail of B^2 is the two-sided Lugannani-Rice
 //   saddlepoint on B's exact cumulant generating function
-//   sum_t log cosh(s b_t) (analytic/burden_saddlepoint.h), the normal tail
+//   sum_t log cosh(s b_t) (core/analytic/burden_saddlepoint.h), the normal tail
 //   V chi-square(1) where the saddlepoint equation has no solution.
 // All in double precision from the single-precision inputs.
 #pragma once

@@ -1,4 +1,4 @@
-#include "analytic/burden_saddlepoint.h"
+#include "core/analytic/burden_saddlepoint.h"
 
 #include <algorithm>
 #include <cmath>

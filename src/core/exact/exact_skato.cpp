@@ -1,9 +1,9 @@
-#include "exact/exact_skato.h"
+#include "core/exact/exact_skato.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "omnibus/skato.h"
+#include "core/omnibus/skato.h"
 
 ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, ExactSkatoScratch& s)
 {

@@ -1,14 +1,14 @@
 // The exact p of the optimal mix: over the 2^(k-1) sign patterns, each
 // rho's statistic Q_rho = (1 - rho) Q_vc + rho Q_burden (rho of
-// omnibus/skato.h) gets its exact p-value in every pattern; the observed
+// core/omnibus/skato.h) gets its exact p-value in every pattern; the observed
 // minimum over rho is then calibrated over the same patterns:
 // p = P(min_rho p_rho <= observed min_rho p_rho).
 #pragma once
 #include <cstdint>
 #include <vector>
 
-#include "exact/exact_tail.h"
-#include "exact/exact_units.h"
+#include "core/exact/exact_tail.h"
+#include "core/exact/exact_units.h"
 
 // It keeps four values per pattern for the ranks: up to 2^19 patterns
 // (20 units, 16 MB), whatever --exact-max says.

@@ -1,4 +1,4 @@
-#include "exact/exact_tail.h"
+#include "core/exact/exact_tail.h"
 
 #include <bit>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-#include "exact/exact_units.h"
+#include "core/exact/exact_units.h"
 
 // --exact-max: enumerate up to this many informative units (2^(k-1) patterns).
 inline constexpr int32_t exact_max_default = 20;

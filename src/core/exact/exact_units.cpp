@@ -1,4 +1,4 @@
-#include "exact/exact_units.h"
+#include "core/exact/exact_units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "analytic/region_matrix.h"
+#include "core/analytic/region_matrix.h"
 
 struct ExactUnits {
     int32_t k = 0;                // informative units

@@ -57,7 +57,7 @@ ResidualTable build_residual_table(const ExpectedGeno& e);
 // (count + 1) / (3n + 1); in double precision, stored as float.
 float parental_frequency(const RunData& data, size_t q, float count);
 
-// The sum of the phenotypes in trio order; by rule (input/run_config.h) 0.05
+// The sum of the phenotypes in trio order; by rule (core/data/run_config.h) 0.05
 // when it equals n exactly (sum) or when every phenotype is 1 (mean), else
 // the mean.
 float pheno_centre(const std::vector<float>& pheno, int32_t n, CentreRule rule);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <span>
 
-#include "exact/exact_tail.h"
-#include "input/run_config.h"
-#include "input/run_data.h"
-#include "stat/region_facts.h"
+#include "core/exact/exact_tail.h"
+#include "core/data/run_config.h"
+#include "core/data/run_data.h"
+#include "core/stat/region_facts.h"
 
 void region_matrix_of(const RegionWork& w, int32_t n, RegionMatrix& a)
 {

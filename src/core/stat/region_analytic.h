@@ -1,15 +1,15 @@
-// p_analytic and p_exact of an assembled region (see analytic/analytic_pvalue.h
-// and exact/exact_tail.h): the dense residual matrix or the carrier lists
+// p_analytic and p_exact of an assembled region (see core/analytic/analytic_pvalue.h
+// and core/exact/exact_tail.h): the dense residual matrix or the carrier lists
 // handed to those rooms as one set of carrier lists.
 #pragma once
 #include <cstdint>
 #include <vector>
 
-#include "analytic/analytic_pvalue.h"
-#include "analytic/region_matrix.h"
-#include "exact/exact_skato.h"
-#include "exact/exact_units.h"
-#include "region/assemble.h"
+#include "core/analytic/analytic_pvalue.h"
+#include "core/analytic/region_matrix.h"
+#include "core/exact/exact_skato.h"
+#include "core/exact/exact_units.h"
+#include "core/region/assemble.h"
 
 // One per thread, reused from region to region.
 struct RegionAnalytic {

@@ -1,16 +1,15 @@
 #include "run/driver/config.h"
 
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/study_args.h"
-#include "exact/exact_tail.h"
-#include "input/shard_spec.h"
-#include "input/token_reader.h"
-#include "schedule/cpu_count.h"
+#include "run/driver/study_args.h"
+#include "core/exact/exact_tail.h"
+#include "core/data/shard_spec.h"
+#include "base/text/token_reader.h"
+#include "base/threads/cpu_count.h"
 
 bool convert_int_arg(const char* s, int32_t& out, bool* whole)
 {

@@ -70,14 +70,8 @@ bool check_rng_type(Error& err)
     return false;
 }
 
-// threads > 1 counts on that many threads and, given index, notes where the
-// lines lie for the threaded reader.
-bool line_count(const std::string& path, int32_t& out, Error& err, int threads = 1,
-                LineIndex* index = nullptr)
+bool fits_count(const std::string& path, int64_t lines, int32_t& out, Error& err)
 {
-    int64_t lines = 0;
-    if (!count_lines_threaded(path, threads, lines, err, index))
-        return false;
     if (lines > std::numeric_limits<int32_t>::max()) {
         set_error(err, path, 0, "%lld lines are more than this program can count",
                   static_cast<long long>(lines));
@@ -85,6 +79,23 @@ bool line_count(const std::string& path, int32_t& out, Error& err, int threads =
     }
     out = static_cast<int32_t>(lines);
     return true;
+}
+
+// threads > 1 counts on that many threads and, given index, notes where the
+// lines lie for the threaded reader.
+bool line_count(const std::string& path, int32_t& out, Error& err, int threads,
+                LineIndex* index)
+{
+    int64_t lines = 0;
+    return count_lines_threaded(path, threads, lines, err, index) &&
+           fits_count(path, lines, out, err);
+}
+
+// The weight and region files: their counts size the run before they are read.
+bool line_count(const std::string& path, int32_t& out, Error& err)
+{
+    int64_t lines = 0;
+    return count_record_lines(path, lines, err) && fits_count(path, lines, out, err);
 }
 
 // Reserves a per-trio or per-variant vector in full, so that the readers
@@ -325,7 +336,69 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
            close_output(tests, err);
 }
 
-bool run(const RunConfig& cfg, Error& err)
+// What decides which steps the run takes and in what order, fixed by the
+// settings and the kind of trio input before anything is read.
+struct RunSteps {
+    bool from_store = false;     // the trio input is a study store (known by its magic)
+    bool sharded = false;        // --shard K/N: this part's regions only
+    bool dense = false;          // genotypes held one byte per trio and variant
+    bool many_tests = false;     // a plan of many tests: OUTDIR/tests.tsv, no result file
+    bool writes_report = false;  // the Mendelian report
+    bool writes_table = false;   // --table
+};
+
+RunSteps choose_steps(const RunConfig& cfg)
+{
+    RunSteps s;
+    // A study store holds its trio count, and the weight file still fixes
+    // the variants.
+    s.from_store = is_store_file(cfg.pedigree_path);
+    s.sharded = cfg.shard.given;
+    // Only the reference loops hold the genotypes dense; every other run
+    // reads them into carrier lists, which grow with the carriers as read.
+    s.dense = cfg.plain;
+    s.many_tests = !cfg.plan_path.empty();
+    // The report is whole in shard 1 and absent from the other shards, which
+    // still need the rates to select their regions.
+    s.writes_report = !s.sharded || cfg.shard.k == 1;
+    s.writes_table = !cfg.table_path.empty();
+    return s;
+}
+
+// What the phases found, each filling its part for the later ones.
+struct RunFound {
+    // count_inputs: where the text trio file's lines lie, or the store.
+    LineIndex ped_index;
+    StoreFile store;
+    // The small inputs (pass, regions, weights) when read before the
+    // genotypes; their error waits until the trio input has been read, so
+    // that every shard reports the same first error as a whole run.
+    bool small_read = false;
+    Error small_err;
+    // read_inputs
+    ShardRange range;                  // this shard's regions and columns
+    std::unique_ptr<float[]> Qstat_p;  // the reference loops' resampled statistics
+    bool pruned = false;               // only the lists of selectable variants were decoded
+    VariantTable variants;             // --variants
+    // plan_tests: which regions are tested, where each one's signs start.
+    RegionPlan plan;
+    std::span<const PlannedRegion> regions;  // those of this run (a shard's own)
+    // test_regions: each tested region's facts, for the table and the closing counts.
+    std::vector<RegionFacts> facts;
+};
+
+// The outputs of a run of one test per region, under temporary names until
+// the run is complete.
+struct RunOutputs {
+    std::string report_name;
+    std::string result_file;
+    std::string table_name;
+    OutputFile report;
+    OutputFile result;
+    OutputFile table;
+};
+
+bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
@@ -333,38 +406,35 @@ bool run(const RunConfig& cfg, Error& err)
     if (!check_rng_type(err))
         return false;
     gsl_rng_env_setup();
-    RngPtr rng(gsl_rng_alloc(gsl_rng_default));
+    rng.reset(gsl_rng_alloc(gsl_rng_default));
     if (!rng) {
         set_error(err, "", 0, "cannot set up the random number generator");
         return false;
     }
+    return true;
+}
 
-    RunData data;
-    int32_t ped_lines = 0;
+// The trio count and the variant and region counts (a store's from its
+// header, beside the small inputs), then the banner.
+bool count_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                  Error& err)
+{
     // The reference build reads the pedigree on one thread, the serial way.
     const int ped_threads = cfg.plain ? 1 : cfg.threads;
-    LineIndex ped_index;
-    // A study store in place of the trio file is known by its magic; it
-    // holds its trio count, and the weight file still fixes the variants.
-    StoreFile store;
-    const bool from_store = is_store_file(cfg.pedigree_path);
-    // The small inputs' error, if any, waits until the trio file has been
-    // read (see below).
-    Error small_err;
-    bool small_read = false;
-    if (from_store) {
-        if (!open_store_and_small_inputs(cfg, store, data, ped_threads, err, small_read,
-                                         small_err))
+    if (steps.from_store) {
+        if (!open_store_and_small_inputs(cfg, found.store, data, ped_threads, err,
+                                         found.small_read, found.small_err))
             return false;
-        if (store.header.n_variants != data.nall) {
+        if (found.store.header.n_variants != data.nall) {
             set_error(err, cfg.pedigree_path, 0, "the store holds %d variants, the weight file "
-                      "%s has %d lines", store.header.n_variants, cfg.weight_path.c_str(),
+                      "%s has %d lines", found.store.header.n_variants, cfg.weight_path.c_str(),
                       data.nall);
             return false;
         }
-        data.n = store.header.n_trios;
+        data.n = found.store.header.n_trios;
     } else {
-        if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &ped_index) ||
+        int32_t ped_lines = 0;
+        if (!line_count(cfg.pedigree_path, ped_lines, err, ped_threads, &found.ped_index) ||
             !line_count(cfg.weight_path, data.nall, err) ||
             !line_count(cfg.region_path, data.n_regions, err))
             return false;
@@ -374,59 +444,57 @@ bool run(const RunConfig& cfg, Error& err)
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
         return false;
     }
+    return true;
+}
 
-    // All four inputs are read before anything is written, so a bad file
-    // leaves no partial output behind.
-    const bool sharded = cfg.shard.given;
-    std::unique_ptr<float[]> Qstat_p;
-    // Only the reference loops hold the genotypes dense; every other run
-    // reads them into carrier lists, which grow with the carriers as read.
-    const bool dense = cfg.plain;
-    if ((dense && !sharded && !allocate_genotypes(data, err)) ||
-        !allocate_values(data, cfg, Qstat_p, err))
+// All four inputs (and --variants), read before anything is written, so a
+// bad file leaves no partial output behind.
+bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                 Error& err)
+{
+    const int ped_threads = cfg.plain ? 1 : cfg.threads;
+    if ((steps.dense && !steps.sharded && !allocate_genotypes(data, err)) ||
+        !allocate_values(data, cfg, found.Qstat_p, err))
         return false;
     // A shard keeps only the genotype columns of its regions, and which those
-    // are follows from the three small inputs: it reads them first. Their
-    // error, if any, waits until the pedigree has been read, so that every
-    // shard reports the same first error as a whole run. A store's counts
-    // come before its lists, so a whole run on a store reads the three
-    // first too, and decodes only the lists of the variants a region can
-    // select (every block is still read and checked).
-    ShardRange range;
-    if (sharded && !from_store)
-        small_read = read_small_inputs(cfg, data, small_err);
-    if (sharded) {
-        if (small_read)
-            range = shard_range(data, cfg, cfg.shard);
-        data.col_lo = range.col_lo;
-        data.col_hi = range.col_hi;
-        if (dense && !allocate_genotypes(data, err))
+    // are follows from the three small inputs: it reads them first. A
+    // store's counts come before its lists, so a whole run on a store reads
+    // the three first too, and decodes only the lists of the variants a
+    // region can select (every block is still read and checked).
+    if (steps.sharded && !steps.from_store)
+        found.small_read = read_small_inputs(cfg, data, found.small_err);
+    if (steps.sharded) {
+        if (found.small_read)
+            found.range = shard_range(data, cfg, cfg.shard);
+        data.col_lo = found.range.col_lo;
+        data.col_hi = found.range.col_hi;
+        if (steps.dense && !allocate_genotypes(data, err))
             return false;
     }
-    bool pruned = false;
     bool read = false;
-    if (from_store) {
-        load_store_counts(store, data);
+    if (steps.from_store) {
+        load_store_counts(found.store, data);
         std::vector<uint8_t> keep;
-        pruned = small_read && !cfg.plain && cfg.plan_path.empty() &&
-                 selectable_columns(data, cfg, keep);
-        read = load_store_lists(store, data, err, ped_threads, pruned ? &keep : nullptr);
+        found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
+                       selectable_columns(data, cfg, keep);
+        read = load_store_lists(found.store, data, err, ped_threads,
+                                found.pruned ? &keep : nullptr);
     } else {
         read = cfg.plain ? check_mendel(cfg.pedigree_path, data, err, true)
                          : check_mendel_threaded(cfg.pedigree_path, data, ped_threads, err,
-                                                 &ped_index);
+                                                 &found.ped_index);
     }
     if (!read)
         return false;
-    if (small_err.failed()) {
-        err = small_err;
+    if (found.small_err.failed()) {
+        err = found.small_err;
         return false;
     }
-    if (!sharded && !from_store && !read_small_inputs(cfg, data, err))
+    if (!steps.sharded && !steps.from_store && !read_small_inputs(cfg, data, err))
         return false;
-    VariantTable variants;
-    if (!cfg.variants_path.empty() && (!read_variant_table(cfg.variants_path, variants, err) ||
-                                       !check_variant_table(variants, data, cfg, err)))
+    if (!cfg.variants_path.empty() &&
+        (!read_variant_table(cfg.variants_path, found.variants, err) ||
+         !check_variant_table(found.variants, data, cfg, err)))
         return false;
     if (all_centred_zero(data.pheno))
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
@@ -437,97 +505,132 @@ bool run(const RunConfig& cfg, Error& err)
              "they are centred at 0.05, as affected-only data are, which tests transmission "
              "alone (--centre mean centres them at their mean)",
              cfg.pedigree_path.c_str(), data.n);
+    return true;
+}
 
-    if (!cfg.plan_path.empty())
-        return run_plan(cfg, data, rng.get(), range, err);
-
-    // Both outputs are created (under temporary names) before either is
-    // written, so a result name that cannot be created stops the run before
-    // any work; they get their names only at the end of a complete run. The
-    // report is whole in shard 1 and absent from the other shards, which
-    // still need the rates to select their regions.
-    const bool writes_report = !sharded || cfg.shard.k == 1;
+// Both outputs (and the table) are created under temporary names before
+// either is written, so a result name that cannot be created stops the run
+// before any work; they get their names only at the end of a complete run.
+// Then the Mendelian report is written (or, without it, only the rates set).
+bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunOutputs& out,
+                  Error& err)
+{
     const std::string result_name =
         make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    const std::string report_name =
+    out.report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
-    const bool writes_table = !cfg.table_path.empty();
-    const std::string table_name = !writes_table ? std::string()
-                                   : sharded     ? part_name(cfg.table_path, cfg.shard)
-                                                 : cfg.table_path;
-    const std::string result_file = sharded ? part_name(result_name, cfg.shard) : result_name;
-    OutputFile report;
-    OutputFile result;
-    OutputFile table;
-    if ((writes_table && !check_table_name(cfg, table_name, result_file, report_name, err)) ||
-        (writes_report && !open_output(report, report_name, err)) ||
-        !open_output(result, result_file, err) ||
-        (writes_table && !open_output(table, table_name, err)))
+    out.table_name = !steps.writes_table ? std::string()
+                     : steps.sharded     ? part_name(cfg.table_path, cfg.shard)
+                                         : cfg.table_path;
+    out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
+    if ((steps.writes_table &&
+         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+        (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
+        !open_output(out.result, out.result_file, err) ||
+        (steps.writes_table && !open_output(out.table, out.table_name, err)))
         return false;
-    if (!writes_report)
+    if (!steps.writes_report)
         set_mendel_rates(data);
-    else if (!write_mendel_report_threaded(report, data, cfg.plain ? 1 : cfg.threads, err) ||
-             !finish_output(report, err))
+    else if (!write_mendel_report_threaded(out.report, data, cfg.plain ? 1 : cfg.threads, err) ||
+             !finish_output(out.report, err))
         return false;
+    return true;
+}
 
+// Which regions are tested and where each one's signs start. A shard plans
+// them all, for the offsets, and tests its own.
+bool plan_tests(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                Error& err)
+{
     // The fast paths take every variant's parental frequency from the counts
     // made while reading instead of counting it again region by region.
-    if (!cfg.plain && !pruned)
+    if (!cfg.plain && !found.pruned)
         data.parent_freq = parental_frequencies(data);
-    // Which regions are tested, and where each one's signs start. A shard
-    // plans them all, for the offsets, and tests its own.
-    RegionPlan plan;
-    if (!plan_regions(data, cfg, plan, err))
+    if (!plan_regions(data, cfg, found.plan, err))
         return false;
-    const std::span<const PlannedRegion> regions =
-        sharded ? shard_regions(plan, range) : std::span<const PlannedRegion>(plan.tested);
+    found.regions = steps.sharded ? shard_regions(found.plan, found.range)
+                                  : std::span<const PlannedRegion>(found.plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !pruned)
+    if (!cfg.plain && !found.pruned)
         keep_selectable_carriers(data, cfg);
+    return true;
+}
 
+// The region loop: the serial one (the reference, or one thread) or the
+// threaded one, writing the result lines.
+bool test_regions(const RunConfig& cfg, const RunData& data, gsl_rng* rng, RunFound& found,
+                  RunOutputs& out, Error& err)
+{
     bool ok = false;
     ProgressLine progress;
-    progress_begin(progress, static_cast<int32_t>(regions.size()));
-    // Each tested region's facts, for the table and the closing counts.
-    std::vector<RegionFacts> facts;
+    progress_begin(progress, static_cast<int32_t>(found.regions.size()));
     try {
         // --plain is the single-threaded reference; one thread is the serial loop itself.
         if (cfg.plain || cfg.threads <= 1)
-            ok = run_region_tests(data, cfg, regions, rng.get(), Qstat_p.get(), result, err,
-                                  &progress, &facts);
+            ok = run_region_tests(data, cfg, found.regions, rng, found.Qstat_p.get(), out.result,
+                                  err, &progress, &found.facts);
         else
-            ok = run_region_tests_threaded(data, cfg, regions, rng.get(), result, err,
-                                           &progress, PieceBounds{}, &facts);
+            ok = run_region_tests_threaded(data, cfg, found.regions, rng, out.result, err,
+                                           &progress, PieceBounds{}, &found.facts);
     } catch (const std::bad_alloc&) {
         // A region's work arrays hold 8 bytes per carrier of its selected variants.
-        set_error(err, result.path, 0, "out of memory while testing the regions");
+        set_error(err, out.result.path, 0, "out of memory while testing the regions");
     }
     progress_end(progress);
-    const TableSpan span = table_span(sharded ? &range : nullptr, cfg.shard, data.n_regions);
+    return ok;
+}
+
+// The table, then every file under its final name, then the closing line.
+bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunFound& found,
+                RunOutputs& out, Error& err)
+{
+    const TableSpan span =
+        table_span(steps.sharded ? &found.range : nullptr, cfg.shard, data.n_regions);
     std::vector<float> freq;
     TableInputs rows;
     rows.data = &data;
     rows.cfg = &cfg;
-    rows.plan = &plan;
-    rows.tested = regions;
-    rows.facts = &facts;
-    rows.variants = cfg.variants_path.empty() ? nullptr : &variants;
-    if (ok && writes_table) {
+    rows.plan = &found.plan;
+    rows.tested = found.regions;
+    rows.facts = &found.facts;
+    rows.variants = cfg.variants_path.empty() ? nullptr : &found.variants;
+    bool ok = true;
+    if (steps.writes_table) {
         // The frequencies the plan selected with.
         if (data.parent_freq.size() != static_cast<size_t>(data.nall))
             freq = parental_frequencies(data);
         rows.freq = freq.empty() ? &data.parent_freq : &freq;
-        ok = write_table(table, !sharded || cfg.shard.k == 1, rows, span, err);
+        ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
     }
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
-    ok = ok && finish_output(result, err) && (!writes_table || finish_output(table, err)) &&
-         (!writes_report || close_output(report, err)) && close_output(result, err) &&
-         (!writes_table || close_output(table, err));
+    ok = ok && finish_output(out.result, err) &&
+         (!steps.writes_table || finish_output(out.table, err)) &&
+         (!steps.writes_report || close_output(out.report, err)) &&
+         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
+}
+
+// The run in its phases; each phase's findings are in found for the next.
+bool run(const RunConfig& cfg, Error& err)
+{
+    RngPtr rng;
+    if (!set_up_run(cfg, rng, err))
+        return false;
+    const RunSteps steps = choose_steps(cfg);
+    RunData data;
+    RunFound found;
+    if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
+        return false;
+    if (steps.many_tests)
+        return run_plan(cfg, data, rng.get(), found.range, err);
+    RunOutputs out;
+    return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
+           test_regions(cfg, data, rng.get(), found, out, err) &&
+           finish_run(cfg, steps, data, found, out, err);
 }
 
 // Everything written to standard output must have arrived.

@@ -1,7 +1,10 @@
 // The trio genotype file: three records per trio (offspring, first parent,
 // second parent). The offspring record has five skipped tokens, the
 // phenotype and nall codes; a parent record six skipped tokens and nall
-// codes. Records are token streams: line breaks inside them do not matter.
+// codes. Each record is one line (record m of trio t is line 3(t-1)+m+1) of
+// exactly those fields: a wrapped, short, long or missing line would shift
+// every later member into another role, so it is refused with its line, and
+// so is a non-blank line after the last whole trio.
 #pragma once
 #include <cstdint>
 
@@ -21,3 +24,6 @@ bool read_trio(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* 
 // fast lanes of read_trio are checked against. Same values, lines and errors.
 bool read_trio_plain(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
                      int32_t* p2, float& pheno, long rec_line[3], Error& err);
+
+// After the last whole trio (`trios` of them) only blank lines may follow.
+bool rest_is_blank(TokenReader& r, int32_t trios, Error& err);

@@ -4,6 +4,13 @@
 
 namespace {
 
+// The three fields of a region line.
+void refuse_field_count(TokenReader& r, int32_t j, int fields, Error& err)
+{
+    set_error(err, r.path, j, "region %d: the line holds %d field%s, not three (name, first "
+              "and last variant)", j, fields, fields == 1 ? "" : "s");
+}
+
 bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const char* which,
                 int32_t& out, Error& err)
 {
@@ -12,6 +19,10 @@ bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const ch
         if (!err.failed())
             set_error(err, r.path, end_line(r),
                       "the file ends in region %d of %d, before its %s variant", j, count, which);
+        return false;
+    }
+    if (r.token_line != j) {
+        refuse_field_count(r, j, which[0] == 'f' ? 1 : 2, err);
         return false;
     }
     if (!parse_int32(tok, out)) {
@@ -52,6 +63,12 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
             ok = false;
             break;
         }
+        // Region j is line j: a blank line would shift every later region.
+        if (r.token_line != j) {
+            set_error(err, path, j, "region %d: the line is blank (one region per line)", j);
+            ok = false;
+            break;
+        }
         if (tok.size() > max_region_name) {
             set_error(err, path, r.token_line,
                       "region %d: the name is %zu characters long, more than %zu", j, tok.size(),
@@ -70,6 +87,14 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
         g.gene.assign(tok);
         ok = read_bound(r, j, count, nall, "first", g.start_gene, err) &&
              read_bound(r, j, count, nall, "last", g.end_gene, err);
+        if (ok && !line_ends_here(r, err)) {
+            int fields = 3;
+            while (!err.failed() && !line_ends_here(r, err) && skip_token(r, err))
+                ++fields;
+            if (!err.failed())
+                refuse_field_count(r, j, fields, err);
+            ok = false;
+        }
     }
     close_tokens(r);
     return ok;

@@ -1,5 +1,6 @@
-// The region file: per region a name token, the first and the last variant
-// number (inclusive), read as a token stream.
+// The region file: line j is region j, exactly three fields: a name, the
+// first and the last variant number (inclusive). A line of any other shape
+// is refused with its line, as a token stream would shift every later region.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
-// The variant pass file and the weight file: one decimal value per variant,
-// read as a token stream; values beyond `count` are never read.
+// The variant pass file and the weight file: line i holds the value of
+// variant i and nothing else (a blank or two-value line is refused with its
+// line, as it would shift every later variant); lines beyond `count` are
+// never read.
 #pragma once
 #include <cstdint>
 #include <string>

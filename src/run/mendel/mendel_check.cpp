@@ -96,7 +96,7 @@ bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last,
         if (dense && !whole && kept > 0)
             std::memcpy(stored, row + data.col_lo, kept);
     }
-    return true;
+    return last != data.n || rest_is_blank(r, data.n, err);
 }
 
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, bool plain)
@@ -106,15 +106,17 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
     data.complete_trios.assign(nall, 0);
     data.mend_errors.assign(nall, 0);
     data.parent_alleles.assign(nall, 0);
-    if (data.n == 0) {
-        // The file is not read when it holds no whole trio; every list is empty.
-        std::vector<CarrierPart> none;
-        join_carrier_parts(none, data.col_lo, data.n_cols(), data.carriers);
-        return true;
-    }
     TokenReader r;
     if (!open_tokens(r, pedigree_path, err))
         return false;
+    if (data.n == 0) {
+        // No whole trio: every list is empty, and only blank lines may be there.
+        const bool blank = rest_is_blank(r, 0, err);
+        close_tokens(r);
+        std::vector<CarrierPart> none;
+        join_carrier_parts(none, data.col_lo, data.n_cols(), data.carriers);
+        return blank;
+    }
     TrioScratch scratch(data);
     std::vector<CarrierPart> parts(1);
     begin_carrier_part(parts[0], 0);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/text/fields.h"
 #include "base/text/line_count.h"
 #include "support/program_run.h"
 
@@ -43,6 +44,34 @@ TEST(NumberOfLines, CountsLinesEndingAtLineFeed)
         EXPECT_TRUE(count_lines(p, lines, err)) << c.what;
         EXPECT_EQ(lines, c.lines) << c.what;
         EXPECT_FALSE(err.failed()) << c.what;
+    }
+}
+
+// The counts that size a run before their file is read refuse a lone CR,
+// which would make an old Mac file one line.
+TEST(CountRecordLines, RefusesALoneCarriageReturnWithItsLine)
+{
+    struct Case {
+        std::string content;
+        long line;   // of the lone CR, 0 for none
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", 0}, {"a\rb\rc\r", 1}, {"a\nb\n\rc\n", 3}, {"a\nb\r", 2},
+        {std::string(size_t{1} << 20, '\n') + "\r", (1L << 20) + 1},
+        // The CR is the last byte of one read block, the LF the first of the next.
+        {std::string((size_t{1} << 20) - 1, 'x') + "\r\nz\n", 0},
+        {std::string((size_t{1} << 20) - 1, 'x') + "\rz\n", 1},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string p = dir.file("lines.txt", c.content);
+        int64_t lines = -7;
+        Error err;
+        EXPECT_EQ(count_record_lines(p, lines, err), c.line == 0) << c.line;
+        EXPECT_EQ(lines, number_of_lines(p.c_str()));
+        if (c.line > 0) {
+            EXPECT_EQ(err.text, p + " line " + std::to_string(c.line) + ": " + lone_cr_message);
+        }
     }
 }
 

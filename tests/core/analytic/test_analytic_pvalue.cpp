@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "analytic/analytic_pvalue.h"
-#include "exact/exact_tail.h"
-#include "exact/exact_units.h"
-#include "analytic/mixture_pvalue.h"
-#include "analytic/mixture_tail.h"
-#include "analytic/region_matrix.h"
-#include "analytic/saddlepoint.h"
-#include "stat/statistic.h"
+#include "core/analytic/analytic_pvalue.h"
+#include "core/exact/exact_tail.h"
+#include "core/exact/exact_units.h"
+#include "core/analytic/mixture_pvalue.h"
+#include "core/analytic/mixture_tail.h"
+#include "core/analytic/region_matrix.h"
+#include "core/analytic/saddlepoint.h"
+#include "core/stat/statistic.h"
 
 namespace {
 

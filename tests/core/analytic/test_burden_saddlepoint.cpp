@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "analytic/burden_saddlepoint.h"
+#include "core/analytic/burden_saddlepoint.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "analytic/region_matrix.h"
-#include "exact/exact_skato.h"
-#include "exact/exact_tail.h"
-#include "exact/exact_units.h"
-#include "omnibus/skato.h"
+#include "core/analytic/region_matrix.h"
+#include "core/exact/exact_skato.h"
+#include "core/exact/exact_tail.h"
+#include "core/exact/exact_units.h"
+#include "core/omnibus/skato.h"
 
 namespace {
 

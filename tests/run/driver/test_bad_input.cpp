@@ -201,8 +201,8 @@ const BadCase bad_cases[] = {
      [](Fixture& f) { f.edit("ped.txt", "-9 2 1 1 9 1\n", "-9 2 1 1 9"); }, "ped.txt", 9,
      "the file ends in trio 3, second parent record, after 4 of 5 genotype codes"},
     {"PedigreeRecordShortInTheMiddle",
-     [](Fixture& f) { f.edit("ped.txt", "-9 0 2 2 9 0\n", "-9 0 2 2 9\n"); }, "ped.txt", 6,
-     "trio 2, first parent record, column 11: 'fam2' is not an integer genotype code"},
+     [](Fixture& f) { f.edit("ped.txt", "-9 0 2 2 9 0\n", "-9 0 2 2 9\n"); }, "ped.txt", 5,
+     "trio 2, first parent record: the line holds 4 of 5 genotype codes"},
 
     // Not a number where a number is needed.
     {"GenotypeNotANumber", [](Fixture& f) { f.edit("ped.txt", "-9 0 2 2 9 0", "-9 0 x 2 9 0"); },

@@ -126,7 +126,7 @@ TEST(GoldenRun, ThreeTriosFiveVariants)
     }
 }
 
-TEST(GoldenRun, TrioCountIsLinesOverThreeTruncated)
+TEST(GoldenRun, BlankLinesAfterTheTriosAreNoTrio)
 {
     struct Case {
         const char* what;
@@ -140,10 +140,10 @@ TEST(GoldenRun, TrioCountIsLinesOverThreeTruncated)
                                        "For marker 4 there are 0 (0.000000) mendel errors\n"
                                        "For marker 5 there are 0 (0.000000) mendel errors\n";
     const Case cases[] = {
-        {"3n + 1 lines", three_trios + "junk that is never read\n", 3, three_trios_report},
-        {"3n + 2 lines", three_trios + "junk\nmore junk", 3, three_trios_report},
+        {"3n + 1 lines, the last blank", three_trios + "\n", 3, three_trios_report},
+        {"3n + 2 lines, both blank", three_trios + " \t\n\n", 3, three_trios_report},
         {"empty pedigree", "", 0, no_trio_report},
-        {"two lines of junk", "junk\njunk\n", 0, no_trio_report},
+        {"two blank lines", "\n \n", 0, no_trio_report},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -152,6 +152,82 @@ TEST(GoldenRun, TrioCountIsLinesOverThreeTruncated)
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, banner(5, 3, c.trios, args)) << c.what;
         EXPECT_EQ(f.get(report_name), c.report) << c.what;
+    }
+}
+
+// A line too many, too few or of the wrong shape would shift every later
+// record, value or region: each is refused with its line, and nothing is
+// written.
+TEST(GoldenRun, MalformedLinesAreRefusedWithTheirLine)
+{
+    auto without_line = [](std::string s, int line) {
+        size_t at = 0;
+        for (int i = 1; i < line; ++i)
+            at = s.find('\n', at) + 1;
+        return s.erase(at, s.find('\n', at) + 1 - at);
+    };
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        return s.replace(s.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string content;
+        const char* message;   // after "orvane: error: FILE line "
+    };
+    const Case cases[] = {
+        {"a deleted pedigree line", "ped.txt", without_line(three_trios, 9),
+         "7: the line is part of no trio (every trio is three lines; the last whole trio ends "
+         "on line 6)"},
+        {"a junk line after the trios", "ped.txt", three_trios + "garbage here\n",
+         "10: the line is part of no trio (every trio is three lines; the last whole trio ends "
+         "on line 9)"},
+        {"two junk lines after the trios", "ped.txt", three_trios + "junk\nmore junk",
+         "10: the line is part of no trio (every trio is three lines; the last whole trio ends "
+         "on line 9)"},
+        {"two lines that make no trio", "ped.txt", "junk\njunk\n",
+         "1: the line is part of no trio (every trio is three lines)"},
+        {"a blank line inside", "ped.txt", replaced(three_trios, "fam2 dad2", "\nfam2 dad2"),
+         "5: trio 2, first parent record: the line is blank (every line is one record)"},
+        {"a record wrapped after its phenotype", "ped.txt", replaced(three_trios, " 2.5 ", " 2.5\n"),
+         "1: trio 1, offspring record: the line holds 0 of 5 genotype codes"},
+        {"a record wrapped in its codes", "ped.txt",
+         replaced(three_trios, "dad2 0 0 1 -9 0 2", "dad2 0 0 1 -9 0\n2"),
+         "5: trio 2, first parent record: the line holds 1 of 5 genotype codes"},
+        {"a record wrapped in its leading columns", "ped.txt",
+         replaced(three_trios, "fam3 dad3 0 0", "fam3 dad3\n0 0"),
+         "8: trio 3, first parent record: the line ends after 2 fields, before its genotype "
+         "codes (five identifier columns and the phenotype come first)"},
+        {"a code too many", "ped.txt", replaced(three_trios, "0 0 0\n", "0 0 0 1\n"),
+         "3: trio 1, second parent record: the line holds more than 5 genotype codes"},
+        {"a code too few", "ped.txt", replaced(three_trios, "-9 0 1\n", "-9 0\n"),
+         "6: trio 2, second parent record: the line holds 4 of 5 genotype codes"},
+        {"two pass values on a line", "pass.txt", "1\n1 0\n1\n1\n1\n",
+         "2: value 2 is followed by '0' (one value per line)"},
+        {"pass values in a row", "pass.txt", "1 1 1 1 1 extra values\nnot numbers\n",
+         "1: value 1 is followed by '1' (one value per line)"},
+        {"a blank pass line", "pass.txt", "1\n\n1\n1\n1\n1\n",
+         "2: value 2: the line is blank (one value per line)"},
+        {"two weights on a line", "w.txt", "1 2\n1\n1\n1\n1\n",
+         "1: value 1 is followed by '2' (one value per line)"},
+        {"two regions on a line", "reg.txt", "GA 1 3 GB 4 5\ng2 4 5\ng3 5 2\n",
+         "1: region 1: the line holds 6 fields, not three (name, first and last variant)"},
+        {"a region line of two fields", "reg.txt", "g1 1\ng2 4 5\ng3 5 2\n",
+         "1: region 1: the line holds 2 fields, not three (name, first and last variant)"},
+        {"a blank region line", "reg.txt", "g1 1 3\n\ng3 5 2\n",
+         "2: region 2: the line is blank (one region per line)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* bin : {ORVANE_BIN, ORVANE_PLAIN_BIN}) {
+            Fixture f;
+            put_inputs(f, three_trios);
+            f.put(c.file, c.content);
+            const ProgramResult r = f.run(args, bin);
+            EXPECT_EQ(r.status, 2) << c.what;
+            EXPECT_EQ(r.err, std::string("orvane: error: ") + c.file + " line " + c.message + "\n")
+                << c.what << " (" << bin << ")";
+            EXPECT_EQ(f.listing(), inputs) << c.what;
+        }
     }
 }
 
@@ -209,36 +285,6 @@ TEST(GoldenRun, SamePrefixTheResultReplacesTheReport)
     EXPECT_EQ(f.get("both_0.010000_0.050000_0.txt"), "");
 }
 
-// Records are token streams; only the line count sizes the run.
-TEST(GoldenRun, RecordsWrappedOverExtraLines)
-{
-    // Two records broken in two: 11 lines, still 3 trios and the same values.
-    std::string wrapped = three_trios;
-    wrapped.replace(wrapped.find(" 2.5 "), 5, " 2.5\n");
-    wrapped.replace(wrapped.find("dad2 0 0 1 -9 0 2"), 17, "dad2 0 0 1 -9\n0 2");
-    {
-        Fixture f;
-        put_inputs(f, wrapped);
-        const ProgramResult r = f.run(args);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, banner(5, 3, 3, args));
-        EXPECT_EQ(f.get(report_name), three_trios_report);
-    }
-    // Two more line breaks: 13 lines make 4 trios, which the file does not
-    // hold.
-    wrapped.replace(wrapped.find(" 0.125 "), 7, "\n0.125\n");
-    {
-        Fixture f;
-        put_inputs(f, wrapped);
-        const ProgramResult r = f.run(args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, banner(5, 3, 4, args));
-        EXPECT_NE(r.err.find("the file ends in trio 4, offspring record"), std::string::npos)
-            << r.err;
-        EXPECT_EQ(f.listing(), inputs);
-    }
-}
-
 TEST(GoldenRun, CrLfFilesReadLikeLfFiles)
 {
     auto crlf = [](const std::string& s) {
@@ -258,14 +304,13 @@ TEST(GoldenRun, CrLfFilesReadLikeLfFiles)
     EXPECT_EQ(f.get(report_name), three_trios_report);
 }
 
-TEST(GoldenRun, ExtraValuesAreNeverRead)
+TEST(GoldenRun, LinesBeyondTheVariantsAreNeverRead)
 {
     Fixture f;
     f.put("ped.txt", three_trios);
-    f.put("pass.txt", "1 1 1 1 1 extra values\nnot numbers\n");
+    f.put("pass.txt", "1\n1\n1\n1\n1\nextra values\nnot numbers\n");
     f.put("reg.txt", "g1 1 3\ng2 4 5\n");
-    // Two values on a line: the line count still says five variants.
-    f.put("w.txt", "1 2\n1\n1\n1\n1\n");
+    f.put("w.txt", "1\n1\n1\n1\n1\n");
     const ProgramResult r = f.run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, banner(5, 2, 3, args));

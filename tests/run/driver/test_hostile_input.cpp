@@ -324,20 +324,25 @@ TEST(HostileInput, LineEnds)
         std::filesystem::remove_all(run.dir);
     }
 
-    // CR alone ends no line: such a file is one line, and the counts follow.
+    // A CR alone would make the whole file one line: such a file is refused
+    // where its first line ends, whichever it is.
+    const std::string lone_cr = "a carriage return without a line feed ends a line here";
     run_table({
-        {"CR-only weight file: one variant, so region bound 3 is outside",
-         [&](RunSetup& r) {
-             r.files["weights.txt"] = cr(r.files["weights.txt"]);
-             r.files["ped.txt"] = one_variant_pedigree;
-         },
-         error_at("regions.txt", 1, "outside 1 to 1")},
-        {"CR-only pedigree: one line, no trio, a complete run",
-         [&](RunSetup& r) { r.files["ped.txt"] = cr(good_pedigree); }, success()},
-        {"CR-only region file: one region",
-         [&](RunSetup& r) { r.files["regions.txt"] = cr(r.files["regions.txt"]); }, success()},
-        {"CR-only pass file is read as tokens, a complete run",
-         [&](RunSetup& r) { r.files["pass.txt"] = cr(r.files["pass.txt"]); }, success()},
+        {"CR-only weight file",
+         [&](RunSetup& r) { r.files["weights.txt"] = cr(r.files["weights.txt"]); },
+         error_at("weights.txt", 1, lone_cr)},
+        {"CR-only pedigree",
+         [&](RunSetup& r) { r.files["ped.txt"] = cr(good_pedigree); },
+         error_at("ped.txt", 1, lone_cr)},
+        {"CR-only region file",
+         [&](RunSetup& r) { r.files["regions.txt"] = cr(r.files["regions.txt"]); },
+         error_at("regions.txt", 1, lone_cr)},
+        {"CR-only pass file",
+         [&](RunSetup& r) { r.files["pass.txt"] = cr(r.files["pass.txt"]); },
+         error_at("pass.txt", 1, lone_cr)},
+        {"a lone CR after CR LF lines",
+         [&](RunSetup& r) { r.files["pass.txt"] = "1\r\n1\r1\n"; },
+         error_at("pass.txt", 2, lone_cr)},
     });
 }
 
@@ -432,14 +437,14 @@ TEST(HostileInput, HugeLinesAndTokens)
              r.files.erase("ped.txt");
              write_pattern(r.path("ped.txt"), "", "0 ", 300 * mb, "");
          },
-         success()},
-        {"pedigree whose first line is 300 MB: only its first tokens are read",
+         error_at("ped.txt", 1, "the line is part of no trio")},
+        {"pedigree whose first line is 300 MB: far more codes than variants",
          [&](RunSetup& r) {
              r.files.erase("ped.txt");
              write_pattern(r.path("ped.txt"), "", "0 ", 300 * mb,
                            "\nf 0 0 0 0 0 1 1 1\nf 0 0 0 0 0 1 1 1\n");
          },
-         success()},
+         error_at("ped.txt", 1, "the line holds more than 3 genotype codes")},
         {"weight file of one 300 MB token",
          [&](RunSetup& r) {
              r.files.erase("weights.txt");

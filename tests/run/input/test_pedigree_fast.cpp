@@ -141,7 +141,14 @@ std::vector<LayoutCase> layout_cases()
         {"several spaces", trio_text("0   1  2", "1 1     9", "  0 2 1  "), 1, 3,
          {0, 1, 2, 1, 1, 9, 0, 2, 1}, ""},
         {"wrapped record", "f o a b\n1 2.5 0\n1\n2\nf i 0 0 1 -9 1 1 9 f i 0 0 1 -9 0 2\n1\n", 1,
-         3, {0, 1, 2, 1, 1, 9, 0, 2, 1}, ""},
+         3, {}, "line 1: trio 1, offspring record: the line ends after 4 fields, before its "
+                "genotype codes"},
+        {"wrapped codes", "f o a b 1 2.5 0 1\n2\nf i 0 0 1 -9 1 1 9\nf i 0 0 1 -9 0 2 1\n", 1, 3,
+         {}, "line 1: trio 1, offspring record: the line holds 2 of 3 genotype codes"},
+        {"two records on a line", "f o a b 1 2.5 0 1 2 f i 0 0 1 -9 1 1 9\nf i 0 0 1 -9 0 2 1\n",
+         1, 3, {}, "line 1: trio 1, offspring record: the line holds more than 3 genotype codes"},
+        {"a blank line between records", "f o a b 1 2.5 0 1 2\n\nf i 0 0 1 -9 1 1 9\n", 1, 3,
+         {}, "line 2: trio 1, first parent record: the line is blank (every line is one record)"},
         {"long codes", trio_text("10 -9 0005", "+1 00 -0", "2147483647 -2147483648 12"), 1, 3,
          {10, -9, 5, 1, 0, 0, 2147483647, -2147483647 - 1, 12}, ""},
         {"no final line end", "f o a b 1 2.5 0 1 2\nf i 0 0 1 -9 1 1 9\nf i 0 0 1 -9 0 2 1", 1,
@@ -220,9 +227,9 @@ TEST(PedigreeFast, RefillsAtEveryOffset)
     }
 }
 
-// Fewer codes wanted than the lines hold: the reader is token-driven, so the
-// surplus shifts into the next record.
-TEST(PedigreeFast, ShortRecordsShiftTheRest)
+// Fewer codes wanted than the lines hold: both readers refuse the line at
+// the same place, wherever the end of the wanted codes falls in a chunk.
+TEST(PedigreeFast, LongerLinesAreRefusedAlike)
 {
     std::string codes;
     for (int q = 0; q < 100; ++q)

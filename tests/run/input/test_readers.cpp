@@ -18,7 +18,7 @@ namespace {
 
 } // namespace
 
-TEST(ReadFloatValues, ReadsCountValuesAsTokens)
+TEST(ReadFloatValues, ReadsOneValuePerLine)
 {
     struct Case {
         const char* what;
@@ -29,10 +29,10 @@ TEST(ReadFloatValues, ReadsCountValuesAsTokens)
     const Case cases[] = {
         {"one per line", "1\n2.5\n-3\n", 3, {1.0f, 2.5f, -3.0f}},
         {"extra lines never read", "1\n2\n3\nnot a number\n", 2, {1.0f, 2.0f}},
-        {"values are tokens, not lines", "1 7\n2 8\n", 2, {1.0f, 7.0f}},
+        {"blanks around the value", " \t1 \n2\t\n", 2, {1.0f, 2.0f}},
         {"CR LF line ends", "0.5\r\n0.25\r\n", 2, {0.5f, 0.25f}},
         {"no final line end", "4\n5", 2, {4.0f, 5.0f}},
-        {"exponents and signs", "1e-2 +3 -0 1e50", 4, {0.01f, 3.0f, 0.0f, INFINITY}},
+        {"exponents and signs", "1e-2\n+3\n-0\n1e50", 4, {0.01f, 3.0f, 0.0f, INFINITY}},
         {"nothing wanted, nothing read", "garbage", 0, {}},
     };
     ScratchDir dir;
@@ -63,10 +63,15 @@ TEST(ReadFloatValues, RefusesShortFilesAndNonNumbers)
         {"", 1, ": the file ends after 0 of 1 values"},
         {"1\n\n\n ", 2, " line 4: the file ends after 1 of 2 values"},
         {"1\nx\n3", 3, " line 2: value 2: 'x' is not a decimal number"},
-        {"1 0x1p3", 2, " line 1: value 2: '0x1p3' is not a decimal number"},
+        {"1\n0x1p3", 2, " line 2: value 2: '0x1p3' is not a decimal number"},
+        // One value per line: two would shift every later variant.
+        {"1 7\n2 8\n", 2, " line 1: value 1 is followed by '7' (one value per line)"},
+        {"1\n\n2\n", 2, " line 2: value 2: the line is blank (one value per line)"},
+        {"1\r2\r", 2, " line 1: a carriage return without a line feed ends a line here (old Mac line ends); convert the file to LF line ends"},
+        {"1\r", 1, " line 1: a carriage return without a line feed ends a line here (old Mac line ends); convert the file to LF line ends"},
         {"1,5", 1, " line 1: value 1: '1,5' is not a decimal number"},
         {"1\n2\n+-3\n", 3, " line 3: value 3: '+-3' is not a decimal number"},
-        {"1\n2\n3\n4\n5\n" "6\n7\n8\n9\n10\n" "11 y", 12, " line 11: value 12: 'y' is not a decimal number"},
+        {"1\n2\n3\n4\n5\n" "6\n7\n8\n9\n10\n" "11\ny", 12, " line 12: value 12: 'y' is not a decimal number"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -84,7 +89,7 @@ TEST(ReadFloatValues, RefusesShortFilesAndNonNumbers)
     EXPECT_EQ(err.text, missing + ": cannot open for reading: No such file or directory");
 }
 
-TEST(ReadRegionFile, ReadsNameAndBoundsAsTokens)
+TEST(ReadRegionFile, ReadsNameAndBoundsOfEachLine)
 {
     struct Want {
         std::string gene;
@@ -99,7 +104,7 @@ TEST(ReadRegionFile, ReadsNameAndBoundsAsTokens)
     const std::string name99(99, 'n');
     const Case cases[] = {
         {"one per line", "g1 1 3\ng2 2 5\n", 2, {{"g1", 1, 3}, {"g2", 2, 5}}},
-        {"a fourth token shifts the next region", "a 1 2 b\n3 4\n", 2, {{"a", 1, 2}, {"b", 3, 4}}},
+        {"tabs and trailing blanks", "a\t1 \t2 \t\nb 3 4  \n", 2, {{"a", 1, 2}, {"b", 3, 4}}},
         {"last bound below first is valid", "g 3 1", 1, {{"g", 3, 1}}},
         {"bounds at the edges", "g 1 5\nh 5 5\n", 2, {{"g", 1, 5}, {"h", 5, 5}}},
         {"CR LF line ends", "g1 1 2\r\ng2 4 5\r\n", 2, {{"g1", 1, 2}, {"g2", 4, 5}}},
@@ -138,7 +143,13 @@ TEST(ReadRegionFile, RefusesBadNamesBoundsAndShortFiles)
          " line 2: region 2: the name is 150 characters long, more than 99"},
         {"g 0 2\n", 1, 5, " line 1: region 1: first variant 0 is outside 1 to 5, the number of variants"},
         {"g -1 2\n", 1, 5, " line 1: region 1: first variant -1 is outside 1 to 5, the number of variants"},
-        {"g1 1 2\ng2 1\n6\n", 2, 5, " line 3: region 2: last variant 6 is outside 1 to 5, the number of variants"},
+        {"g1 1 2\ng2 1 6\n", 2, 5, " line 2: region 2: last variant 6 is outside 1 to 5, the number of variants"},
+        // One region per line, three fields: anything else would shift the rest.
+        {"a 1 2 b\n3 4\n", 2, 5, " line 1: region 1: the line holds 4 fields, not three (name, first and last variant)"},
+        {"g1 1 2\ng2 1\n6\n", 2, 5, " line 2: region 2: the line holds 2 fields, not three (name, first and last variant)"},
+        {"g1\n1 2\n", 2, 5, " line 1: region 1: the line holds 1 field, not three (name, first and last variant)"},
+        {"\ng1 1 2\n", 2, 5, " line 1: region 1: the line is blank (one region per line)"},
+        {"g1 1 2\rg2 1 2\r", 2, 5, " line 1: a carriage return without a line feed ends a line here (old Mac line ends); convert the file to LF line ends"},
         {"g 1 1\n", 1, 0, " line 1: region 1: first variant 1 is outside 1 to 0, the number of variants"},
         {"g1 1 2\ng2 x 3\n", 2, 5, " line 2: region 2: 'x' is not an integer first variant number"},
         {"g 1 2.0\n", 1, 5, " line 1: region 1: '2.0' is not an integer last variant number"},
@@ -167,10 +178,10 @@ struct TrioText {
 };
 
 // Trio records with leading columns of every length up to 15, codes written
-// in several spellings, and records broken over lines at random places.
+// in several spellings, separators and line ends of several kinds.
 std::string trio_text(uint32_t seed, int n_trios, int32_t nall, std::vector<TrioText>& trios)
 {
-    static const char* const seps[] = {" ", "\t", "\n", "\r\n", "  ", " \n "};
+    static const char* const seps[] = {" ", "\t", "  "};
     static const char* const codes[] = {"0", "1", "2", "9", "01", "-3", "12", "+2", "-0", "0", "1"};
     static const char* const phenos[] = {"2.5", "-1", "0.125", "1e-3", "+4", "nan"};
     uint32_t s = seed;
@@ -178,10 +189,14 @@ std::string trio_text(uint32_t seed, int n_trios, int32_t nall, std::vector<Trio
         s = s * 1664525u + 1013904223u;
         return (s >> 8) % mod;
     };
+    static const char* const line_ends[] = {"\n", "\r\n", " \n", "\t\r\n"};
     std::string text;
     long line = 1;
+    bool record_start = false;
     auto put = [&](const std::string& tok) {
-        const char* sep = text.empty() ? "" : seps[next(6)];
+        const char* sep = text.empty()    ? ""
+                          : record_start ? line_ends[next(4)]
+                                         : seps[next(3)];
         text += sep;
         for (const char* c = sep; *c; ++c)
             line += *c == '\n';
@@ -192,6 +207,7 @@ std::string trio_text(uint32_t seed, int n_trios, int32_t nall, std::vector<Trio
         std::vector<int32_t>* rows[3] = {&trio.x, &trio.p1, &trio.p2};
         for (int m = 0; m < 3; ++m) {
             for (int c = 0; c < 6; ++c) {
+                record_start = c == 0;
                 if (m == 0 && c == 5) {
                     const char* ph = phenos[next(6)];
                     put(ph);
@@ -202,6 +218,7 @@ std::string trio_text(uint32_t seed, int n_trios, int32_t nall, std::vector<Trio
                 if (c == 0)
                     trio.line[m] = line;
             }
+            record_start = false;
             for (int32_t q = 0; q < nall; ++q) {
                 const char* code = codes[next(11)];
                 put(code);

@@ -83,34 +83,43 @@ TEST(CheckMendel, ClassifiesEveryTrioAndWritesTheReport)
     EXPECT_EQ(d.mend, rates);
 }
 
-// Records are token streams: how they are laid out over lines, and which
-// line ends they use, changes nothing.
-TEST(CheckMendel, LayoutOfRecordsDoesNotMatter)
+// Each record is one line: the separators within it and its line end may
+// vary, but a record broken over lines or run into the next is refused.
+TEST(CheckMendel, RecordsAreLinesOfAnySeparators)
 {
-    std::string wrapped, crlf, joined;
+    std::string wrapped, crlf, joined, tabbed;
     for (const char* c = three_trios; *c; ++c) {
         wrapped += *c == ' ' ? '\n' : *c;
         crlf += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
         joined += *c == '\n' ? '\t' : *c;
+        tabbed += *c == ' ' ? std::string(" \t ") : std::string(1, *c);
     }
     ScratchDir dir;
-    for (const std::string& text : {wrapped, crlf, joined}) {
+    for (const std::string& text : {crlf, tabbed}) {
         RunData d = sized_run(3, 5);
         Error err;
         ASSERT_TRUE(check_mendel(dir.file("ped.txt", text), d, err)) << err.text;
         expect_three_trios_checked(d);
     }
+    for (const std::string& text : {wrapped, joined}) {
+        RunData d = sized_run(3, 5);
+        Error err;
+        EXPECT_FALSE(check_mendel(dir.file("ped.txt", text), d, err));
+        EXPECT_NE(err.text.find(" line 1: trio 1, offspring record: the line "), std::string::npos)
+            << err.text;
+    }
 }
 
-TEST(CheckMendel, OnlyTheFirstNTriosAreRead)
+TEST(CheckMendel, TextAfterTheLastTrioIsRefused)
 {
     ScratchDir dir;
     RunData d = sized_run(1, 5);
     Error err;
-    const std::string text = std::string(three_trios).substr(0, 98) + "garbage follows";
-    ASSERT_TRUE(check_mendel(dir.file("ped.txt", text), d, err)) << err.text;
-    EXPECT_EQ(d.complete_trios, (std::vector<int32_t>{1, 1, 0, 0, 1}));
-    EXPECT_EQ(d.mend_errors, (std::vector<int32_t>{0, 1, 0, 0, 1}));
+    const std::string path = dir.file("ped.txt", std::string(three_trios).substr(0, 98) +
+                                                     "garbage follows");
+    EXPECT_FALSE(check_mendel(path, d, err));
+    EXPECT_EQ(err.text, path + " line 4: the line is part of no trio (every trio is three "
+                               "lines; the last whole trio ends on line 3)");
 }
 
 TEST(CheckMendel, NamesTheRecordHoldingAnOddCodeOfACompleteTrio)

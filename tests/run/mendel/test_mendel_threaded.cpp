@@ -137,7 +137,8 @@ std::vector<Case> hostile_cases()
     add("three blank lines after trio 20",
         joined(std::vector<std::string>(base.begin(), base.begin() + 60)) + "\n\n\n" +
             joined(std::vector<std::string>(base.begin() + 60, base.end())));
-    add("two garbage lines at the end: not read", clean + "garbage x\nmore garbage\n");
+    add("two garbage lines at the end: refused", clean + "garbage x\nmore garbage\n");
+    add("two blank lines at the end: not read", clean + " \n\t\n");
     add("three garbage lines at the end: one trio too many", clean + "g\ng\ng\n");
     add("garbage without a line end at the end", clean + "garbage");
     add("ends in the middle of the last record", clean.substr(0, clean.size() - 6) + "\n");
