@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/omnibus/skato.h"
 
-ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, ExactSkatoScratch& s)
+ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho_grid,
+                       ExactSkatoScratch& s)
 {
     ExactSkato r;
     if (!u.finite || u.k > std::min(max_units, exact_skato_limit))
@@ -21,7 +21,7 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, ExactSkatoScratch
     s.min_p.assign(patterns, 2.0);
     s.mix.resize(patterns);
     double obs_min = 2.0;
-    for (float rho_f : skato_rho) {
+    for (float rho_f : rho_grid) {
         const double rho = static_cast<double>(rho_f);
         for (size_t i = 0; i < patterns; ++i)
             s.mix[i] = (1.0 - rho) * s.vc[i] + rho * s.burden[i];

@@ -1,10 +1,11 @@
 // The exact p of the optimal mix: over the 2^(k-1) sign patterns, each
-// rho's statistic Q_rho = (1 - rho) Q_vc + rho Q_burden (rho of
-// core/omnibus/skato.h) gets its exact p-value in every pattern; the observed
-// minimum over rho is then calibrated over the same patterns:
+// rho's statistic Q_rho = (1 - rho) Q_vc + rho Q_burden (rho over the grid
+// given: core/omnibus/skato.h's) gets its exact p-value in every pattern;
+// the observed minimum over rho is then calibrated over the same patterns:
 // p = P(min_rho p_rho <= observed min_rho p_rho).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/exact/exact_tail.h"
@@ -23,4 +24,5 @@ struct ExactSkato {
     float best_rho = 0.0f;  // the rho of the observed minimum (the first of equal ones)
 };
 
-ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, ExactSkatoScratch& s);
+ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho,
+                       ExactSkatoScratch& s);

@@ -132,7 +132,7 @@ TEST(ExactTail, AgreesWithBruteForceUpToTwelveUnits)
                 EXPECT_EQ(bu.p, b.burden) << n << " " << rep;
             }
             if (n <= 8) {
-                const ExactSkato s = exact_skato(u, 26, sk);
+                const ExactSkato s = exact_skato(u, 26, skato_rho, sk);
                 if (!s.tail.degenerate) {
                     EXPECT_EQ(s.tail.p, b.skato) << n << " " << rep;
                 }
