@@ -16,7 +16,8 @@ set(ORVANE_THREADS_TESTS
     "^StudyTrioCodeLists\\." "^StoreRuns\\." "^StoreFile\\." "^SimulatedStore\\."
     "^MendelReportThreaded\\." "^PlanRunMany\\." "^PlanRunJumps\\." "^PlanRunShards\\."
     "^PlanRunBlocks\\." "^Mt19937Jump\\.SharedByThreads$" "^ShardRuns/JoinedParts\\..*threads_a_shard"
-    "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes")
+    "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes"
+    "^FamilyLoops\\." "^FamilyStudy\\.")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES

@@ -1372,6 +1372,8 @@ bool write_store_file(const Options& o, const Variants& v, const std::string& di
     p.pheno = pack_piece(encode_pheno(c.trios.pheno), true);
     p.members = pack_piece(encode_members(c.trios.lines), true);
     p.model = pack_piece(encode_model(c.sexes, {}, p.n_trios, p.n_variants), true);
+    // Every simulated trio has parents of its own: a family each.
+    p.families = pack_piece(encode_families({}, p.n_trios), true);
     StoreCounts counts;
     for (std::vector<int32_t>& k : counts)
         k.assign(static_cast<size_t>(o.variants), 0);
@@ -1395,6 +1397,7 @@ bool write_store_file(const Options& o, const Variants& v, const std::string& di
     });
     if (out_of_memory)
         throw std::bad_alloc();
+    counts[count_family_parents] = counts[count_parents];
     p.counts = pack_piece(encode_counts(counts, p.n_trios), true);
     Error err;
     OutputFile f;

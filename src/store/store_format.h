@@ -14,7 +14,7 @@ static_assert(std::endian::native == std::endian::little,
 // A first byte that no text file starts with, then the name and the line
 // ends that a text transfer would mangle.
 constexpr unsigned char store_magic[8] = {0x89, 'O', 'R', 'V', '\r', '\n', 0x1a, '\n'};
-constexpr uint16_t store_major = 2;
+constexpr uint16_t store_major = 3;
 constexpr uint16_t store_minor = 0;
 
 // The most a packed piece may unpack to per stored byte: a reader checks a
@@ -46,11 +46,14 @@ struct StoreHeader {
     StoreSection members;  // per trio the leading columns of its three lines
     StoreSection counts;   // four int32 arrays of n_variants entries
     StoreSection model;    // per trio its members' sexes, per variant its model
+    StoreSection families; // per trio its family (version 3 on; empty before)
     StoreSection index;   // n_blocks sections, one per block
     uint64_t file_size = 0;
 };
-// magic, versions, header size, counts, five sections, file size, hash.
-constexpr size_t store_header_bytes = 8 + 8 + 16 + 5 * store_section_bytes + 8 + 8;
+// magic, versions, header size, counts, six sections, file size, hash.
+constexpr size_t store_header_bytes = 8 + 8 + 16 + 6 * store_section_bytes + 8 + 8;
+// Version 2 had no family section, and four counts.
+constexpr size_t store_v2_header_bytes = store_header_bytes - store_section_bytes;
 
 // How a variant is inherited: as on an autosome, in X's pseudo-autosomal
 // regions (the same), or on X outside them (xchrom/).
@@ -62,8 +65,12 @@ enum store_count {
     count_complete = 1,    // complete trios (code sum at most 8; stored as n - complete)
     count_parents = 2,     // parental codes summed after quality control
     count_offspring = 3,   // offspring codes summed after quality control
-    n_store_counts = 4,
+    // Parental codes summed once per family (version 3 on; a version 2
+    // store, whose trios are each a family, reads count_parents here).
+    count_family_parents = 4,
+    n_store_counts = 5,
 };
+constexpr size_t store_v2_counts = 4;
 
 // Whether the first bytes of a file are the store's magic.
 bool has_store_magic(const unsigned char* bytes, size_t len);

@@ -10,6 +10,14 @@ void load_store_counts(const StoreFile& s, RunData& data)
     data.mend_errors = s.counts[count_errors];
     data.complete_trios = s.counts[count_complete];
     data.parent_alleles = s.counts[count_parents];
+    // A store whose families all have one child is a trio run.
+    data.family.clear();
+    data.family_parent_alleles.clear();
+    data.n_families = s.n_families;
+    if (!s.family.empty() && s.n_families < data.n) {
+        data.family = s.family;
+        data.family_parent_alleles = s.counts[count_family_parents];
+    }
     data.variant_model.clear();
     data.x_role.clear();
     bool any_x = false;

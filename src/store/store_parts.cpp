@@ -1,9 +1,11 @@
 #include "store/store_parts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <zstd.h>
 
+#include "core/family/families.h"
 #include "core/qc/trio_state.h"
 
 namespace {
@@ -76,6 +78,18 @@ std::vector<uint8_t> encode_members(const std::vector<std::array<std::string, 3>
     return out;
 }
 
+std::vector<uint8_t> encode_families(const std::vector<uint32_t>& family, int32_t n_trios)
+{
+    std::vector<uint8_t> out;
+    if (!family.empty()) {
+        put_array(out, family.data(), family.size());
+        return out;
+    }
+    for (uint32_t t = 0; t < static_cast<uint32_t>(n_trios); ++t)
+        put(out, t);
+    return out;
+}
+
 std::vector<uint8_t> encode_counts(const StoreCounts& counts, int32_t n_trios)
 {
     std::vector<uint8_t> out;
@@ -145,6 +159,7 @@ StoreParts make_store_parts(const StoreTrios& trios, const StoreCounts& counts,
     p.members = pack_piece(encode_members(trios.lines), compress);
     p.counts = pack_piece(encode_counts(counts, p.n_trios), compress);
     p.model = pack_piece(encode_model(sexes, models, p.n_trios, p.n_variants), compress);
+    p.families = pack_piece(encode_families(trios.family, p.n_trios), compress);
     const int32_t bv = static_cast<int32_t>(block_variants);
     for (int32_t first = 0; first < lists.n_cols; first += bv) {
         const int32_t count = lists.n_cols - first < bv ? lists.n_cols - first : bv;
@@ -155,17 +170,25 @@ StoreParts make_store_parts(const StoreTrios& trios, const StoreCounts& counts,
 
 void count_from_lists(const CarrierLists& lists, int32_t n_trios,
                       const std::vector<int32_t>& missing, const std::vector<int32_t>& errors,
-                      StoreCounts& counts)
+                      StoreCounts& counts, const std::vector<uint32_t>& family)
 {
     const size_t cols = static_cast<size_t>(lists.n_cols);
     for (std::vector<int32_t>& c : counts)
         c.assign(cols, 0);
+    int32_t families = n_trios;
+    for (uint32_t f : family)
+        families = std::max(families, static_cast<int32_t>(f) + 1);
+    FamilySeen seen;
     for (size_t c = 0; c < cols; ++c) {
         counts[count_errors][c] = errors[c];
         counts[count_complete][c] = n_trios - missing[c];
-        for_each_carrier(lists, lists.col_lo + static_cast<int32_t>(c), [&](uint32_t, uint8_t s) {
-            counts[count_parents][c] += state_parent1(s) + state_parent2(s);
+        family_seen_next(seen, families);
+        for_each_carrier(lists, lists.col_lo + static_cast<int32_t>(c), [&](uint32_t t, uint8_t s) {
+            const int32_t parents = state_parent1(s) + state_parent2(s);
+            counts[count_parents][c] += parents;
             counts[count_offspring][c] += state_offspring(s);
+            if (!family_seen(seen, family.empty() ? t : family[t]))
+                counts[count_family_parents][c] += parents;
         });
     }
 }

@@ -24,6 +24,7 @@ StoredPiece pack_piece(std::vector<uint8_t> raw, bool compress);
 struct StoreTrios {
     std::vector<float> pheno;
     std::vector<std::array<std::string, 3>> lines;
+    std::vector<uint32_t> family;  // per trio (family/families.h); empty: one each
 };
 // Phenotypes and leading columns are pieces of their own: a run needs only
 // the first.
@@ -36,6 +37,10 @@ std::vector<uint8_t> encode_members(const std::vector<std::array<std::string, 3>
 std::vector<uint8_t> encode_model(const std::vector<uint8_t>& sexes,
                                   const std::vector<uint8_t>& models, int32_t n_trios,
                                   int32_t n_variants);
+
+// The family section: per trio its family number (family/families.h); an
+// empty family stands for a family of its own per trio.
+std::vector<uint8_t> encode_families(const std::vector<uint32_t>& family, int32_t n_trios);
 
 // counts[k][q]: count k (store_count) of variant q.
 using StoreCounts = std::array<std::vector<int32_t>, n_store_counts>;
@@ -57,7 +62,7 @@ struct StoreParts {
     int32_t n_trios = 0;
     int32_t n_variants = 0;
     uint32_t block_variants = store_block_variants;
-    StoredPiece pheno, members, counts, model;
+    StoredPiece pheno, members, counts, model, families;
     std::vector<StoredPiece> blocks;  // ceil(n_variants / block_variants)
 };
 
@@ -71,7 +76,8 @@ StoreParts make_store_parts(const StoreTrios& trios, const StoreCounts& counts,
                             const std::vector<uint8_t>& models = {});
 
 // The per-variant counts that reading the genotypes would give, from the
-// lists and each variant's missing and inconsistent trios.
+// lists and each variant's missing and inconsistent trios; the parental
+// codes once per family of family (empty: each trio its own).
 void count_from_lists(const CarrierLists& lists, int32_t n_trios,
                       const std::vector<int32_t>& missing, const std::vector<int32_t>& errors,
-                      StoreCounts& counts);
+                      StoreCounts& counts, const std::vector<uint32_t>& family = {});

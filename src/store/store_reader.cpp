@@ -122,9 +122,24 @@ bool read_piece(const Source& src, const StoreSection& sec, const std::string& p
     return true;
 }
 
-bool parse_header(const uint8_t* b, const std::string& path, StoreHeader& h, Error& err)
+// The header's size by its version: version 2 had no family section.
+size_t header_size_of(uint16_t major)
 {
-    Cursor c{b + sizeof store_magic, b + store_header_bytes};
+    return major == 2 ? store_v2_header_bytes : store_header_bytes;
+}
+
+// Counts in the count section by version.
+size_t counts_of(uint16_t major)
+{
+    return major == 2 ? store_v2_counts : size_t{n_store_counts};
+}
+
+// b holds at least the 16 bytes of magic, versions and header size, and
+// len bytes in all.
+bool parse_header(const uint8_t* b, size_t len, const std::string& path, StoreHeader& h,
+                  Error& err)
+{
+    Cursor c{b + sizeof store_magic, b + len};
     uint32_t header_bytes = 0;
     c.get(h.major);
     c.get(h.minor);
@@ -144,10 +159,12 @@ bool parse_header(const uint8_t* b, const std::string& path, StoreHeader& h, Err
                   unsigned{h.major}, unsigned{h.minor}, unsigned{store_major});
         return false;
     }
+    const size_t size = header_size_of(h.major);
     uint64_t hash = 0;
-    std::memcpy(&hash, b + store_header_bytes - 8, 8);
-    if (h.major != store_major || header_bytes != store_header_bytes ||
-        XXH3_64bits(b, store_header_bytes - 8) != hash) {
+    if (len >= size)
+        std::memcpy(&hash, b + size - 8, 8);
+    if ((h.major != store_major && h.major != 2) || header_bytes != size || len < size ||
+        XXH3_64bits(b, size - 8) != hash) {
         set_error(err, path, 0, "the store's header is damaged (checksum mismatch)");
         return false;
     }
@@ -155,7 +172,10 @@ bool parse_header(const uint8_t* b, const std::string& path, StoreHeader& h, Err
     c.get(h.n_variants);
     c.get(h.block_variants);
     c.get(h.n_blocks);
-    for (StoreSection* s : {&h.pheno, &h.members, &h.counts, &h.model, &h.index}) {
+    h.families = StoreSection{};
+    for (StoreSection* s : {&h.pheno, &h.members, &h.counts, &h.model, &h.families, &h.index}) {
+        if (s == &h.families && h.major == 2)
+            continue;
         c.get(s->offset);
         c.get(s->stored);
         c.get(s->raw);
@@ -172,14 +192,36 @@ bool parse_header(const uint8_t* b, const std::string& path, StoreHeader& h, Err
         return false;
     }
     const uint64_t nall = static_cast<uint64_t>(h.n_variants);
-    if (h.counts.raw != n_store_counts * 4 * nall ||
+    if (h.counts.raw != counts_of(h.major) * 4 * nall ||
         h.index.raw != store_section_bytes * h.n_blocks || h.index.stored != h.index.raw ||
         h.pheno.raw != 4 * static_cast<uint64_t>(h.n_trios) ||
         h.members.raw < 12 * static_cast<uint64_t>(h.n_trios) ||
-        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + nall) {
+        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + nall ||
+        (h.major != 2 && h.families.raw != 4 * static_cast<uint64_t>(h.n_trios))) {
         set_error(err, path, 0, "the store's header is inconsistent: piece sizes do not fit %d "
                   "trios and %d variants", h.n_trios, h.n_variants);
         return false;
+    }
+    return true;
+}
+
+// Families numbered in the order of their first trio: each number at most
+// one above every earlier one.
+bool parse_families(const std::vector<uint8_t>& raw, int32_t n, const std::string& path,
+                    std::vector<uint32_t>& family, int32_t& count, Error& err)
+{
+    family.resize(static_cast<size_t>(n));
+    if (n)
+        std::memcpy(family.data(), raw.data(), 4 * static_cast<size_t>(n));
+    count = 0;
+    for (size_t t = 0; t < family.size(); ++t) {
+        if (family[t] > static_cast<uint32_t>(count)) {
+            set_error(err, path, 0, "trio %zu: the store's family section gives family %u "
+                      "after %d families (families are numbered in order of their first trio)",
+                      t + 1, family[t] + 1, count);
+            return false;
+        }
+        count += family[t] == static_cast<uint32_t>(count);
     }
     return true;
 }
@@ -217,12 +259,15 @@ bool check_counts(const StoreCounts& k, int32_t n, const std::string& path, Erro
     for (size_t q = 0; q < k[0].size(); ++q) {
         const int32_t errors = k[count_errors][q], complete = k[count_complete][q];
         const int64_t parents = k[count_parents][q], offspring = k[count_offspring][q];
+        const int64_t family_parents = k[count_family_parents][q];
         if (complete < 0 || complete > n || errors < 0 || errors > complete || parents < 0 ||
             parents > 4 * static_cast<int64_t>(complete) || offspring < 0 ||
-            offspring > 2 * static_cast<int64_t>(complete)) {
+            offspring > 2 * static_cast<int64_t>(complete) || family_parents < 0 ||
+            family_parents > parents) {
             set_error(err, path, 0, "variant %zu: the store's counts disagree (%d complete of "
                       "%d trios, %d inconsistent, %" PRId64 " parental and %" PRId64
-                      " offspring alleles)", q + 1, complete, n, errors, parents, offspring);
+                      " offspring alleles, %" PRId64 " parental alleles once per family)",
+                      q + 1, complete, n, errors, parents, offspring, family_parents);
             return false;
         }
     }
@@ -233,19 +278,32 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
 {
     s.path = path;
     uint8_t head[store_header_bytes];
-    if (src.size < store_header_bytes) {
+    // The magic and the versions, which give the header's size.
+    constexpr size_t lead = sizeof store_magic + 8;
+    if (src.size < lead) {
         set_error(err, path, 0, "the store is truncated: %" PRIu64 " bytes, shorter than its "
                   "%zu-byte header", src.size, store_header_bytes);
         return false;
     }
-    if (!read_at(src, 0, store_header_bytes, head, path, err))
+    if (!read_at(src, 0, lead, head, path, err))
         return false;
     if (!has_store_magic(head, sizeof head)) {
         set_error(err, path, 0, "not a study store (wrong magic number)");
         return false;
     }
+    uint16_t major = 0;
+    std::memcpy(&major, head + sizeof store_magic, 2);
+    // Another major version is refused by its number alone.
+    const size_t head_size = major == 2 || major == store_major ? header_size_of(major) : lead;
+    if (src.size < head_size) {
+        set_error(err, path, 0, "the store is truncated: %" PRIu64 " bytes, shorter than its "
+                  "%zu-byte header", src.size, head_size);
+        return false;
+    }
+    if (!read_at(src, lead, head_size - lead, head + lead, path, err))
+        return false;
     StoreHeader& h = s.header;
-    if (!parse_header(head, path, h, err))
+    if (!parse_header(head, head_size, path, h, err))
         return false;
     if (h.file_size != src.size) {
         set_error(err, path, 0, "the store is %s: %" PRIu64 " bytes, its header says %" PRIu64,
@@ -261,11 +319,14 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
     if (!read_piece(src, h.counts, path, "the store's count section", stored, raw, err))
         return false;
     const size_t nall = static_cast<size_t>(h.n_variants);
-    for (size_t k = 0; k < n_store_counts; ++k) {
+    for (size_t k = 0; k < counts_of(h.major); ++k) {
         s.counts[k].resize(nall);
         if (nall)
             std::memcpy(s.counts[k].data(), raw.data() + 4 * nall * k, 4 * nall);
     }
+    // Version 2 knows no families: each trio is one.
+    if (h.major == 2)
+        s.counts[count_family_parents] = s.counts[count_parents];
     // Stored as the missing trios; a count below 0 or above n fails the check below.
     for (int32_t& c : s.counts[count_complete])
         c = c < 0 ? -1 : h.n_trios - c;
@@ -288,6 +349,14 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
                       "(0 autosome, 1 X PAR, 2 X expected)", q + 1, unsigned{s.models[q]});
             return false;
         }
+    if (h.major == 2) {
+        s.family.clear();
+        s.n_families = h.n_trios;
+    } else if (!read_piece(src, h.families, path, "the store's family section", stored, raw,
+                           err) ||
+               !parse_families(raw, h.n_trios, path, s.family, s.n_families, err)) {
+        return false;
+    }
     if (!read_piece(src, h.index, path, "the store's block index", stored, raw, err))
         return false;
     s.blocks.resize(h.n_blocks);

@@ -24,6 +24,10 @@ struct StoreFile {
     StoreCounts counts;
     std::vector<uint8_t> sexes;   // per trio: offspring, first, second parent
     std::vector<uint8_t> models;  // per variant: store_model
+    // Per trio its family (family/families.h), and their number; empty (and
+    // n_families the trios) for a version 2 store, which knows none.
+    std::vector<uint32_t> family;
+    int32_t n_families = 0;
     std::vector<StoreSection> blocks;
 
     StoreFile() = default;

@@ -55,6 +55,8 @@ bool write_store(OutputFile& f, const StoreParts& parts, Error& err)
     h.counts =
         section_of(parts.counts.bytes.data(), parts.counts.bytes.size(), parts.counts.raw, at);
     h.model = section_of(parts.model.bytes.data(), parts.model.bytes.size(), parts.model.raw, at);
+    h.families = section_of(parts.families.bytes.data(), parts.families.bytes.size(),
+                            parts.families.raw, at);
     // The index lies before the blocks, whose offsets follow from it.
     const uint64_t index_bytes = store_section_bytes * parts.blocks.size();
     uint64_t block_at = at + index_bytes;
@@ -79,6 +81,7 @@ bool write_store(OutputFile& f, const StoreParts& parts, Error& err)
     put_section(head, h.members);
     put_section(head, h.counts);
     put_section(head, h.model);
+    put_section(head, h.families);
     put_section(head, h.index);
     put(head, h.file_size);
     put(head, static_cast<uint64_t>(XXH3_64bits(head.data(), head.size())));
@@ -86,7 +89,7 @@ bool write_store(OutputFile& f, const StoreParts& parts, Error& err)
     if (!write_bytes(f, head, err) || !write_bytes(f, parts.pheno.bytes, err) ||
         !write_bytes(f, parts.members.bytes, err) ||
         !write_bytes(f, parts.counts.bytes, err) || !write_bytes(f, parts.model.bytes, err) ||
-        !write_bytes(f, index, err))
+        !write_bytes(f, parts.families.bytes, err) || !write_bytes(f, index, err))
         return false;
     for (const StoredPiece& b : parts.blocks)
         if (!write_bytes(f, b.bytes, err))

@@ -14,6 +14,7 @@
 #include "core/qc/trio_state.h"
 #include "store/store_load.h"
 #include "store/store_reader.h"
+#include "core/data/run_data.h"
 #include "store/store_writer.h"
 #include "support/program_run.h"
 
@@ -273,17 +274,118 @@ TEST(StoreFile, ANewerMajorVersionIsRefusedANewerMinorRead)
     const Made m = make_data(6, 100, 4);
     const std::string good = small_store(d, m);
     const std::string path = d.path + "/v.orv";
-    write_file(path, with_version(good, 3, 0));
-    EXPECT_EQ(read_all(path), path + ": store format version 3.0 is newer than this orvane "
-                                     "reads (2.x): use a newer orvane or prepare the study "
+    write_file(path, with_version(good, 4, 0));
+    EXPECT_EQ(read_all(path), path + ": store format version 4.0 is newer than this orvane "
+                                     "reads (3.x): use a newer orvane or prepare the study "
                                      "again");
-    write_file(path, with_version(good, 2, 3));
+    write_file(path, with_version(good, 3, 3));
     EXPECT_EQ(read_all(path), "");
     // Version 1 knew no sexes or models: its X would be read as autosomal.
     write_file(path, with_version(good, 1, 0));
     EXPECT_EQ(read_all(path), path + ": store format version 1.0 is older than this orvane "
-                                     "reads (2.x, which knows each variant's model and each "
+                                     "reads (3.x, which knows each variant's model and each "
                                      "member's sex): prepare the study again");
+}
+
+// The bytes a version 2 writer made of the same parts (uncompressed): no
+// family section, four counts.
+std::string version2_bytes(const StoreParts& p)
+{
+    std::string out(store_v2_header_bytes, '\0');
+    std::vector<std::pair<uint64_t, uint64_t>> at;  // offset, size
+    auto add = [&](const std::vector<uint8_t>& b, size_t size) {
+        at.push_back({out.size(), size});
+        out.append(reinterpret_cast<const char*>(b.data()), size);
+    };
+    const size_t nall = static_cast<size_t>(p.n_variants);
+    add(p.pheno.bytes, p.pheno.bytes.size());
+    add(p.members.bytes, p.members.bytes.size());
+    add(p.counts.bytes, store_v2_counts * 4 * nall);
+    add(p.model.bytes, p.model.bytes.size());
+    std::vector<uint8_t> index;
+    uint64_t block_at = out.size() + store_section_bytes * p.blocks.size();
+    for (const StoredPiece& b : p.blocks) {
+        const uint64_t sec[4] = {block_at, b.bytes.size(), b.raw,
+                                 XXH3_64bits(b.bytes.data(), b.bytes.size())};
+        index.insert(index.end(), reinterpret_cast<const uint8_t*>(sec),
+                     reinterpret_cast<const uint8_t*>(sec) + sizeof sec);
+        block_at += b.bytes.size();
+    }
+    add(index, index.size());
+    for (const StoredPiece& b : p.blocks)
+        out.append(reinterpret_cast<const char*>(b.bytes.data()), b.bytes.size());
+    std::string head(reinterpret_cast<const char*>(store_magic), sizeof store_magic);
+    auto put = [&](const auto v) { head.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(uint16_t{2});
+    put(uint16_t{0});
+    put(static_cast<uint32_t>(store_v2_header_bytes));
+    put(p.n_trios);
+    put(p.n_variants);
+    put(p.block_variants);
+    put(static_cast<uint32_t>(p.blocks.size()));
+    for (const auto& [offset, size] : at) {
+        put(offset);
+        put(size);
+        put(size);
+        put(static_cast<uint64_t>(XXH3_64bits(out.data() + offset, size)));
+    }
+    put(static_cast<uint64_t>(out.size()));
+    put(static_cast<uint64_t>(XXH3_64bits(head.data(), head.size())));
+    out.replace(0, head.size(), head);
+    return out;
+}
+
+TEST(StoreFile, AVersion2StoreIsReadWithATrioPerFamily)
+{
+    ScratchDir d;
+    const Made m = make_data(6, 150, 5);
+    const std::string path = d.path + "/v2.orv";
+    write_file(path, version2_bytes(make_store_parts(m.trios, m.counts, m.lists, false, 64)));
+    CarrierLists lists;
+    EXPECT_EQ(read_all(path, &lists), "");
+    expect_window(m.lists, lists, 0, 150);
+    StoreFile s;
+    Error err;
+    ASSERT_TRUE(open_store(path, s, err)) << err.text;
+    EXPECT_EQ(s.header.major, 2);
+    EXPECT_TRUE(s.family.empty());
+    EXPECT_EQ(s.n_families, 6);
+    EXPECT_EQ(s.counts[count_family_parents], m.counts[count_parents]);
+    RunData data;
+    data.n = 6;
+    data.nall = 150;
+    load_store_counts(s, data);
+    EXPECT_FALSE(data.by_family());
+}
+
+TEST(StoreFile, FamiliesComeBackAndBadNumbersAreRefused)
+{
+    ScratchDir d;
+    Made m = make_data(6, 100, 6);
+    // Trios 0, 2 and 5 siblings; 1 and 4 siblings; 3 alone.
+    m.trios.family = {0, 1, 0, 2, 1, 0};
+    count_from_lists(m.lists, 6, std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
+                     m.counts, m.trios.family);
+    const std::string path = d.path + "/f.orv";
+    write_store_file(path, make_store_parts(m.trios, m.counts, m.lists, false, 64));
+    StoreFile s;
+    Error err;
+    ASSERT_TRUE(open_store(path, s, err)) << err.text;
+    EXPECT_EQ(s.family, m.trios.family);
+    EXPECT_EQ(s.n_families, 3);
+    EXPECT_EQ(s.counts[count_family_parents], m.counts[count_family_parents]);
+    RunData data;
+    data.n = 6;
+    data.nall = 100;
+    load_store_counts(s, data);
+    EXPECT_TRUE(data.by_family());
+    EXPECT_EQ(data.sign_units(), 3);
+    // A family number that skips one is not the numbering by first trio.
+    m.trios.family = {0, 2, 0, 1, 2, 0};
+    write_store_file(path, make_store_parts(m.trios, m.counts, m.lists, false, 64));
+    EXPECT_EQ(read_all(path), path + ": trio 2: the store's family section gives family 3 "
+                                     "after 1 families (families are numbered in order of "
+                                     "their first trio)");
 }
 
 TEST(StoreFile, CountsThatDisagreeAreRefused)

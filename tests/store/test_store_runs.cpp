@@ -157,7 +157,7 @@ TEST(StoreRuns, AStoreThatDoesNotFitOrIsDamagedStopsTheRun)
         {"fewer_weights", good, weights, "the store holds 700 variants, the weight file"},
         {"cut", good.substr(0, good.size() / 2), "", "the store is truncated"},
         {"flipped", flipped, "", "(variants 1 to 700) is damaged (checksum mismatch)"},
-        {"header", good.substr(0, 100), "", "shorter than its 208-byte header"},
+        {"header", good.substr(0, 100), "", "shorter than its 240-byte header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

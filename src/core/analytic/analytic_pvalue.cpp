@@ -21,7 +21,9 @@ namespace {
 void entry_values(const RegionMatrix& g, const AnalyticInput& in, AnalyticScratch& s)
 {
     s.a.resize(g.trio.size());
-    for (size_t e = 0; e < g.trio.size(); ++e) {
+    if (in.products.size() == g.trio.size())
+        std::copy(in.products.begin(), in.products.end(), s.a.begin());
+    for (size_t e = 0; in.products.size() != g.trio.size() && e < g.trio.size(); ++e) {
         // The centred phenotype as the statistic forms it, in single precision.
         const float r = in.pheno[static_cast<size_t>(g.trio[e])] - in.centre;
         s.a[e] = static_cast<double>(r) * static_cast<double>(g.residual[e]);

@@ -67,6 +67,10 @@ struct AnalyticInput {
     // exact form's eigenvalues cost k^3.
     int32_t exact_trio_limit = 1000;
     SignFlipShape shape = SignFlipShape::skewness;
+    // When given: a_tc of each entry of the matrix, in place of r_t G[t][c]
+    // (units that are sums over several rows, such as families); pheno then
+    // only sizes the rows.
+    std::span<const double> products = {};
 };
 
 // The variance component's reference form: P(Q > q) is taken as

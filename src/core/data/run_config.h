@@ -34,6 +34,10 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // Families (--flip-unit): a resample flips each family of a study store
+    // with one sign and counts its parents once in the frequencies; else
+    // each trio on its own. The study form's default is family.
+    bool flip_families = false;
     // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
     // at most exact_max informative trios are enumerated.
     int32_t exact_max = 20;

@@ -61,7 +61,19 @@ struct RunData {
     std::vector<uint8_t> variant_model;
     std::vector<uint8_t> x_role;
 
+    // Families (family/families.h), when the run resamples them: per trio
+    // its family, their number, and per variant the parental codes summed
+    // once per family. Empty (a family per trio) from the text trio file,
+    // an older store, or with --flip-unit trio.
+    std::vector<uint32_t> family;
+    int32_t n_families = 0;
+    std::vector<int32_t> family_parent_alleles;
+
     int32_t n_cols() const { return std::min(col_hi, nall) - col_lo; }
+
+    // Whether a resample flips families (else trios), and the signs it draws.
+    bool by_family() const { return !family.empty(); }
+    int32_t sign_units() const { return by_family() ? n_families : n; }
 
     // Whether variant q (0-based) is on X outside the PARs.
     bool on_x(size_t q) const { return !variant_model.empty() && variant_model[q] == 2; }

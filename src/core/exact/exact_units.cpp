@@ -24,12 +24,16 @@ int64_t to_fixed(double v, int e)
 } // namespace
 
 void exact_units(const RegionMatrix& g, std::span<const float> weight, std::span<const float> pheno,
-                 float centre, ExactUnits& u, std::vector<int32_t>& index)
+                 float centre, std::span<const double> products, ExactUnits& u,
+                 std::vector<int32_t>& index)
 {
     u = ExactUnits{};
     if (index.size() < pheno.size())
         index.assign(pheno.size(), -1);
+    const bool given = products.size() == g.trio.size();
     auto contribution = [&](int64_t e) {
+        if (given)
+            return products[static_cast<size_t>(e)];
         // The centred phenotype as the statistic forms it, in single precision.
         const float r = pheno[static_cast<size_t>(g.trio[static_cast<size_t>(e)])] - centre;
         return static_cast<double>(r) * static_cast<double>(g.residual[static_cast<size_t>(e)]);

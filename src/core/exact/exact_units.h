@@ -36,6 +36,9 @@ struct ExactUnits {
 };
 
 // The units of a test from its residual lists, the phenotypes, centre and
-// the m weights. Entries of one trio may appear in any column order.
+// the m weights; or, when products has one value per entry of g (families:
+// a family's sum of r_t G[t][c]), from those contributions. Entries of one
+// unit may appear in any column order.
 void exact_units(const RegionMatrix& g, std::span<const float> weight, std::span<const float> pheno,
-                 float centre, ExactUnits& u, std::vector<int32_t>& index_scratch);
+                 float centre, std::span<const double> products, ExactUnits& u,
+                 std::vector<int32_t>& index_scratch);

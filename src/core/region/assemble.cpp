@@ -4,6 +4,7 @@
 
 #include <gsl/gsl_randist.h>
 
+#include "core/family/families.h"
 #include "core/qc/trio_state.h"
 #include "core/xchrom/x_frequency.h"
 
@@ -67,9 +68,11 @@ constexpr ParentCodes parent_codes;
 
 float parental_frequency(const RunData& data, size_t q, float count)
 {
+    // Each family's parents once: F families in place of n trios.
+    const int32_t units = data.by_family() ? data.n_families : data.n;
     if (data.on_x(q))
-        return x_parental_frequency(count, data.n);
-    const double denom = 4.0 * static_cast<double>(data.n) + 1.0;
+        return x_parental_frequency(count, units);
+    const double denom = 4.0 * static_cast<double>(units) + 1.0;
     return static_cast<float>((static_cast<double>(count) + 1.0) / denom);
 }
 
@@ -103,6 +106,26 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
         // The same bits, taken once for all regions while reading.
         for (size_t k = 0; k < len; ++k)
             pf_temp[k] = data.parent_freq[first + k];
+    } else if (data.by_family()) {
+        // Each family's parents once: those of its first trio that carries a
+        // parental allele (its other trios hold the same parents' codes, or
+        // were cleared); counted exactly, as integers.
+        FamilySeen seen;
+        for (size_t k = 0; k < len; ++k) {
+            int64_t count = 0;
+            family_seen_next(seen, data.n_families);
+            auto add = [&](uint32_t t, uint8_t s) {
+                const int32_t codes = state_parent1(s) + state_parent2(s);
+                if (codes > 0 && !family_seen(seen, data.family[t]))
+                    count += codes;
+            };
+            if (lists)
+                for_each_carrier(data.carriers, static_cast<int32_t>(first + k), add);
+            else
+                for (size_t t = 0; t < n; ++t)
+                    add(static_cast<uint32_t>(t), data.trio_row(static_cast<int32_t>(t))[off + k]);
+            pf_temp[k] = parental_frequency(data, first + k, static_cast<float>(count));
+        }
     } else if (lists) {
         // A trio not listed adds 0 + 0, which leaves a sum of codes unchanged.
         for (size_t k = 0; k < len; ++k) {
@@ -134,6 +157,8 @@ bool assemble_region(const RunData& data, const RunConfig& cfg, const ResidualTa
         }
     }
     w.n_selected = static_cast<int32_t>(w.selected.size());
+    w.sign_unit = data.by_family() ? data.family.data() : nullptr;
+    w.n_signs = data.sign_units();
     if (w.n_selected < cfg.min_variants)
         return false;
 

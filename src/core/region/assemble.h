@@ -39,7 +39,22 @@ struct RegionWork {
         bool used = false;
     };
     std::vector<WeightMemo> weight_memo;
+    // The resampling units: a resample draws n_signs signs, and trio t takes
+    // the sign sign_unit[t] (its family's, the run's data.family). Null:
+    // each trio its own sign, n of them.
+    const uint32_t* sign_unit = nullptr;
+    int32_t n_signs = 0;
 };
+
+// Signs a resample of w draws, and which of them trio t takes.
+inline int32_t signs_per_resample(const RegionWork& w, int32_t n)
+{
+    return w.sign_unit ? w.n_signs : n;
+}
+inline uint32_t sign_of_trio(const RegionWork& w, uint32_t t)
+{
+    return w.sign_unit ? w.sign_unit[t] : t;
+}
 
 // Fills w.geno from the lists (n trios), unless it is filled already.
 void dense_residuals(RegionWork& w, int32_t n);

@@ -13,7 +13,11 @@ std::vector<float> parental_frequencies(const RunData& data)
 {
     const size_t nall = static_cast<size_t>(data.nall);
     std::vector<float> pf(nall, 0.0f);
-    if (parental_frequencies_need_genotypes(data.n) && data.carriers.built()) {
+    if (data.by_family()) {
+        // Once per family, counted as integers (core/region/assemble.cpp).
+        for (size_t q = 0; q < nall; ++q)
+            pf[q] = static_cast<float>(data.family_parent_alleles[q]);
+    } else if (parental_frequencies_need_genotypes(data.n) && data.carriers.built()) {
         // Unlisted trios add 0 + 0, which leaves a sum of codes unchanged.
         const CarrierLists& cl = data.carriers;
         for (int32_t c = 0; c < cl.n_cols; ++c) {

@@ -14,7 +14,9 @@ bool plan_regions(const RunData& data, const RunConfig& cfg, RegionPlan& plan, E
     const std::vector<float>& pf = counted.empty() ? data.parent_freq : counted;
     plan.tested.clear();
     plan.n_selected.assign(static_cast<size_t>(data.n_regions), 0);
-    plan.draws_per_region = static_cast<uint64_t>(data.n) * static_cast<uint64_t>(cfg.n_perm);
+    // One sign per trio, or per family when the run flips families.
+    plan.draws_per_region =
+        static_cast<uint64_t>(data.sign_units()) * static_cast<uint64_t>(cfg.n_perm);
     uint64_t offset = 0;
     for (int32_t j = 0; j < data.n_regions; ++j) {
         const Region& g = data.regions[static_cast<size_t>(j)];

@@ -1,6 +1,6 @@
 // Which regions are tested, decided before any is tested, and where the
 // signs of each tested region start in the generator's stream. A tested
-// region draws n signs per resample, a skipped one none, so the offsets
+// region draws a sign per trio (or per family) and resample, a skipped one none, so the offsets
 // follow from the selection alone; work can then be cut anywhere and still
 // see exactly the signs of the serial run.
 #pragma once
@@ -20,7 +20,7 @@ struct PlannedRegion {
 struct RegionPlan {
     std::vector<PlannedRegion> tested; // in region-file order
     std::vector<int32_t> n_selected;   // per region of the file, tested or not
-    uint64_t draws_per_region = 0;     // n * n_perm
+    uint64_t draws_per_region = 0;     // sign units (trios or families) * n_perm
     uint64_t total_draws = 0;
 };
 

@@ -3,37 +3,98 @@
 #include <cmath>
 #include <span>
 
-#include "core/exact/exact_tail.h"
 #include "core/data/run_config.h"
 #include "core/data/run_data.h"
+#include "core/exact/exact_tail.h"
 #include "core/stat/region_facts.h"
 
-void region_matrix_of(const RegionWork& w, int32_t n, RegionMatrix& a)
+AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
+                                    int32_t n, float centre, int32_t ro, RegionAnalytic& scratch)
 {
+    if (w.sign_unit && w.n_selected > 0) {
+        const size_t units = static_cast<size_t>(w.n_signs);
+        scratch.unit_sum.assign(units, 0.0);
+        scratch.listed.assign(units, 0);
+        scratch.ones.assign(units, 1.0f);
+        scratch.products.clear();
+        region_matrix_clear(scratch.a);
+        for (int32_t c = 0; c < w.n_selected; ++c) {
+            region_matrix_add_column(scratch.a);
+            scratch.touched.clear();
+            auto add = [&](uint32_t t, float g) {
+                if (g == 0.0f)
+                    return;
+                // As the trio matrix: an entry for every unit with a non-zero
+                // residual in the column, in the order of its first trio.
+                const float r = pheno[t] - centre;
+                const uint32_t u = w.sign_unit[t];
+                if (!scratch.listed[u]) {
+                    scratch.listed[u] = 1;
+                    scratch.touched.push_back(u);
+                }
+                scratch.unit_sum[u] += static_cast<double>(r) * static_cast<double>(g);
+            };
+            if (!w.geno.empty()) {
+                const size_t m = static_cast<size_t>(w.n_selected);
+                for (size_t t = 0; t < static_cast<size_t>(n); ++t)
+                    add(static_cast<uint32_t>(t), w.geno[t * m + static_cast<size_t>(c)]);
+            } else {
+                for (uint64_t e = w.col_start[static_cast<size_t>(c)];
+                     e < w.col_start[static_cast<size_t>(c) + 1]; ++e)
+                    add(w.col_trio[e], w.col_resid[e]);
+            }
+            for (uint32_t u : scratch.touched) {
+                region_matrix_add_entry(scratch.a, static_cast<int32_t>(u), 1.0f);
+                scratch.products.push_back(scratch.unit_sum[u]);
+                scratch.unit_sum[u] = 0.0;
+                scratch.listed[u] = 0;
+            }
+        }
+        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, ro};
+        in.products = scratch.products;
+        return in;
+    }
     if (!w.geno.empty() || w.n_selected == 0) {
-        region_matrix_from_dense(w.geno.data(), n, w.n_selected, a);
-        return;
+        region_matrix_from_dense(w.geno.data(), n, w.n_selected, scratch.a);
+    } else {
+        // Carrier lists: the same entries as the dense form gives (the
+        // non-zero residuals, column by column, trios rising), so every path
+        // computes the same p-value.
+        region_matrix_clear(scratch.a);
+        for (int32_t c = 0; c < w.n_selected; ++c) {
+            region_matrix_add_column(scratch.a);
+            for (uint64_t e = w.col_start[static_cast<size_t>(c)];
+                 e < w.col_start[static_cast<size_t>(c) + 1]; ++e)
+                if (w.col_resid[e] != 0.0f)
+                    region_matrix_add_entry(scratch.a, static_cast<int32_t>(w.col_trio[e]),
+                                            w.col_resid[e]);
+        }
     }
-    // Carrier lists: the same entries as the dense form gives (the non-zero
-    // residuals, column by column, trios rising), so every path computes the
-    // same p-values.
-    region_matrix_clear(a);
-    for (int32_t c = 0; c < w.n_selected; ++c) {
-        region_matrix_add_column(a);
-        for (uint64_t e = w.col_start[static_cast<size_t>(c)];
-             e < w.col_start[static_cast<size_t>(c) + 1]; ++e)
-            if (w.col_resid[e] != 0.0f)
-                region_matrix_add_entry(a, static_cast<int32_t>(w.col_trio[e]), w.col_resid[e]);
-    }
+    return AnalyticInput{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
+                         ro};
 }
 
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                          float centre, int32_t ro, float q_obs, RegionAnalytic& scratch)
 {
-    region_matrix_of(w, n, scratch.a);
-    const AnalyticInput in{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
-                           ro};
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, ro, scratch);
     return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+}
+
+RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t ro, int32_t exact_max, float q_obs,
+                         const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch)
+{
+    RegionTails t;
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, ro, scratch);
+    t.p_analytic = analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+    exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
+                scratch.index);
+    const ExactTail e = ro == 1 ? exact_burden(scratch.units, exact_max)
+                                : exact_vc(scratch.units, exact_max);
+    t.p_exact = e.p;
+    t.degenerate = e.degenerate || resamples_all_equal(q_obs, Qstat_p, n_perm);
+    return t;
 }
 
 void set_region_tails(RegionFacts& f, const RegionWork& w, const RunData& data,
@@ -60,19 +121,4 @@ bool resamples_all_equal(float q_obs, const float* q, int32_t n)
         if (!(std::fabs(q[k] - q_obs) <= 1e-5f * std::fmax(std::fabs(q[k]), std::fabs(q_obs))))
             return false;
     return true;
-}
-
-RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, int32_t exact_max, float q_obs,
-                         const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch)
-{
-    RegionTails t;
-    t.p_analytic = region_p_analytic(w, pheno, n, centre, ro, q_obs, scratch);
-    exact_units(scratch.a, w.weight, std::span<const float>(pheno.data(), static_cast<size_t>(n)),
-                centre, scratch.units, scratch.index);
-    const ExactTail e = ro == 1 ? exact_burden(scratch.units, exact_max)
-                                : exact_vc(scratch.units, exact_max);
-    t.p_exact = e.p;
-    t.degenerate = e.degenerate || resamples_all_equal(q_obs, Qstat_p, n_perm);
-    return t;
 }

@@ -1,6 +1,7 @@
-// p_analytic and p_exact of an assembled region (see core/analytic/analytic_pvalue.h
-// and core/exact/exact_tail.h): the dense residual matrix or the carrier lists
-// handed to those rooms as one set of carrier lists.
+// p_analytic and p_exact of an assembled region (see
+// core/analytic/analytic_pvalue.h and core/exact/exact_tail.h): the dense
+// residual matrix or the carrier lists handed to those rooms as one set of
+// carrier lists, over trios or, when the region flips families, families.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,21 +16,33 @@
 struct RegionAnalytic {
     RegionMatrix a;
     AnalyticScratch s;
+    // Families: each family's column sums and the unit phenotypes.
+    std::vector<double> unit_sum;
+    std::vector<uint32_t> touched;
+    std::vector<uint8_t> listed;
+    std::vector<float> ones;
+    std::vector<double> products;
+    // The exact p-values' units.
     ExactUnits units;
     std::vector<int32_t> index;
     ExactSkatoScratch skato;
 };
 
-// The carrier lists of w (n trios) into scratch.a.
-void region_matrix_of(const RegionWork& w, int32_t n, RegionMatrix& a);
+// The region as the analytic and exact rooms read it: scratch.a (and, for
+// families, scratch.products) filled; the input to hand them with it.
+AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
+                                    int32_t n, float centre, int32_t ro, RegionAnalytic& scratch);
 
-// NaN where undefined (see analytic_pvalue).
+// NaN where undefined (see analytic_pvalue). When w flips families, the
+// matrix is over families: a family's entry in a column is the sum over its
+// children of r_t G[t][c], in double precision (a family of one child has
+// its trio's entry, bit for bit).
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                          float centre, int32_t ro, float q_obs, RegionAnalytic& scratch);
 
 // The tails of one statistic (ro 0 or 1) of a tested region: p_analytic,
-// p_exact (enumerated up to exact_max informative trios), and whether the
-// statistic cannot change under flips (fewer than two trios that move it,
+// p_exact (enumerated up to exact_max informative units), and whether the
+// statistic cannot change under flips (fewer than two units that move it,
 // every pattern equal, or every one of the n_perm resampled statistics
 // equal to the observed one up to rounding).
 struct RegionTails {

@@ -24,10 +24,15 @@ void resample_plain(const RegionWork& w, const std::vector<float>& pheno, int32_
                     ResampleScratch& scratch, float* Qstat_p)
 {
     const size_t sn = static_cast<size_t>(n);
+    const size_t units = static_cast<size_t>(signs_per_resample(w, n));
     scratch.flip_sign.resize(sn);
+    scratch.unit_sign.resize(units);
     for (int32_t k = 0; k < n_perm; ++k) {
+        // One sign per unit (trio or family) in unit order; each trio takes its unit's.
+        for (size_t u = 0; u < units; ++u)
+            scratch.unit_sign[u] = 2 * static_cast<int32_t>(gsl_ran_binomial(r, 0.5, 1)) - 1;
         for (size_t t = 0; t < sn; ++t)
-            scratch.flip_sign[t] = 2 * static_cast<int32_t>(gsl_ran_binomial(r, 0.5, 1)) - 1;
+            scratch.flip_sign[t] = scratch.unit_sign[sign_of_trio(w, static_cast<uint32_t>(t))];
         Qstat_p[k] = flipped_statistic(w, pheno, n, centre, ro, scratch);
     }
 }

@@ -12,6 +12,7 @@
 struct ResampleScratch {
     std::vector<float> geno_p;
     std::vector<int32_t> flip_sign;
+    std::vector<int32_t> unit_sign;  // the signs drawn: one per trio or family
 };
 
 // The statistic of one resample, the reference way: geno_p = flip_sign[t]
@@ -20,8 +21,8 @@ struct ResampleScratch {
 float flipped_statistic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                         float centre, int32_t ro, ResampleScratch& scratch);
 
-// Fills Qstat_p[0..n_perm-1]; draws exactly n values per resample, in trio
-// order, from r.
+// Fills Qstat_p[0..n_perm-1]; draws exactly signs_per_resample(w, n) values
+// per resample, in trio (or family) order, from r.
 void resample_plain(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                     float centre, int32_t ro, int32_t n_perm, gsl_rng* r,
                     ResampleScratch& scratch, float* Qstat_p);

@@ -19,12 +19,14 @@ void resample_nonfinite(const RegionWork& w, const std::vector<float>& pheno, in
                         FastScratch& scratch, float* Qstat_p)
 {
     const size_t sn = static_cast<size_t>(n);
-    scratch.masks.resize(sn);
+    const int32_t units = signs_per_resample(w, n);
+    scratch.masks.resize(static_cast<size_t>(units));
     scratch.plain.flip_sign.resize(sn);
     for (int32_t k = 0; k < n_perm; ++k) {
-        draw_sign_masks(signs, n, 1, scratch.masks.data());
+        draw_sign_masks(signs, units, 1, scratch.masks.data());
         for (size_t t = 0; t < sn; ++t)
-            scratch.plain.flip_sign[t] = scratch.masks[t] ? -1 : 1;
+            scratch.plain.flip_sign[t] =
+                scratch.masks[sign_of_trio(w, static_cast<uint32_t>(t))] ? -1 : 1;
         Qstat_p[k] = flipped_statistic(w, pheno, n, centre, ro, scratch.plain);
     }
 }
@@ -59,7 +61,7 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
                 const uint32_t t = w.col_trio[e];
                 const float x = (pheno[t] - centre) * w.col_resid[e];
                 p.a[e] = x;
-                p.slot[e] = lane_slot(t);
+                p.slot[e] = lane_slot(sign_of_trio(w, t));
                 s = x + s;
             }
             q = ((w.weight[c] * w.weight[c]) * s) * s + q;
@@ -80,7 +82,7 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
                 continue;
             const float x = (pheno[static_cast<size_t>(t)] - centre) * T[t];
             p.a.push_back(x);
-            p.slot.push_back(lane_slot(static_cast<uint32_t>(t)));
+            p.slot.push_back(lane_slot(sign_of_trio(w, static_cast<uint32_t>(t))));
             b = x + b;
         }
         p.q_obs = b * b;
@@ -101,13 +103,15 @@ void resample_fast_block(const RegionWork& w, const FastProducts& p,
         resample_nonfinite(w, pheno, n, centre, ro, count, signs, scratch, Qstat_p);
         return;
     }
-    const size_t row_words = sign_row_words(n);
+    // A row of signs per resample: one per trio, or per family.
+    const int32_t units = signs_per_resample(w, n);
+    const size_t row_words = sign_row_words(units);
     // Padding words are never written by the draws: zero once.
     if (scratch.rows.size() != row_words * sparse_lanes) {
         scratch.rows.assign(row_words * sparse_lanes, 0u);
         scratch.lane_words.assign(row_words * 32, 0u);
     }
-    const uint64_t row_bits = static_cast<uint64_t>(n);
+    const uint64_t row_bits = static_cast<uint64_t>(units);
     for (int32_t k = 0; k < count; k += sparse_lanes) {
         const int32_t batch = std::min(sparse_lanes, count - k);
         // Lanes past a partial batch keep an earlier batch's signs; unused.

@@ -21,7 +21,7 @@ struct FastProducts {
     // column (w.col_start); ro 1: r_t x T_t of each trio whose row total T_t
     // is not 0, in trio order.
     std::vector<float> a;
-    std::vector<uint32_t> slot;  // lane_slot of each one's trio
+    std::vector<uint32_t> slot;  // lane_slot of each one's sign (its trio's or family's)
     std::vector<float> row_total; // ro 1: T_t per trio, scratch
 };
 
@@ -43,7 +43,8 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
                   int32_t ro, FastProducts& p);
 
 // Fills Qstat_p[0..count-1] with the next count resamples of the region that
-// p was prepared for, drawing exactly n signs per resample from signs. Each
+// p was prepared for, drawing exactly signs_per_resample(w, n) signs per
+// resample from signs (a trio takes its family's when w flips families). Each
 // value depends on its own signs only, so a region's resamples can be cut
 // into blocks anywhere (and run on any thread) and give the same floats.
 void resample_fast_block(const RegionWork& w, const FastProducts& p,

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "core/family/families.h"
 #include "base/text/token_reader.h"
 #include "base/threads/task_threads.h"
 #include "core/qc/mendel.h"
@@ -66,7 +67,8 @@ void add_trio(const XTrio* x_role, size_t q, uint32_t v, uint32_t t, int x, int 
 template <class OnX>
 StoredPiece finish_block(int64_t first, int32_t count, StoreCounts& counts,
                          const std::vector<int32_t>& missing, const std::vector<Entry>& entries,
-                         bool compress, const OnX& on_x, int32_t n, int32_t x_tested)
+                         bool compress, const OnX& on_x, int32_t n, int32_t x_tested,
+                         const FamilyMap& families)
 {
     const size_t q0 = static_cast<size_t>(first);
     std::vector<uint32_t> per(static_cast<size_t>(count), 0);
@@ -88,6 +90,17 @@ StoredPiece finish_block(int64_t first, int32_t count, StoreCounts& counts,
         trio[at] = e.trio;
         state[at] = e.state;
     }
+    // The parental codes once per family: its first listed trio's (the
+    // others list the same parents' codes).
+    FamilySeen seen;
+    size_t e = 0;
+    for (size_t v = 0; v < per.size(); ++v) {
+        family_seen_next(seen, families.count);
+        int32_t& sum = counts[count_family_parents][q0 + v];
+        for (const size_t end = e + per[v]; e < end; ++e)
+            if (!family_seen(seen, families.of[trio[e]]))
+                sum += state_parent1(state[e]) + state_parent2(state[e]);
+    }
     return pack_piece(encode_block(per, trio, state), compress);
 }
 
@@ -96,7 +109,8 @@ StoredPiece finish_block(int64_t first, int32_t count, StoreCounts& counts,
 StoredPiece make_block(const TrioPlan& plan, const CodeStore& store, int64_t first,
                        int32_t count, StoreCounts& counts, std::vector<Entry>& entries,
                        bool compress, const std::vector<uint8_t>& models,
-                       const std::vector<XTrio>& roles, int32_t x_tested)
+                       const std::vector<XTrio>& roles, int32_t x_tested,
+                       const FamilyMap& families)
 {
     entries.clear();
     const size_t q0 = static_cast<size_t>(first);
@@ -131,7 +145,7 @@ StoredPiece make_block(const TrioPlan& plan, const CodeStore& store, int64_t fir
         }
     }
     return finish_block(first, count, counts, missing, entries, compress, on_x,
-                        static_cast<int32_t>(plan.members.size()), x_tested);
+                        static_cast<int32_t>(plan.members.size()), x_tested, families);
 }
 
 // The same block from the trio lists; trio_index maps the lists' trios to
@@ -140,7 +154,7 @@ StoredPiece make_block(const TrioPlan& plan, const TrioCodeLists& lists,
                        const std::vector<int32_t>& trio_index, int64_t first, int32_t count,
                        StoreCounts& counts, std::vector<Entry>& entries, bool compress,
                        const std::vector<uint8_t>& models, const std::vector<XTrio>& roles,
-                       int32_t x_tested)
+                       int32_t x_tested, const FamilyMap& families)
 {
     entries.clear();
     std::vector<int32_t> missing(static_cast<size_t>(count), 0);
@@ -164,7 +178,7 @@ StoredPiece make_block(const TrioPlan& plan, const TrioCodeLists& lists,
     }
     // Entries come variant by variant, trios rising: already in stored order.
     return finish_block(first, count, counts, missing, entries, compress, on_x,
-                        static_cast<int32_t>(plan.members.size()), x_tested);
+                        static_cast<int32_t>(plan.members.size()), x_tested, families);
 }
 
 // Each offspring's phenotype parsed from its line's sixth column, as the
@@ -243,6 +257,8 @@ StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bo
     std::vector<XTrio> roles;
     const int32_t x_tested = trio_roles(plan, sexes, roles);
     p.model = pack_piece(encode_model(sexes, models, p.n_trios, p.n_variants), compress);
+    const FamilyMap families = group_families(plan.members);
+    p.families = pack_piece(encode_families(families.of, p.n_trios), compress);
 
     StoreCounts counts;
     for (std::vector<int32_t>& c : counts)
@@ -260,7 +276,7 @@ StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bo
             const int32_t count = static_cast<int32_t>(std::min(bv, n_variants - first));
             try {
                 p.blocks[static_cast<size_t>(b)] =
-                    make(first, count, counts, entries, roles, x_tested);
+                    make(first, count, counts, entries, roles, x_tested, families);
             } catch (const std::bad_alloc&) {
                 out_of_memory = true;
             }
@@ -280,9 +296,9 @@ StoreParts store_from_codes(const TrioPlan& plan, const CodeStore& store, int th
     return store_parts(plan, store.variants, threads, compress, models,
                        [&](int64_t first, int32_t count, StoreCounts& counts,
                            std::vector<Entry>& entries, const std::vector<XTrio>& roles,
-                           int32_t x_tested) {
+                           int32_t x_tested, const FamilyMap& families) {
                            return make_block(plan, store, first, count, counts, entries,
-                                             compress, models, roles, x_tested);
+                                             compress, models, roles, x_tested, families);
                        });
 }
 
@@ -293,7 +309,7 @@ StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
     return store_parts(
         plan, lists.variants(), threads, compress, models,
         [&](int64_t first, int32_t count, StoreCounts& counts, std::vector<Entry>& entries,
-            const std::vector<XTrio>& roles, int32_t x_tested) {
+            const std::vector<XTrio>& roles, int32_t x_tested, const FamilyMap& families) {
             const size_t b = static_cast<size_t>(first / store_block_variants);
             if (ahead && b < ahead->size() && (*ahead)[b].made) {
                 StoreBlock& made = (*ahead)[b];
@@ -303,7 +319,7 @@ StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
                 return std::move(made.piece);
             }
             return make_block(plan, lists, trio_index, first, count, counts, entries, compress,
-                              models, roles, x_tested);
+                              models, roles, x_tested, families);
         });
 }
 
@@ -319,7 +335,7 @@ StoreBlock store_block_from_lists(const TrioPlan& plan, const TrioCodeLists& lis
         c.assign(static_cast<size_t>(count), 0);
     std::vector<Entry> entries;
     b.piece = make_block(plan, lists, {}, 0, static_cast<int32_t>(count), b.counts, entries,
-                         compress, models, roles, x_tested);
+                         compress, models, roles, x_tested, group_families(plan.members));
     b.made = true;
     return b;
 }

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/family/families.h"
+
 namespace {
 
 __attribute__((format(printf, 2, 3))) void add(std::string& t, const char* fmt, ...)
@@ -22,6 +24,27 @@ void add_more(std::string& t, size_t shown_count, size_t total)
         add(t, "    ... and %zu more (all in summary.txt)", total - shown_count);
 }
 
+// Siblings: the trios of one parent pair form a family, which orvane
+// --study resamples as one (--flip-unit).
+void add_families(std::string& t, const TrioPlan& p)
+{
+    const FamilyMap f = group_families(p.members);
+    const FamilyCounts c = count_families(p.members, f);
+    std::string by;
+    for (size_t k = 1; k < c.by_children.size(); ++k)
+        if (c.by_children[k] > 0)
+            by += (by.empty() ? "" : ", ") + std::to_string(c.by_children[k]) + " with " +
+                  std::to_string(k) + (k == 1 ? " child" : " children");
+    add(t, "families (trios of one parent pair): %d: %s; trios in families of two or more "
+           "children: %lld (orvane --study flips each family with one sign)",
+        f.count, by.c_str(), static_cast<long long>(c.trios_in_multi));
+    add(t, "half-sibling pairs (one parent shared, different families): %lld",
+        static_cast<long long>(c.half_sib_pairs));
+    add(t, "individuals offspring in one trio and parent in another (three generations; "
+           "their trios stay separate families): %lld",
+        static_cast<long long>(c.three_generation));
+}
+
 } // namespace
 
 std::string summary_text(const PrepareSummary& s, size_t list_limit)
@@ -36,6 +59,7 @@ std::string summary_text(const PrepareSummary& s, size_t list_limit)
     add(t, "families: %s, %ld individuals, %ld with both parents named", s.ped_file.c_str(),
         p.ped_individuals, p.with_parents);
     add(t, "trios kept: %zu (%zu genotype samples used)", p.members.size(), p.columns.size());
+    add_families(t, p);
     add(t, "trios skipped, a member not among the genotype samples: %ld%s%s",
         p.skipped_not_genotyped, p.skipped_not_genotyped ? "; first: " : "",
         p.first_not_genotyped.c_str());

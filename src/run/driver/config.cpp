@@ -107,6 +107,10 @@ std::string usage_text()
            "                 region file, tested or skipped, under a header (selection\n"
            "                 counts, status, statistic, scale columns, p-values); with\n"
            "                 --shard each part writes FILE.part-K-of-N.txt (.txt replaced)\n"
+           "  --flip-unit U  family: a resample flips each family of a study store (the\n"
+           "                 trios of one parent pair) with one sign and a parent counts\n"
+           "                 once per family in the frequencies; trio (the default here):\n"
+           "                 each trio on its own. A text PEDIGREE has no families\n"
            "  --variants FILE\n"
            "                 variants.txt of orvane-prepare: chromosome and positions in\n"
            "                 the table (default: NA); only with --table\n"
@@ -250,6 +254,20 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             }
             if (!parse_threads(argv[++i], cfg.threads, err))
                 return ParseResult::error;
+            continue;
+        }
+        // Families: the resampling unit.
+        if (std::strcmp(a, "--flip-unit") == 0 || std::strncmp(a, "--flip-unit=", 12) == 0) {
+            const bool inline_value = a[11] == '=';
+            if (!inline_value && i + 1 >= argc) {
+                set_error(err, "", 0, "--flip-unit: expects family or trio");
+                return ParseResult::error;
+            }
+            const char* v = inline_value ? a + 12 : argv[++i];
+            if (!parse_flip_unit(v, cfg.flip_families)) {
+                set_error(err, "", 0, "--flip-unit: '%s' is not family or trio", v);
+                return ParseResult::error;
+            }
             continue;
         }
         bool matched = false;

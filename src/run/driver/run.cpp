@@ -474,6 +474,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
     bool read = false;
     if (steps.from_store) {
         load_store_counts(found.store, data);
+        if (!cfg.flip_families) {
+            // Each trio on its own, with the trio rule's frequencies.
+            data.family.clear();
+            data.family_parent_alleles.clear();
+        }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
                        selectable_columns(data, cfg, keep);
@@ -685,14 +690,16 @@ int orvane_main(int argc, char** argv, bool force_plain)
     switch (parse) {
     case ParseResult::help:
     case ParseResult::version:
-        // The help is longer than the stream's buffer: a failed write can
-        // happen inside fputs, and its errno is the one to report.
         errno = 0;
-        if (parse == ParseResult::help && std::fputs(usage_text().c_str(), stdout) < 0 && errno)
+        // A text longer than the stream's buffer fails within fputs: keep its reason.
+        if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
+                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+            errno) {
             set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
-        else if (parse == ParseResult::version)
-            std::printf("orvane %s\n", ORVANE_VERSION);
-        if (!err.failed() && finish_stdout(err))
+            print_error(err);
+            return exit_failure;
+        }
+        if (finish_stdout(err))
             return 0;
         print_error(err);
         return exit_failure;

@@ -17,6 +17,7 @@ struct StudyArgs {
     std::string mendel = study_default_mendel;
     std::string ro = "0";
     std::string min_variants = study_default_min_variants;
+    std::string flip_unit = study_default_flip_unit;
     std::vector<std::string> run_options;
 };
 
@@ -41,6 +42,14 @@ bool exists(const std::string& path)
 
 } // namespace
 
+bool parse_flip_unit(const std::string& s, bool& families)
+{
+    if (s != "family" && s != "trio")
+        return false;
+    families = s == "family";
+    return true;
+}
+
 bool is_study_form(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +73,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--n-perm", &StudyArgs::n_perm},   {"--maf", &StudyArgs::maf},
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
+                           {"--flip-unit", &StudyArgs::flip_unit},
                            {"--threads", nullptr},             {"--shard", nullptr},
                            {"--exact-max", nullptr}};
     std::vector<std::string> seen;
@@ -127,6 +137,11 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                   (maf ? a.maf : a.mendel).c_str());
         return false;
     }
+    bool families = true;
+    if (!parse_flip_unit(a.flip_unit, families)) {
+        set_error(err, "", 0, "--flip-unit: '%s' is not family or trio", a.flip_unit.c_str());
+        return false;
+    }
     const std::string tests = a.dir + "/tests.txt";
     if (plan && exists(tests)) {
         plan->path = tests;
@@ -152,7 +167,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
     // The study's centre is the mean, unless every offspring is affected.
-    out.insert(out.end(), {"--pvalues", "--centre", "mean", "--table", a.out + "/table.txt"});
+    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--centre", "mean", "--table",
+                           a.out + "/table.txt"});
     // Positions in the table where prepare wrote them.
     if (exists(d + "variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -169,7 +185,7 @@ std::string study_usage_text()
                "Study form, for a folder that orvane-prepare made:\n"
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
-               "         [--shard K/N] [--exact-max K] [--plain]\n"
+               "         [--shard K/N] [--plain] [--flip-unit family|trio] [--exact-max K]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
                "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
@@ -179,7 +195,11 @@ std::string study_usage_text()
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc, --min-variants " +
-           study_default_min_variants + "\n"
+           study_default_min_variants + ", --flip-unit " + study_default_flip_unit + "\n"
+           "  --flip-unit family flips the trios of one parent pair (siblings) with one\n"
+           "  sign per resample and counts their parents once in the frequencies; trio\n"
+           "  flips each trio on its own (a study whose families all have one child gives\n"
+           "  the same bytes either way; pedigree.txt knows no families)\n"
            "  With DIR/tests.txt (orvane-prepare --anno-file/--set-list/--mask-def), runs\n"
            "  every mask x frequency bin x statistic of each region on one set of signs\n"
            "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"

@@ -17,6 +17,10 @@ constexpr const char* study_default_n_perm = "10000";
 constexpr const char* study_default_maf = "0.01";
 constexpr const char* study_default_mendel = "0.05";
 constexpr const char* study_default_min_variants = "2";
+constexpr const char* study_default_flip_unit = "family";
+
+// --flip-unit: family or trio (sets families).
+bool parse_flip_unit(const std::string& s, bool& families);
 
 // Whether the command line uses the front end (--study among the options).
 bool is_study_form(int argc, char** argv);

@@ -236,14 +236,16 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
         signs = std::move(end);
         return;
     }
-    const size_t row_words = sign_row_words(n);
+    // A row of signs per resample: one per trio, or per family.
+    const int32_t units = signs_per_resample(r.all, n);
+    const size_t row_words = sign_row_words(units);
     // Padding words are never written by the draws: zero once.
     if (sc.fast.rows.size() != row_words * sparse_lanes) {
         sc.fast.rows.assign(row_words * sparse_lanes, 0u);
         sc.fast.lane_words.assign(row_words * 32, 0u);
     }
     sc.sums.resize(static_cast<size_t>(r.all.n_selected) * sparse_lanes);
-    const uint64_t row_bits = static_cast<uint64_t>(n);
+    const uint64_t row_bits = static_cast<uint64_t>(units);
     for (int32_t k = k0; k < k1; k += sparse_lanes) {
         const int32_t batch = std::min(sparse_lanes, k1 - k);
         for (int32_t l = 0; l < batch; ++l)

@@ -138,11 +138,12 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     PlanShared shared;
     plan_shared_init(shared, data, cfg, plan, stats);
     // Every region's selections, for the stream offsets: a region draws
-    // n x n_perm signs when one of its tests is tested, none otherwise.
+    // a sign per trio (or family) and resample when one of its tests is
+    // tested, none otherwise.
     std::vector<PlanRegionCounts> counts(static_cast<size_t>(data.n_regions));
     PlanRunState run(shared, counts);
     run.pieces.out_path = out.path;
-    const uint64_t per_region = static_cast<uint64_t>(data.n) *
+    const uint64_t per_region = static_cast<uint64_t>(data.sign_units()) *
                                 static_cast<uint64_t>(cfg.n_perm > 0 ? cfg.n_perm : 0);
     uint64_t offset = 0;
     for (int32_t j = 0; j < data.n_regions; ++j) {
@@ -170,6 +171,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     const PieceBounds bounds;
     CutSettings cut;
     cut.n = data.n;
+    cut.signs = data.sign_units();
     cut.n_perm = cfg.n_perm;
     cut.ro = 0;
     cut.threads = threads;

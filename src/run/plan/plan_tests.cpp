@@ -137,7 +137,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         count_plan_region(counting, j, counts);
         if (j < window.lo || j >= window.hi) {
             if (counts.tested)
-                advance_plain(r, static_cast<uint64_t>(n) * np);
+                advance_plain(r, static_cast<uint64_t>(data.sign_units()) * np);
             continue;
         }
         if (!counts.tested) {

@@ -5,6 +5,8 @@ void subset_work(const RegionWork& all, const std::vector<int32_t>& cols, int32_
 {
     const size_t m = cols.size();
     out.n_selected = static_cast<int32_t>(m);
+    out.sign_unit = all.sign_unit;
+    out.n_signs = all.n_signs;
     out.selected.clear();
     out.pf.clear();
     out.weight.clear();

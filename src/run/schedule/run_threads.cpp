@@ -197,6 +197,7 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     const int32_t threads = cfg.threads;
     CutSettings cut;
     cut.n = data.n;
+    cut.signs = data.sign_units();
     cut.n_perm = cfg.n_perm;
     cut.ro = cfg.ro;
     cut.threads = threads;

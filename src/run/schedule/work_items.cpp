@@ -32,8 +32,8 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
         cost[r] = region_cost(s.n, s.n_perm, s.ro, regions[r].n_selected);
         out.total_cost += cost[r];
     }
-    const uint64_t draws_per_region =
-        static_cast<uint64_t>(s.n) * static_cast<uint64_t>(s.n_perm);
+    const uint64_t units = static_cast<uint64_t>(s.signs < 0 ? s.n : s.signs);
+    const uint64_t draws_per_region = units * static_cast<uint64_t>(s.n_perm);
     const uint64_t threads = static_cast<uint64_t>(std::max(1, s.threads));
     uint64_t remaining = out.total_cost;
     WorkItem open;
@@ -54,8 +54,8 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
             // Resamples per block: what the target allows, whole batches.
             const uint64_t per = std::max<uint64_t>(1, resample_cost(s.n, s.ro, g.n_selected));
             uint64_t k = std::max<uint64_t>(1, target / per);
-            if (s.n > 0)
-                k = std::min(k, s.max_draws / static_cast<uint64_t>(s.n));
+            if (units > 0)
+                k = std::min(k, s.max_draws / units);
             k = std::max<uint64_t>(resample_lanes, k - k % resample_lanes);
             const int64_t block = static_cast<int64_t>(std::min<uint64_t>(k, uint64_t{1} << 31));
             const int32_t id = static_cast<int32_t>(out.split_parts.size());
@@ -71,9 +71,8 @@ WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)
                 b.split = id;
                 b.k_begin = static_cast<int32_t>(k0);
                 b.k_end = static_cast<int32_t>(k1);
-                b.first_draw =
-                    g.first_draw + static_cast<uint64_t>(k0) * static_cast<uint64_t>(s.n);
-                b.draws = resamples * static_cast<uint64_t>(s.n);
+                b.first_draw = g.first_draw + static_cast<uint64_t>(k0) * units;
+                b.draws = resamples * units;
                 b.cost = resamples * per + (k0 == 0 ? prep : 0);
                 out.items.push_back(b);
                 ++parts;

@@ -28,6 +28,8 @@ struct WorkList {
 
 struct CutSettings {
     int32_t n = 0;
+    // Signs per resample: n, or the families when the run flips them (-1: n).
+    int32_t signs = -1;
     int32_t n_perm = 0;
     int32_t ro = 0;
     int32_t threads = 1;

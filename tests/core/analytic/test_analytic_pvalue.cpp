@@ -187,7 +187,7 @@ TEST(AnalyticPValue, SmallRegionsAgainstTheReference)
             // value, where the saddlepoint equation has no solution.
             ExactUnits u;
             std::vector<int32_t> index;
-            exact_units(a, r.weight, r.pheno, r.centre, u, index);
+            exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
             std::vector<double> q_vc, q_burden;
             exact_pattern_values(u, q_vc, q_burden);
             double at = 0;

@@ -33,7 +33,7 @@ ExactUnits units_of(const Dense& d)
 {
     ExactUnits u;
     std::vector<int32_t> index;
-    exact_units(matrix_of(d), d.weight, d.pheno, d.centre, u, index);
+    exact_units(matrix_of(d), d.weight, d.pheno, d.centre, {}, u, index);
     return u;
 }
 
