@@ -9,6 +9,7 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "base/io/temp_cleanup.h"
 #include "base/io/output_file.h"
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
@@ -179,6 +180,7 @@ int report_main(int argc, char** argv)
     gsl_set_error_handler_off();
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     ReportConfig cfg;
     Error err;
     switch (parse_report_command_line(argc, argv, cfg, err)) {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/io/temp_cleanup.h"
+
 namespace {
 
 // Large buffer: the report holds one line per variant.
@@ -65,20 +67,15 @@ bool open_output(OutputFile& out, const std::string& path, Error& err)
     struct stat st;
     const bool existing = ::stat(path.c_str(), &st) == 0;
     if (existing) {
+        // A device or FIFO (also behind a link, as /dev/stdout is) is a stream.
         if (!S_ISREG(st.st_mode))
             return open_in_place(out, err);
-        struct stat link;
-        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (!real)
-                return open_in_place(out, err);
-            out.target = real;
-            std::free(real);
-        }
-    } else if (errno != ENOENT || ::lstat(path.c_str(), &st) == 0) {
-        // A dangling link, or a name that cannot be looked up: as fopen has it.
+    } else if (errno != ENOENT) {
+        // A name that cannot be looked up: as fopen has it.
         return open_in_place(out, err);
     }
+    // A link, dangling or to a regular file, is replaced by the finished file
+    // itself: nothing is ever written through it.
     int fd = create_temp(out.target, out.temp_path);
     if (fd < 0 && errno == ENAMETOOLONG)
         fd = create_temp(folder_of(out.target) + "orvane", out.temp_path);
@@ -88,6 +85,7 @@ bool open_output(OutputFile& out, const std::string& path, Error& err)
         set_error(err, path, 0, "cannot create for writing: %s", std::strerror(saved));
         return false;
     }
+    out.temp_slot = note_temporary(out.temp_path.c_str());
     // Replacing a file keeps its permission bits, as truncating it would. Not
     // fatal: the file still holds the right bytes.
     if (existing)
@@ -163,6 +161,8 @@ bool rename_output(OutputFile& out, Error& err)
         discard_output(out);
         return false;
     }
+    forget_temporary(out.temp_slot);
+    out.temp_slot = -1;
     out.temp_path.clear();
     return true;
 }
@@ -175,6 +175,8 @@ void discard_output(OutputFile& out)
     }
     if (!out.temp_path.empty()) {
         ::unlink(out.temp_path.c_str());
+        forget_temporary(out.temp_slot);
+        out.temp_slot = -1;
         out.temp_path.clear();
     }
 }

@@ -9,9 +9,12 @@
 // fsync: the promise covers a failed or killed run, not a power cut, and
 // fsync is slow on the shared file systems these runs write to.
 //
-// An existing FINAL that is not a regular file (a device, a FIFO, a dangling
-// link) is written in place, as a stream cannot be renamed over; a link to a
-// regular file is followed, so the link stays and its target is replaced.
+// An existing FINAL that is not a regular file (a device, a FIFO, also behind
+// a link) is written in place, as a stream cannot be renamed over. A FINAL
+// that is a link (to a regular file, or dangling) is replaced by the finished
+// file: nothing is written through a link, so a killed run never leaves a
+// partial file at its target. While a temporary exists, SIGINT and SIGTERM
+// remove it (see base/io/temp_cleanup.h, once the program installed that).
 // Every message names FINAL as the user gave it, never the temporary.
 #pragma once
 #include <cstdio>
@@ -21,9 +24,10 @@
 
 struct OutputFile {
     std::string path;       // the name the user gave
-    std::string target;     // what the temporary becomes: path, or the file path links to
+    std::string target;     // what the temporary becomes: path
     std::string temp_path;  // where the lines go; empty when written in place or committed
     FILE* f = nullptr;
+    int temp_slot = -1;     // the temporary's slot for the signal handler
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

@@ -8,6 +8,7 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "base/io/temp_cleanup.h"
 #include "core/region/centred_zero.h"
 #include "prepare/genes/gene_file.h"
 #include "prepare/genes/gene_merge.h"
@@ -323,6 +324,7 @@ int prepare_main(int argc, char** argv)
     // any other, not a signal halfway through the output.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     PrepareConfig cfg;
     Error err;
     switch (parse_prepare_args(argc, argv, cfg, err)) {

@@ -56,22 +56,22 @@ bool read_sample_table(const std::string& path, const std::vector<std::string>& 
                 set_error(err, path, number, "the header names no column after FID IID");
                 return false;
             }
+            // One pass with a hash set: tables of a million columns exist.
+            std::unordered_map<std::string_view, size_t> column_at;
+            column_at.reserve(fields.size());
             for (size_t i = 2; i < fields.size(); ++i)
-                for (size_t j = 2; j < i; ++j)
-                    if (fields[i] == fields[j]) {
-                        set_error(err, path, number, "column '%s' is named twice in the header",
-                                  shown_token(fields[i]).c_str());
-                        return false;
-                    }
+                if (!column_at.emplace(fields[i], i).second) {
+                    set_error(err, path, number, "column '%s' is named twice in the header",
+                              shown_token(fields[i]).c_str());
+                    return false;
+                }
             header_fields = fields.size();
             if (wanted.empty())
                 for (size_t i = 2; i < fields.size(); ++i)
                     columns.push_back(i);
             for (const std::string& w : wanted) {
-                size_t at = 0;
-                for (size_t i = 2; i < fields.size(); ++i)
-                    if (fields[i] == w)
-                        at = i;
+                const auto found = column_at.find(w);
+                const size_t at = found == column_at.end() ? 0 : found->second;
                 if (at == 0) {
                     std::string have;
                     for (size_t i = 2; i < fields.size() && i < 12; ++i)

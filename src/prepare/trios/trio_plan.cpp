@@ -1,5 +1,6 @@
 #include "prepare/trios/trio_plan.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "base/text/token_reader.h"
@@ -9,11 +10,12 @@
 namespace {
 
 // What the trio file reader takes: parse_float's decimal number (no
-// hexadecimal, which strtod would also take).
+// hexadecimal, which strtod would also take), and a finite one, as --pheno
+// and --covar have it: one NaN or infinity would make every statistic NaN.
 bool is_number(const std::string& p)
 {
     float v = 0;
-    return parse_float(p, v);
+    return parse_float(p, v) && std::isfinite(v);
 }
 
 std::string prefix_of(const PedRecord& r, const std::string& pheno)

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "base/io/output_dir.h"
 #include "base/io/output_file.h"
 #include "prepare/genes/gene_regions.h"
-
-// The folders make_output_dir created, deepest last.
-struct CreatedDirs {
-    std::vector<std::string> paths;
-};
-
-// Creates dir (and its parents) if missing, noting each one it creates.
-bool make_output_dir(const std::string& dir, CreatedDirs& created, Error& err);
-
-// Removes the noted folders, deepest first, where they are empty.
-void remove_created_dirs(const CreatedDirs& created);
 
 // Finishes every file and, only once all are complete (and no error is
 // set), puts each under its final name; otherwise discards them all.

@@ -18,11 +18,13 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "base/io/temp_cleanup.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
 #include "base/text/line_count.h"
 #include "base/io/output_file.h"
+#include "base/io/output_over_input.h"
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
@@ -237,9 +239,8 @@ void say_region_counts(const RegionCounts& c, int32_t regions, const RunConfig& 
                  c.uninformative == 1 ? "" : "s");
 }
 
-// --table must not take the name of another output of the run, nor replace
-// one of its inputs.
-bool check_table_name(const RunConfig& cfg, const std::string& table, const std::string& result,
+// --table must not take the name of another output of the run.
+bool check_table_name(const std::string& table, const std::string& result,
                       const std::string& report, Error& err)
 {
     if (table == result || table == report) {
@@ -247,19 +248,37 @@ bool check_table_name(const RunConfig& cfg, const std::string& table, const std:
                   table == result ? "result file" : "Mendelian error report");
         return false;
     }
-    struct stat out_st;
-    if (::stat(table.c_str(), &out_st) != 0 || !S_ISREG(out_st.st_mode))
-        return true;
-    for (const std::string* in : {&cfg.pedigree_path, &cfg.pass_path, &cfg.region_path,
-                                  &cfg.weight_path, &cfg.variants_path}) {
-        struct stat in_st;
-        if (!in->empty() && ::stat(in->c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
-            in_st.st_ino == out_st.st_ino) {
-            set_error(err, "", 0, "--table: '%s' is an input of the run", table.c_str());
-            return false;
-        }
-    }
     return true;
+}
+
+// Every file this run (or this shard) may write, by the names it will have.
+std::vector<RunFile> run_outputs(const RunConfig& cfg)
+{
+    const bool sharded = cfg.shard.given;
+    const bool first = !sharded || cfg.shard.k == 1;
+    std::vector<RunFile> out;
+    if (first)
+        out.push_back({"Mendelian error report",
+                       make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff,
+                                        cfg.ro)});
+    if (!cfg.plan_path.empty()) {
+        out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
+        return out;
+    }
+    const std::string result =
+        make_output_name(cfg.result_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
+    out.push_back({"result file", sharded ? part_name(result, cfg.shard) : result});
+    if (!cfg.table_path.empty())
+        out.push_back({"--table file",
+                       sharded ? part_name(cfg.table_path, cfg.shard) : cfg.table_path});
+    return out;
+}
+
+std::vector<RunFile> run_inputs(const RunConfig& cfg)
+{
+    return {{"trio genotype file", cfg.pedigree_path}, {"pass file", cfg.pass_path},
+            {"region file", cfg.region_path},          {"weight file", cfg.weight_path},
+            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path}};
 }
 
 // Keeps the carrier lists of the kept variants that pass the selection's
@@ -403,7 +422,7 @@ bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
         set_simd_level(SimdLevel::none);
-    if (!check_rng_type(err))
+    if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
     rng.reset(gsl_rng_alloc(gsl_rng_default));
@@ -529,7 +548,7 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
                                          : cfg.table_path;
     out.result_file = steps.sharded ? part_name(result_name, cfg.shard) : result_name;
     if ((steps.writes_table &&
-         !check_table_name(cfg, out.table_name, out.result_file, out.report_name, err)) ||
+         !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
         (steps.writes_table && !open_output(out.table, out.table_name, err)))
@@ -663,6 +682,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     // message instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_temporaries_on_signals();
     RunConfig cfg;
     Error err;
     std::vector<std::string> warnings;
@@ -702,10 +722,12 @@ int orvane_main(int argc, char** argv, bool force_plain)
         if (finish_stdout(err))
             return 0;
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::error:
         // One line only: the message itself points to --help.
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     case ParseResult::run:
         break;
@@ -716,6 +738,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_stats = plan_args.stats;
     if (!check_config(cfg, err)) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     for (const std::string& w : warnings)
@@ -731,6 +754,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);
+        remove_created_dirs(plan_args.created);
         return exit_failure;
     }
     return 0;

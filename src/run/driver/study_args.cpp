@@ -160,10 +160,9 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     const std::string ro = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = exists(d + "trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
-    if (!exists(a.out) && mkdir(a.out.c_str(), 0777) != 0) {
-        set_error(err, a.out, 0, "cannot create the output folder: %s", std::strerror(errno));
+    CreatedDirs own;
+    if (!make_output_dir(a.out, plan ? plan->created : own, err))
         return false;
-    }
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
     // The study's centre is the mean, unless every offspring is affected.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "base/io/output_dir.h"
 
 // The defaults, shown in --help and justified in the README.
 constexpr const char* study_default_n_perm = "10000";
@@ -25,14 +26,16 @@ bool parse_flip_unit(const std::string& s, bool& families);
 // Whether the command line uses the front end (--study among the options).
 bool is_study_form(int argc, char** argv);
 
-// The eleven-argument command line (argv[0] first). Creates OUTDIR when it
-// is missing. False with err set on a bad or missing option.
+// The eleven-argument command line (argv[0] first). Creates OUTDIR (and its
+// parents) when missing, noting them in plan->created. False with err set on a bad or missing option.
 // With DIR/tests.txt (a plan of many tests), --statistic takes a list of vc,
 // burden and skato (default all three) and plan gets the plan, OUTDIR/tests.tsv
 // and the statistics; plan->path stays empty otherwise.
 struct StudyPlanArgs {
     std::string path, out;
     uint32_t stats = 0;
+    // The folders made for OUTDIR, which a failed run removes again.
+    CreatedDirs created;
 };
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
                           StudyPlanArgs* plan = nullptr);

@@ -117,6 +117,16 @@ std::vector<Case> cases()
         {"offspring phenotype not a number", {{"study.ped", replace(study_ped, "1 0.5", "1 high")}},
          "", vcf_args("study.vcf"), 2,
          e + "study.ped line 3: phenotype 'high' of 'o1' is not a number (-9 or NA: missing)"},
+        // A NaN or an infinity would make every statistic of the study NaN.
+        {"offspring phenotype nan", {{"study.ped", replace(study_ped, "1 0.5", "1 nan")}},
+         "", vcf_args("study.vcf"), 2,
+         e + "study.ped line 3: phenotype 'nan' of 'o1' is not a number (-9 or NA: missing)"},
+        {"offspring phenotype inf", {{"study.ped", replace(study_ped, "1 0.5", "1 -inf")}},
+         "", vcf_args("study.vcf"), 2,
+         e + "study.ped line 3: phenotype '-inf' of 'o1' is not a number (-9 or NA: missing)"},
+        {"offspring phenotype beyond the float range",
+         {{"study.ped", replace(study_ped, "1 0.5", "1 1e999")}}, "", vcf_args("study.vcf"), 2,
+         e + "study.ped line 3: phenotype '1e999' of 'o1' is not a number (-9 or NA: missing)"},
         {"PED IIDs that are not the sample names", {{"study.ped", "F1 F1_1 0 0 1 -9\nF1 F1_2 0 0 2 -9\nF1 F1_3 F1_1 F1_2 1 1\n"}},
          "", vcf_args("study.vcf"), 2,
          e + "study.ped: no complete trio: 1 individuals with both parents named, 1 with a "

@@ -110,7 +110,8 @@ TEST(StudyTrioPlan, PedOrderSharedParentsAndSkips)
 }
 
 // A phenotype is what the trio file reader will take: parse_float's decimal,
-// so no hexadecimal (which strtod would pass on to a trio file orvane refuses).
+// so no hexadecimal (which strtod would pass on to a trio file orvane refuses),
+// and finite, as --pheno has it (a NaN would make every statistic NaN).
 TEST(StudyTrioPlan, PhenotypeIsADecimalAsTheTrioFileReaderTakesIt)
 {
     ScratchDir d;
@@ -119,7 +120,7 @@ TEST(StudyTrioPlan, PhenotypeIsADecimalAsTheTrioFileReaderTakesIt)
         const char* pheno;
         bool ok;
     };
-    const Case cases[] = {{"2.5", true}, {"-1e-50", true}, {"+.5", true}, {"nan", true},
+    const Case cases[] = {{"2.5", true}, {"-1e-50", true}, {"+.5", true}, {"nan", false}, {"-inf", false}, {"1e39", false},
                           {"0x10", false}, {"0x1p3", false}, {"1.5x", false}, {"+-1", false}};
     for (const Case& c : cases) {
         const std::string path =

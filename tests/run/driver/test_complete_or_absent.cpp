@@ -167,6 +167,24 @@ TEST(CompleteOrAbsent, KilledRunLeavesOnlyTemporaryNames)
     // What it wrote is there, under names no reader takes for a result.
     EXPECT_EQ(left.count(std::string(result_name) + tmp), 1u);
     EXPECT_EQ(left.count(std::string(report_name) + tmp), 1u);
+
+    // SIGINT and SIGTERM remove the temporaries too, and the run still ends
+    // by its signal.
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        for (const std::string& name : left)
+            if (name.find(".tmp.") != std::string::npos)
+                fs::remove(data + "/" + name);
+        RunningProgram q = start_program(ORVANE_BIN, args, data, default_rng);
+        ASSERT_TRUE(wait_for_output(q, "Processing ", 120)) << "no region was tested";
+        EXPECT_EQ(stop_program(q, sig), 128 + sig);
+        std::set<std::string> after;
+        for (const auto& e : fs::directory_iterator(data))
+            after.insert(e.path().filename().string());
+        std::set<std::string> before = left;
+        std::erase_if(before, [](const std::string& n) { return n.find(".tmp.") != std::string::npos; });
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(CompleteOrAbsent, CompleteRunNamesItsFilesAsBefore)
@@ -195,16 +213,25 @@ TEST(CompleteOrAbsent, LinksAndLongNames)
     ASSERT_EQ(plain.run_in_shell("exec \"$0\" \"$@\"").status, 0);
     const std::string want_result = read_file(plain.path(result_name));
 
-    // A result name that links to a file elsewhere: the link stays and the
-    // file it points to gets the result.
-    Fixture f;
-    fs::create_directory(f.path("elsewhere"));
-    write_file(f.path("elsewhere/kept.txt"), "old\n");
-    fs::create_symlink("elsewhere/kept.txt", f.path(result_name));
-    ASSERT_EQ(f.run_in_shell("exec \"$0\" \"$@\"").status, 0);
-    EXPECT_TRUE(fs::is_symlink(f.path(result_name)));
-    EXPECT_EQ(read_file(f.path("elsewhere/kept.txt")), want_result);
-    EXPECT_EQ(f.listing("elsewhere"), std::set<std::string>{"kept.txt"});
+    // A result name that links elsewhere, to a file or to nothing: the
+    // finished result replaces the link itself, and nothing is ever written
+    // through it (a killed run left a partial file at the target).
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        Fixture f;
+        fs::create_directory(f.path("elsewhere"));
+        if (!dangling)
+            write_file(f.path("elsewhere/kept.txt"), "old\n");
+        fs::create_symlink("elsewhere/kept.txt", f.path(result_name));
+        ASSERT_EQ(f.run_in_shell("exec \"$0\" \"$@\"").status, 0);
+        EXPECT_FALSE(fs::is_symlink(f.path(result_name)));
+        EXPECT_EQ(read_file(f.path(result_name)), want_result);
+        EXPECT_EQ(f.listing("elsewhere"),
+                  dangling ? std::set<std::string>{} : std::set<std::string>{"kept.txt"});
+        if (!dangling) {
+            EXPECT_EQ(read_file(f.path("elsewhere/kept.txt")), "old\n");
+        }
+    }
 
     // A name so long that FINAL.tmp.PID would not fit the folder's limit:
     // the temporary takes a short name, the result still its own.

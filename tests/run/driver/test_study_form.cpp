@@ -117,4 +117,39 @@ TEST(StudyForm, ItsOptionsAreChecked)
     EXPECT_NE(help.out.find("Defaults: --n-perm 10000"), std::string::npos);
 }
 
+// A failed run removes the folders it made for OUTDIR (and only those, and
+// only while empty); a folder that was there stays.
+TEST(StudyForm, AFailedRunRemovesTheFoldersItMade)
+{
+    ScratchDir d;
+    fs::create_directories(d.path + "/kept");
+    for (const char* out : {"new", "kept/new/deeper", "kept"}) {
+        SCOPED_TRACE(out);
+        const ProgramResult r = run_program(ORVANE_BIN, {"--study", "nowhere", "--out", out}, d.path);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(fs::exists(d.path + "/new"));
+        EXPECT_FALSE(fs::exists(d.path + "/kept/new"));
+        EXPECT_TRUE(fs::is_directory(d.path + "/kept"));
+    }
+}
+
+// Shards started together into a folder none of them finds: each one's
+// mkdir may lose the race, and must still succeed (it failed 7 times in 100).
+TEST(StudyForm, ParallelShardsIntoANewFolder)
+{
+    ScratchDir tmp;
+    const ProgramResult s = run_program(
+        ORVANE_SIMULATE_BIN, {"--trios", "8", "--variants", "12", "--regions", "4", "--seed", "3", "sim"},
+        tmp.path);
+    ASSERT_EQ(s.status, 0) << s.err;
+    const char* script =
+        "fails=0; r=0; while [ $r -lt 25 ]; do pids=; "
+        "  for k in 1 2 3 4; do \"$0\" --study sim --out out$r --n-perm 2 --shard $k/4 "
+        "    >/dev/null 2>runs.$r.$k.err & pids=\"$pids $!\"; done; "
+        "  for p in $pids; do wait $p || fails=$((fails+1)); done; r=$((r+1)); "
+        "done; cat runs.*.err | grep error; echo $fails";
+    const ProgramResult r = run_program("/bin/sh", {"-c", script, ORVANE_BIN}, tmp.path);
+    EXPECT_EQ(r.out, "0\n");
+}
+
 } // namespace

@@ -337,7 +337,8 @@ TEST(RunTable, RefusalsAreOneLineAndLeaveNoOutput)
          "1 chr1 5\n2 chr1 6\n3 chr1 7\n4 chr1 8\n",
          "orvane: error: var.txt: lists variant 4, but the weight file w.txt has 3 variants\n"},
         {"--table naming an input", {"--table", "./reg.txt"}, "",
-         "orvane: error: --table: './reg.txt' is an input of the run\n"},
+         "orvane: error: ./reg.txt: this --table file would replace the region file reg.txt, an "
+         "input of the run\n"},
         {"a table that cannot be written: no result either", {"--table", "/dev/full"}, "",
          "orvane: error: /dev/full: write failed: No space left on device\n"},
         {"a table in a missing folder", {"--table", "nowhere/t.txt"}, "",
