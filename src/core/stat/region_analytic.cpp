@@ -97,6 +97,23 @@ RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, i
     return t;
 }
 
+RegionExact region_exact(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t exact_max, bool vc, bool burden, bool skato,
+                         std::span<const float> rho, RegionAnalytic& scratch)
+{
+    RegionExact r;
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, 0, scratch);
+    exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
+                scratch.index);
+    if (vc)
+        r.vc = exact_vc(scratch.units, exact_max);
+    if (burden)
+        r.burden = exact_burden(scratch.units, exact_max);
+    if (skato)
+        r.skato = exact_skato(scratch.units, exact_max, rho, scratch.skato);
+    return r;
+}
+
 void set_region_tails(RegionFacts& f, const RegionWork& w, const RunData& data,
                       const RunConfig& cfg, float centre, float q_obs, const float* Qstat_p,
                       RegionAnalytic& scratch)

@@ -4,6 +4,7 @@
 // carrier lists, over trios or, when the region flips families, families.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/analytic/analytic_pvalue.h"
@@ -53,6 +54,17 @@ struct RegionTails {
 RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                          float centre, int32_t ro, int32_t exact_max, float q_obs,
                          const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch);
+
+// The exact tails of a test of many statistics (plan runs), on one set of
+// units: vc and burden up to exact_max informative units, the mix up to
+// exact_skato_limit; each only when asked for (else NaN, not degenerate).
+struct RegionExact {
+    ExactTail vc, burden;
+    ExactSkato skato;
+};
+RegionExact region_exact(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t exact_max, bool vc, bool burden, bool skato,
+                         std::span<const float> rho, RegionAnalytic& scratch);
 
 // region_tails into f for a run that writes its table; NaN and not
 // degenerate otherwise.

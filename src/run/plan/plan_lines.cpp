@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/exact/exact_tail.h"
 #include "run/plan/plan_tests.h"
 
 std::string plan_number(const char* fmt, double v)
@@ -25,31 +26,49 @@ std::vector<std::string> result_fields(const std::string& line)
     return f;
 }
 
+void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant)
+{
+    t.degenerate = e.degenerate || resamples_constant;
+    t.p_exact = t.degenerate ? std::nan("") : e.p;
+    if (t.degenerate)
+        t.p_test = std::nan("");
+    else if (!std::isnan(e.p))
+        t.p_test = e.p;
+}
+
 std::string test_line_text(const Region& g, const TestLine& t)
 {
+    const char* status = !t.tested ? "skipped:few_selected"
+                         : t.degenerate ? "tested:degenerate"
+                                        : "tested";
     std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
                     std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
-                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
+                    status + '\t' +
                     std::to_string(t.n_selected) + '\t' +
                     (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
                     std::to_string(t.mac) + '\t';
     if (t.tested) {
         s += plan_number("%.9g", static_cast<double>(t.q_obs));
+        // Fields 7 to 9 of a result line are its p-values.
         for (size_t k = 3; k < t.result.size(); ++k)
-            s += '\t' + t.result[k];
+            s += '\t' + (t.degenerate && k >= 7 ? std::string("NA") : t.result[k]);
     } else {
         s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
     }
     return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
-           "\tNA\tNA\n";
+           "\tNA\tNA\t" + plan_number("%.6e", t.tested ? t.p_exact : std::nan("")) + '\n';
 }
 
-std::string omnibus_line_text(const Region& g, bool any, double acat, double minp)
+std::string omnibus_line_text(const Region& g, bool any, double acat, double minp,
+                              bool degenerate)
 {
+    const char* status = !any ? "skipped:few_selected" : degenerate ? "tested:degenerate" : "tested";
+    if (degenerate)
+        acat = minp = std::nan("");
     return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
-           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
+           '\t' + g.gene + "\tomnibus\t" + status +
            "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
-           '\t' + plan_number("%.6e", minp) + '\n';
+           '\t' + plan_number("%.6e", minp) + "\tNA\n";
 }
 
 const char* plan_statistic_name(uint32_t bit)

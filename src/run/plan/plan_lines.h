@@ -18,7 +18,17 @@ struct TestLine {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
+    // Exact p-values (core/exact): p_exact where enumerated; a degenerate
+    // test (its statistic cannot change under flips) has no p-value at all.
+    double p_exact = std::numeric_limits<double>::quiet_NaN();
+    bool degenerate = false;
 };
+
+// The exact tail e of a tested test into t: degenerate (e's, or every
+// resample equal to the observed statistic), else p_exact, which becomes
+// p_test where defined.
+struct ExactTail;
+void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant);
 
 // "NA" for NaN, else v in fmt.
 std::string plan_number(const char* fmt, double v);
@@ -28,8 +38,10 @@ std::vector<std::string> result_fields(const std::string& line);
 
 std::string test_line_text(const Region& g, const TestLine& t);
 
-// any: one of the region's tests was tested.
-std::string omnibus_line_text(const Region& g, bool any, double acat, double minp);
+// any: one of the region's tests was tested; degenerate: every tested one
+// is degenerate (status tested:degenerate, no p-value).
+std::string omnibus_line_text(const Region& g, bool any, double acat, double minp,
+                              bool degenerate = false);
 
 // The statistic names in line order, for the bits of plan_tests.h.
 const char* plan_statistic_name(uint32_t bit);

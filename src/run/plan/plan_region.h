@@ -23,6 +23,7 @@
 #include "core/region/assemble.h"
 #include "core/rng/signs.h"
 #include "core/stat/moments_lanes.h"
+#include "core/stat/region_analytic.h"
 #include "core/stat/resample_fast.h"
 
 // What every region of the run reads; set up once, read-only after.
@@ -85,6 +86,7 @@ struct PlanScratch {
     std::vector<const float*> series;  // the region's vc and burden resamples
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
+    RegionAnalytic analytic;  // the exact p-values' units
 };
 
 // Fills r for region j (tested by count_plan_region); throws
