@@ -23,7 +23,7 @@
 #include "base/text/line_count.h"
 #include "run/input/read_pedigree.h"
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "base/text/token_reader.h"
 #include "core/qc/mendel.h"
 #include "run/mendel/line_index.h"
@@ -183,7 +183,7 @@ void BM_number_of_lines(benchmark::State& state)
 }
 BENCHMARK(BM_number_of_lines)
     ->ArgName("simd")
-    ->Arg(static_cast<int>(SimdLevel::none))
+    ->Arg(static_cast<int>(SimdLevel::plain))
     ->Arg(static_cast<int>(SimdLevel::sse2))
     ->Arg(static_cast<int>(SimdLevel::avx2))
     ->Unit(benchmark::kMillisecond);
@@ -193,7 +193,7 @@ void BM_read_trio_plain_classify(benchmark::State& state)
 {
     const PedigreeFile& f = pedigree();
     SimdLevel saved = simd_level();
-    set_simd_level(SimdLevel::none);
+    set_simd_level(SimdLevel::plain);
     const size_t nall = static_cast<size_t>(f.nall);
     std::vector<int32_t> codes(3 * nall + 1), complete(nall), errors(nall);
     std::vector<uint8_t> row(nall);
@@ -248,7 +248,7 @@ void BM_read_trio(benchmark::State& state)
 }
 BENCHMARK(BM_read_trio)
     ->ArgName("simd")
-    ->Arg(static_cast<int>(SimdLevel::none))
+    ->Arg(static_cast<int>(SimdLevel::plain))
     ->Arg(static_cast<int>(SimdLevel::sse2))
     ->Arg(static_cast<int>(SimdLevel::avx2))
     ->Unit(benchmark::kMillisecond);
@@ -276,7 +276,7 @@ void BM_check_mendel(benchmark::State& state)
 }
 BENCHMARK(BM_check_mendel)
     ->ArgName("simd")
-    ->Arg(static_cast<int>(SimdLevel::none))
+    ->Arg(static_cast<int>(SimdLevel::plain))
     ->Arg(static_cast<int>(SimdLevel::sse2))
     ->Arg(static_cast<int>(SimdLevel::avx2))
     ->Unit(benchmark::kMillisecond);
@@ -313,7 +313,7 @@ void BM_classify_trio(benchmark::State& state)
 }
 BENCHMARK(BM_classify_trio)
     ->ArgName("simd")
-    ->Arg(static_cast<int>(SimdLevel::none))
+    ->Arg(static_cast<int>(SimdLevel::plain))
     ->Arg(static_cast<int>(SimdLevel::avx2));
 } // namespace
 

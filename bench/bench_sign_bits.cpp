@@ -36,12 +36,12 @@ void BM_SignBitsOverFloor(benchmark::State& state)
 {
     const auto count = static_cast<uint64_t>(state.range(0));
     const int64_t which = state.range(1);
-    const SignKernel kernel = static_cast<SignKernel>(which == 3 ? 0 : which);
+    const SimdLevel kernel = static_cast<SimdLevel>(which == 3 ? 0 : which);
     if (!floor_loop::self_check()) {
         state.SkipWithError("no floor loop on this machine");
         return;
     }
-    if (which != 3 && !sign_kernel_available(kernel)) {
+    if (which != 3 && !simd_level_available(kernel)) {
         state.SkipWithError("kernel not available");
         return;
     }
@@ -81,7 +81,7 @@ void BM_SignBitsOverFloor(benchmark::State& state)
     state.counters["ns_per_draw"] =
         bits_per_draw * 1e9 / static_cast<double>(state.iterations());
     state.counters["floor_ns"] = floor_per_draw * 1e9 / static_cast<double>(state.iterations());
-    state.SetLabel(which == 3 ? "draw_sign_bits" : sign_kernel_label(kernel));
+    state.SetLabel(which == 3 ? "draw_sign_bits" : simd_level_name(kernel));
 }
 
 // The plain drawing over the fast one, in turn, on one generator each.
@@ -91,7 +91,7 @@ void BM_SignBitsPlainOverFast(benchmark::State& state)
     Mt19937 fast, plain;
     mt19937_seed(fast, seed);
     mt19937_seed(plain, seed);
-    const SignKernel k = sign_kernel_for(fast);
+    const SimdLevel k = sign_kernel_for(fast);
     std::vector<uint32_t> a(static_cast<size_t>((count + 31) / 32)), b(a.size());
     clock_type::duration t_fast{}, t_plain{};
     for (auto _ : state) {
@@ -108,7 +108,7 @@ void BM_SignBitsPlainOverFast(benchmark::State& state)
     }
     state.counters["plain_over_fast"] = secs(t_fast) > 0 ? secs(t_plain) / secs(t_fast) : 0.0;
     state.counters["same_bits"] = a == b ? 1 : 0;
-    state.SetLabel(sign_kernel_label(k));
+    state.SetLabel(simd_level_name(k));
 }
 
 } // namespace

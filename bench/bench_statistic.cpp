@@ -97,7 +97,7 @@ float reference_resample(const BenchData& d, const std::vector<int32_t>& flip_si
                                d.centre, ro);
 }
 
-void fast_batch(StatKernel k, const BenchData& d, int32_t ro, int32_t lanes, float* out)
+void fast_batch(SimdLevel k, const BenchData& d, int32_t ro, int32_t lanes, float* out)
 {
     if (ro == 0)
         vc_stat_lanes_with(k, d.a.data(), d.weight.data(), d.n, d.m, d.masks.data(), lanes, out);
@@ -105,12 +105,12 @@ void fast_batch(StatKernel k, const BenchData& d, int32_t ro, int32_t lanes, flo
         burden_stat_lanes_with(k, d.b.data(), d.n, d.masks.data(), lanes, out);
 }
 
-StatKernel dispatched_kernel()
+SimdLevel dispatched_kernel()
 {
-    for (StatKernel k : {StatKernel::avx2, StatKernel::sse2, StatKernel::scalar})
-        if (std::strcmp(stat_kernel_label(k), stat_kernel_name()) == 0)
+    for (SimdLevel k : {SimdLevel::avx2, SimdLevel::sse2, SimdLevel::plain})
+        if (std::strcmp(simd_level_name(k), stat_kernel_name()) == 0)
             return k;
-    return StatKernel::scalar;
+    return SimdLevel::plain;
 }
 
 // Args: ro, n, m.
@@ -120,7 +120,7 @@ void BM_speedup(benchmark::State& state)
     const BenchData d = make_bench_data(static_cast<int32_t>(state.range(1)),
                                         static_cast<int32_t>(state.range(2)), batch_lanes);
     const std::vector<std::vector<int32_t>> signs = flip_signs(d, batch_lanes);
-    const StatKernel k = dispatched_kernel();
+    const SimdLevel k = dispatched_kernel();
     std::vector<float> geno_p(d.geno.size());
     std::vector<float> want(batch_lanes);
     std::vector<float> got(batch_lanes);
@@ -169,8 +169,8 @@ BENCHMARK(BM_speedup)->Apply(speedup_args)->Unit(benchmark::kMicrosecond);
 // per_resample is the time of one resample, amortised over the batch.
 void BM_kernel(benchmark::State& state)
 {
-    const StatKernel k = static_cast<StatKernel>(state.range(0));
-    if (!stat_kernel_available(k)) {
+    const SimdLevel k = static_cast<SimdLevel>(state.range(0));
+    if (!simd_level_available(k)) {
         state.SkipWithError("kernel not available on this machine");
         return;
     }
@@ -186,7 +186,7 @@ void BM_kernel(benchmark::State& state)
     state.counters["per_resample"] = benchmark::Counter(
         static_cast<double>(lanes),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(stat_kernel_label(k));
+    state.SetLabel(simd_level_name(k));
 }
 
 void kernel_args(benchmark::internal::Benchmark* b)

@@ -17,7 +17,8 @@ set(ORVANE_THREADS_TESTS
     "^MendelReportThreaded\\." "^PlanRunMany\\." "^PlanRunJumps\\." "^PlanRunShards\\."
     "^PlanRunBlocks\\." "^Mt19937Jump\\.SharedByThreads$" "^ShardRuns/JoinedParts\\..*threads_a_shard"
     "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes"
-    "^FamilyLoops\\." "^FamilyStudy\\.")
+    "^FamilyLoops\\." "^FamilyStudy\\." "^DefaultPlan\\." "^OutputDir\\."
+    "^CountRuns\\." "^Lovo\\.NoCarrier")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES

@@ -340,4 +340,42 @@ TEST(Workflow, AFailingPrepareStopsTheWorkflowBeforeAnyShard)
     EXPECT_EQ(listing(dir), (std::set<std::string>{"cfg.yaml", "orvane-shards/prepare.log"}));
 }
 
+// An earlier orvane-prepared/ never stands in for a study file: a path that
+// names no file stops the workflow before any job with one line naming the
+// key and the path, and a study file changed since prepare ran runs it again.
+TEST(Workflow, AMissingStudyFileStopsBeforeAnyJobAndAChangedOneRunsPrepareAgain)
+{
+    const std::string study = make_temp_dir();
+    ASSERT_EQ(run_program(ORVANE_SIMULATE_BIN,
+                          {"--trios", "20", "--variants", "60", "--regions", "4", "--vcf", "."},
+                          study)
+                  .status,
+              0);
+    Config cfg = study_config(study);
+    set(cfg, "shards", "1");
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(snakemake(dir, cfg).status, 0);
+    const std::string result = dir + "/res_0.050000_0.050000_0.txt";
+    const std::string before = read_file(result);
+    const auto prepared = fs::last_write_time(dir + "/orvane-prepared/trios.orv");
+    for (const char* key : {"vcf", "ped", "genes", "mask"}) {
+        Config gone = cfg;
+        set(gone, key, study + "/none." + key);
+        const ProgramResult r = snakemake(dir, gone);
+        EXPECT_NE(r.status, 0) << key;
+        EXPECT_EQ(r.err, "error: workflow config: key '" + std::string(key) + "': no file '" +
+                             study + "/none." + key + "'\n");
+        EXPECT_EQ(fs::last_write_time(dir + "/orvane-prepared/trios.orv"), prepared) << key;
+    }
+    EXPECT_EQ(read_file(result), before);
+    // A PED whose phenotypes changed: prepare and the shards run again.
+    std::string ped = read_file(study + "/study.ped");
+    const size_t last = ped.find_last_of(' ', ped.size() - 2);
+    ped = ped.substr(0, last) + " 7.5\n";
+    write_file(study + "/study.ped", ped);
+    ASSERT_EQ(snakemake(dir, cfg).status, 0);
+    EXPECT_NE(fs::last_write_time(dir + "/orvane-prepared/trios.orv"), prepared);
+    EXPECT_NE(read_file(result), before);
+}
+
 } // namespace

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "base/text/fields.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -147,7 +147,7 @@ size_t count_newlines(const unsigned char* p, size_t len)
         return count_newlines_avx2(p, len);
     case SimdLevel::sse2:
         return count_newlines_sse2(p, len);
-    case SimdLevel::none:
+    case SimdLevel::plain:
         break;
     }
 #endif

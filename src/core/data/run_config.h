@@ -34,12 +34,31 @@ struct RunConfig {
     std::string plan_path;
     std::string plan_out;
     uint32_t plan_stats = 0;
+    // orvane --study DIR without DIR/tests.txt and without a single
+    // --statistic: the plan of one mask of every variant and one bin, the
+    // frequency bound, named as written (run/plan/default_plan.h).
+    bool plan_every_variant = false;
+    std::string plan_bin_name;
     // Families (--flip-unit): a resample flips each family of a study store
     // with one sign and counts its parents once in the frequencies; else
     // each trio on its own. The study form's default is family.
     bool flip_families = false;
+    // Transmission counts: --variant-table FILE, a line per variant a tested
+    // region selects (every variant with --variant-table-all); --lovo K with
+    // --lovo-table FILE, the K best regions or tests again, each with one
+    // variant left out.
+    std::string variant_table_path;
+    bool variant_table_all = false;
+    int32_t lovo = 0;
+    std::string lovo_path;
     // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
     // at most exact_max informative trios are enumerated.
     int32_t exact_max = 20;
     CentreRule centre = CentreRule::sum;
 };
+
+// Whether the run is a plan of many tests (OUTDIR/tests.tsv).
+inline bool is_plan_run(const RunConfig& cfg)
+{
+    return !cfg.plan_path.empty() || cfg.plan_every_variant;
+}

@@ -54,6 +54,12 @@ struct RunData {
     // driver before the regions are planned; empty in the reference loops,
     // which count it region by region).
     std::vector<float> parent_freq;
+    // A plan's frequency bins (run/plan/plan_bins.h): per variant the parents'
+    // alternate-allele frequency the bins compare, and whether one bin of
+    // the plan holds the variant. in_bins, when set, takes the place of the
+    // frequency bound in the selection; both are empty outside a plan run.
+    std::vector<float> bin_freq;
+    std::vector<uint8_t> in_bins;
     std::vector<Region> regions;
     // From the study store: per variant its model (store/store_format.h:
     // 0 autosome, 1 X PAR, 2 X outside the PARs) and per trio its role on

@@ -82,11 +82,13 @@ float pheno_centre(const std::vector<float>& pheno, int32_t n, CentreRule rule);
 bool centre_rule_misfires(const std::vector<float>& pheno, int32_t n);
 
 // The four per-variant filters of the selection: parental frequency pf at
-// most the frequency bound, Mendelian rate at most its bound, pass and
-// weight values positive (a NaN fails every comparison).
+// most the frequency bound (in a plan run: one of the plan's bins holds the
+// variant), Mendelian rate at most its bound, pass and weight values
+// positive (a NaN fails every comparison).
 inline bool variant_selected(const RunData& data, const RunConfig& cfg, size_t q, float pf)
 {
-    return pf <= cfg.maf_cutoff && data.mend[q] <= cfg.mendel_cutoff && data.pass[q] > 0.0f &&
+    const bool in_bound = data.in_bins.empty() ? pf <= cfg.maf_cutoff : data.in_bins[q] != 0;
+    return in_bound && data.mend[q] <= cfg.mendel_cutoff && data.pass[q] > 0.0f &&
            data.weight_ns[q] > 0.0f;
 }
 

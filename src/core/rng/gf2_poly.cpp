@@ -1,5 +1,7 @@
 #include "core/rng/gf2_poly.h"
 
+#include "base/cpu/cpu.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -177,9 +179,9 @@ void truncate_bits(uint64_t* a, int32_t n, int64_t bits)
 
 } // namespace
 
-bool gf2_cpu_has_pclmul()
+bool gf2_use_pclmul()
 {
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return use_pclmul();
 }
 
 void gf2_mul_words(const uint64_t* a, int32_t na, const uint64_t* b, int32_t nb, int32_t lo,
@@ -227,7 +229,7 @@ void gf2_modulus_init(Gf2Modulus& m, const std::vector<uint64_t>& p, int32_t deg
     m.words = words_for_bits(degree);
     m.p.assign(static_cast<size_t>(m.words) + 1, 0);
     std::copy_n(p.begin(), std::min(p.size(), m.p.size()), m.p.begin());
-    m.use_pclmul = gf2_cpu_has_pclmul();
+    m.use_pclmul = gf2_use_pclmul();
 
     // mu = floor(t^(2d) / P) by long division, with P shifted by each of the
     // 64 bit offsets made once so that every step is a whole-word XOR.

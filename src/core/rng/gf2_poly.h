@@ -10,11 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-bool gf2_cpu_has_pclmul();
+// Whether the level in force (base/cpu/cpu.h) lets the products use pclmul.
+bool gf2_use_pclmul();
 
 // Words [lo, hi) of the product of a (na words) and b (nb words), written to
 // out[0 .. hi - lo); words past the end of the product are 0. Preconditions:
-// 0 <= lo <= hi; use_pclmul only where gf2_cpu_has_pclmul().
+// 0 <= lo <= hi; use_pclmul only where cpu_features().pclmul.
 void gf2_mul_words(const uint64_t* a, int32_t na, const uint64_t* b, int32_t nb, int32_t lo,
                    int32_t hi, uint64_t* out, bool use_pclmul);
 

@@ -1,5 +1,7 @@
 #include "core/rng/mt19937.h"
 
+#include "base/cpu/cpu.h"
+
 #include <immintrin.h>
 
 namespace {
@@ -57,7 +59,7 @@ void mt19937_seed(Mt19937& g, unsigned long seed)
         g.state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<uint32_t>(i);
     }
     g.next = N;
-    g.use_avx2 = mt19937_cpu_has_avx2();
+    g.use_avx2 = mt19937_use_avx2();
 }
 
 void mt19937_refill(Mt19937& g)
@@ -88,9 +90,9 @@ void mt19937_temper_scalar(const uint32_t* state, uint32_t* out)
         out[i] = temper(state[i]);
 }
 
-bool mt19937_cpu_has_avx2()
+bool mt19937_use_avx2()
 {
-    return __builtin_cpu_supports("avx2");
+    return simd_level() == SimdLevel::avx2;
 }
 
 __attribute__((target("avx2"))) void mt19937_twist_avx2(uint32_t* mt)

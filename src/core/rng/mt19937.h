@@ -35,7 +35,8 @@ inline uint32_t mt19937_get(Mt19937& g)
 void mt19937_twist_scalar(uint32_t* state);
 void mt19937_temper_scalar(const uint32_t* state, uint32_t* out);
 
-bool mt19937_cpu_has_avx2();
-// Preconditions: mt19937_cpu_has_avx2(); same results as the scalar forms.
+// Whether the level in force (base/cpu/cpu.h) is AVX2: new generators take it.
+bool mt19937_use_avx2();
+// Preconditions: the processor has AVX2; same results as the scalar forms.
 void mt19937_twist_avx2(uint32_t* state);
 void mt19937_temper_avx2(const uint32_t* state, uint32_t* out);

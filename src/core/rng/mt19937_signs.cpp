@@ -30,7 +30,7 @@ void append_bits(SignBitSink& s, const uint64_t* src, uint32_t from, uint32_t co
 // first the index of the first draw within g.state; twists untempered and
 // tempers at the end as the header says.
 template <class Take>
-void walk_blocks(Mt19937& g, SignKernel k, uint64_t count, Take take)
+void walk_blocks(Mt19937& g, SimdLevel k, uint64_t count, Take take)
 {
     bool twisted = false;
     while (count > 0) {
@@ -51,7 +51,7 @@ void walk_blocks(Mt19937& g, SignKernel k, uint64_t count, Take take)
 
 } // namespace
 
-void mt19937_sign_bits(Mt19937& g, SignKernel k, uint64_t count, uint32_t* bits)
+void mt19937_sign_bits(Mt19937& g, SimdLevel k, uint64_t count, uint32_t* bits)
 {
     SignBitSink out{reinterpret_cast<unsigned char*>(bits)};
     uint64_t block[sign_block_words];
@@ -68,7 +68,7 @@ void mt19937_sign_bits(Mt19937& g, SignKernel k, uint64_t count, uint32_t* bits)
     sink_finish(out);
 }
 
-void mt19937_sign_masks(Mt19937& g, SignKernel k, size_t count, uint32_t* masks)
+void mt19937_sign_masks(Mt19937& g, SimdLevel k, size_t count, uint32_t* masks)
 {
     walk_blocks(g, k, count, [&](uint32_t first, uint32_t n) {
         sign_masks_with(k, g.state + first, n, masks);

@@ -18,11 +18,11 @@
 // The next count signs of g as bits: bit i % 32 of bits[i / 32] set when
 // draw i gives -1; the unused high bits of the last word are 0. bits holds
 // (count + 31) / 32 words.
-void mt19937_sign_bits(Mt19937& g, SignKernel k, uint64_t count, uint32_t* bits);
+void mt19937_sign_bits(Mt19937& g, SimdLevel k, uint64_t count, uint32_t* bits);
 
 // The next count signs of g as masks: masks[i] = 0x80000000 when draw i
 // gives -1, else 0.
-void mt19937_sign_masks(Mt19937& g, SignKernel k, size_t count, uint32_t* masks);
+void mt19937_sign_masks(Mt19937& g, SimdLevel k, size_t count, uint32_t* masks);
 
 // The reference for both: mt19937_get and its top bit, one draw at a time.
 void mt19937_sign_bits_plain(Mt19937& g, uint64_t count, uint32_t* bits);

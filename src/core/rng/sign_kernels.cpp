@@ -1,13 +1,12 @@
 #include "core/rng/sign_kernels.h"
 
-#include "base/cpu/simd_level.h"
 #include "core/rng/sign_kernels_simd.h"
 
 namespace {
 
 constexpr int32_t N = mt19937_words;
 
-void block_append_portable(const uint32_t* state, SignBitSink& s)
+void block_append_plain(const uint32_t* state, SignBitSink& s)
 {
     for (int32_t base = 0; base < N; base += 64) {
         const int32_t k = N - base < 64 ? N - base : 64;
@@ -21,7 +20,7 @@ void block_append_portable(const uint32_t* state, SignBitSink& s)
     }
 }
 
-void masks_portable(const uint32_t* state, size_t count, uint32_t* masks)
+void masks_plain(const uint32_t* state, size_t count, uint32_t* masks)
 {
     for (size_t i = 0; i < count; ++i)
         masks[i] = sign_bit_of_state(state[i]) << 31;
@@ -29,80 +28,47 @@ void masks_portable(const uint32_t* state, size_t count, uint32_t* masks)
 
 } // namespace
 
-bool sign_kernel_available(SignKernel k)
+// Plain first: the reference every other row is tested against. SSE2
+// tempers as the plain form does.
+const SignKernels kernel_table[] = {
+    {mt19937_twist_scalar, block_append_plain, masks_plain, mt19937_temper_scalar},
+#if defined(__x86_64__)
+    {sign_twist_sse2, sign_block_append_sse2, sign_masks_sse2, mt19937_temper_scalar},
+    {mt19937_twist_avx2, sign_block_append_avx2, sign_masks_avx2, mt19937_temper_avx2},
+#endif
+};
+
+const SignKernels& sign_kernels_at(SimdLevel level)
 {
-    switch (k) {
-    case SignKernel::portable:
-        return true;
-    case SignKernel::sse2:
-        return best_simd_level() >= SimdLevel::sse2;
-    case SignKernel::avx2:
-        return best_simd_level() >= SimdLevel::avx2;
-    }
-    return false;
+    if (level > best_simd_level())
+        level = best_simd_level();
+    return kernel_table[static_cast<int>(level)];
 }
 
-const char* sign_kernel_label(SignKernel k)
-{
-    switch (k) {
-    case SignKernel::portable:
-        return "portable";
-    case SignKernel::sse2:
-        return "sse2";
-    case SignKernel::avx2:
-        return "avx2";
-    }
-    return "unknown";
-}
-
-SignKernel sign_kernel_for(const Mt19937& g)
+SimdLevel sign_kernel_for(const Mt19937& g)
 {
     switch (simd_level()) {
     case SimdLevel::avx2:
-        return g.use_avx2 ? SignKernel::avx2 : SignKernel::sse2;
+        return g.use_avx2 ? SimdLevel::avx2 : SimdLevel::sse2;
     case SimdLevel::sse2:
-        return SignKernel::sse2;
-    case SimdLevel::none:
+        return SimdLevel::sse2;
+    case SimdLevel::plain:
         break;
     }
-    return SignKernel::portable;
+    return SimdLevel::plain;
 }
 
-void sign_twist_with(SignKernel k, uint32_t* state)
+void sign_twist_with(SimdLevel k, uint32_t* state)
 {
-    switch (k) {
-#if defined(__x86_64__)
-    case SignKernel::avx2:
-        mt19937_twist_avx2(state);
-        return;
-    case SignKernel::sse2:
-        sign_twist_sse2(state);
-        return;
-#endif
-    default:
-        mt19937_twist_scalar(state);
-        return;
-    }
+    sign_kernels_at(k).twist(state);
 }
 
-void sign_block_append_with(SignKernel k, const uint32_t* state, SignBitSink& s)
+void sign_block_append_with(SimdLevel k, const uint32_t* state, SignBitSink& s)
 {
-    switch (k) {
-#if defined(__x86_64__)
-    case SignKernel::avx2:
-        sign_block_append_avx2(state, s);
-        return;
-    case SignKernel::sse2:
-        sign_block_append_sse2(state, s);
-        return;
-#endif
-    default:
-        block_append_portable(state, s);
-        return;
-    }
+    sign_kernels_at(k).block_append(state, s);
 }
 
-void sign_block_bits_with(SignKernel k, const uint32_t* state, uint64_t* bits)
+void sign_block_bits_with(SimdLevel k, const uint32_t* state, uint64_t* bits)
 {
     SignBitSink s{reinterpret_cast<unsigned char*>(bits)};
     sign_block_append_with(k, state, s);
@@ -113,27 +79,12 @@ void sign_block_bits_with(SignKernel k, const uint32_t* state, uint64_t* bits)
         bits[w] = 0;
 }
 
-void sign_masks_with(SignKernel k, const uint32_t* state, size_t count, uint32_t* masks)
+void sign_masks_with(SimdLevel k, const uint32_t* state, size_t count, uint32_t* masks)
 {
-    switch (k) {
-#if defined(__x86_64__)
-    case SignKernel::avx2:
-        sign_masks_avx2(state, count, masks);
-        return;
-    case SignKernel::sse2:
-        sign_masks_sse2(state, count, masks);
-        return;
-#endif
-    default:
-        masks_portable(state, count, masks);
-        return;
-    }
+    sign_kernels_at(k).masks(state, count, masks);
 }
 
-void sign_temper_with(SignKernel k, const uint32_t* state, uint32_t* out)
+void sign_temper_with(SimdLevel k, const uint32_t* state, uint32_t* out)
 {
-    if (k == SignKernel::avx2)
-        mt19937_temper_avx2(state, out);
-    else
-        mt19937_temper_scalar(state, out);
+    sign_kernels_at(k).temper(state, out);
 }

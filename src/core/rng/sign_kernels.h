@@ -8,33 +8,42 @@
 // word, which is bit 31 of y ^ (y << 4) ^ (y << 7) ^ (y << 15): three
 // shifts, and a movemask gathers 8 (AVX2) or 4 (SSE2) signs at once.
 //
-// Each kernel has a portable form (the reference), an SSE2 form and an AVX2
-// form, all giving the same bits; the one in force follows simd_level().
+// Each kernel has a plain form (the reference), an SSE2 form and an AVX2
+// form, all giving the same bits: a table per level (base/cpu/cpu.h); the
+// one in force follows simd_level().
 #pragma once
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "base/cpu/cpu.h"
 #include "core/rng/mt19937.h"
-
-enum class SignKernel { portable, sse2, avx2 };
 
 // 64-bit words holding the 624 sign bits of one block, plus one spare word
 // of zeros so that a read of 64 bits from any bit position stays inside.
 inline constexpr int32_t sign_block_words = (mt19937_words + 63) / 64 + 1;
 
-bool sign_kernel_available(SignKernel k);
-const char* sign_kernel_label(SignKernel k);
-
 // The kernel for g: the level in force, no higher than AVX2 where g was
 // told to keep off it (use_avx2 false).
-SignKernel sign_kernel_for(const Mt19937& g);
+SimdLevel sign_kernel_for(const Mt19937& g);
 
-// Preconditions for the rest: sign_kernel_available(k).
+struct SignBitSink;
+
+// One level's kernels, as the *_with functions below describe them.
+struct SignKernels {
+    void (*twist)(uint32_t* state);
+    void (*block_append)(const uint32_t* state, SignBitSink& s);
+    void (*masks)(const uint32_t* state, size_t count, uint32_t* masks);
+    void (*temper)(const uint32_t* state, uint32_t* out);
+};
+// The table of level, no higher than the machine has; plain first.
+const SignKernels& sign_kernels_at(SimdLevel level);
+
+// Preconditions for the rest: simd_level_available(k).
 
 // Twists state into the next block, as mt19937_twist_scalar does.
-void sign_twist_with(SignKernel k, uint32_t* state);
+void sign_twist_with(SimdLevel k, uint32_t* state);
 
 // Bits packed into memory in order, low bits first, 64 at a time; up to 63
 // wait in acc. On a little-endian machine the bytes are those of 32-bit
@@ -86,19 +95,19 @@ inline void sink_finish(SignBitSink& s)
 
 // Appends the 624 signs of the block whose untempered words are
 // state[0 .. 623] to s, a bit set for -1.
-void sign_block_append_with(SignKernel k, const uint32_t* state, SignBitSink& s);
+void sign_block_append_with(SimdLevel k, const uint32_t* state, SignBitSink& s);
 
 // The same signs into bits: bit i (bits[i / 64] >> (i % 64)) for output i;
 // the bits past 623, up to the end of the spare word, are 0. bits holds
 // sign_block_words.
-void sign_block_bits_with(SignKernel k, const uint32_t* state, uint64_t* bits);
+void sign_block_bits_with(SimdLevel k, const uint32_t* state, uint64_t* bits);
 
 // masks[i] = 0x80000000 when the output of untempered word state[i] gives
 // -1, else 0, for i < count.
-void sign_masks_with(SignKernel k, const uint32_t* state, size_t count, uint32_t* masks);
+void sign_masks_with(SimdLevel k, const uint32_t* state, size_t count, uint32_t* masks);
 
 // The tempered outputs of a block, as mt19937_temper_scalar gives them.
-void sign_temper_with(SignKernel k, const uint32_t* state, uint32_t* out);
+void sign_temper_with(SimdLevel k, const uint32_t* state, uint32_t* out);
 
 // The sign of one untempered word by the parity rule: 1 for -1.
 inline uint32_t sign_bit_of_state(uint32_t y)

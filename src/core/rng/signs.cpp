@@ -324,7 +324,7 @@ void feed_sign_bits(SignSource& s, const uint32_t* bits)
     s.r = nullptr;
     s.feed = bits;
     s.feed_next = 0;
-    s.own.use_avx2 = mt19937_cpu_has_avx2(); // for the trio-major layout only
+    s.own.use_avx2 = mt19937_use_avx2(); // for the trio-major layout only
 }
 
 void advance_plain(gsl_rng* r, uint64_t draws)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -100,7 +100,7 @@ void moments_of_series(const float* const* series, const float* obs, int32_t cou
 
 namespace {
 
-void mixed_scalar(const float* a, const float* b, int32_t n, const float* rho, const float* obs,
+void mixed_plain(const float* a, const float* b, int32_t n, const float* rho, const float* obs,
                   Moments* with_obs)
 {
     const float np1 = static_cast<float>(n + 1);
@@ -131,7 +131,7 @@ void mixed_scalar(const float* a, const float* b, int32_t n, const float* rho, c
 
 #if defined(__x86_64__)
 
-// One lane per series: the scalar loop's operations, eight at a time.
+// One lane per series: the plain loop's operations, eight at a time.
 __attribute__((target("avx2"))) void mixed_avx2(const float* a, const float* b, int32_t n,
                                                 const float* rho, const float* obs,
                                                 Moments* with_obs)
@@ -171,17 +171,22 @@ __attribute__((target("avx2"))) void mixed_avx2(const float* a, const float* b, 
 
 #endif
 
+using MixedMoments = void (*)(const float* a, const float* b, int32_t n, const float* rho,
+                              const float* obs, Moments* with_obs);
+
+// Per level, plain first; SSE2 runs the plain loop.
+const MixedMoments mixed_kernels[] = {
+    mixed_plain,
+#if defined(__x86_64__)
+    mixed_plain,
+    mixed_avx2,
+#endif
+};
+
 } // namespace
 
 void mixed_moments_with_obs(const float* a, const float* b, int32_t n, const float* rho,
                             const float* obs, Moments* with_obs)
 {
-#if defined(__x86_64__)
-    static const bool avx2 = best_simd_level() == SimdLevel::avx2;
-    if (avx2) {
-        mixed_avx2(a, b, n, rho, obs, with_obs);
-        return;
-    }
-#endif
-    mixed_scalar(a, b, n, rho, obs, with_obs);
+    mixed_kernels[static_cast<int>(simd_level())](a, b, n, rho, obs, with_obs);
 }

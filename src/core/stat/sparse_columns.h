@@ -15,8 +15,8 @@
 void vc_column_sums_lanes(const float* a, const uint32_t* slot, const uint64_t* col_start,
                           int32_t m, const uint32_t* lw, float* sums);
 
-// One lane at a time: the plainest statement, and the machines without AVX2.
-void vc_column_sums_lanes_scalar(const float* a, const uint32_t* slot,
+// One lane at a time: the plain form, the plainest statement of the sums.
+void vc_column_sums_lanes_plain(const float* a, const uint32_t* slot,
                                  const uint64_t* col_start, int32_t m, const uint32_t* lw,
                                  float* sums);
 
@@ -24,6 +24,9 @@ void vc_column_sums_lanes_scalar(const float* a, const uint32_t* slot,
 // sums) with their weights weight[cols[i]].
 void vc_fold_columns(const float* sums, const int32_t* cols, int32_t count, const float* weight,
                      float* out);
+// Its plain form.
+void vc_fold_columns_plain(const float* sums, const int32_t* cols, int32_t count,
+                           const float* weight, float* out);
 
 // burden_sparse_lanes by another form of the same flips (a select in place
 // of a mask), the one the plan's tests use.

@@ -55,12 +55,12 @@ void burden_sparse_lanes(const float* b, const uint32_t* slot, size_t count, con
                          float* out);
 
 // The same one lane at a time, the plainest statement of what the vector
-// forms must give; used where AVX2 is missing, and by the tests.
-void sign_lane_words_scalar(const uint32_t* rows, size_t row_words, uint32_t* lw);
-void vc_sparse_lanes_scalar(const float* a, const uint32_t* slot, const uint64_t* col_start,
+// forms must give (the plain row of sparse_kernels.h).
+void sign_lane_words_plain(const uint32_t* rows, size_t row_words, uint32_t* lw);
+void vc_sparse_lanes_plain(const float* a, const uint32_t* slot, const uint64_t* col_start,
                             const float* weight, int32_t m, const uint32_t* lw, float* out);
-void burden_sparse_lanes_scalar(const float* b, const uint32_t* slot, size_t count,
+void burden_sparse_lanes_plain(const float* b, const uint32_t* slot, size_t count,
                                 const uint32_t* lw, float* out);
 
-// Whether the vector forms run on this machine.
+// Whether the level in force runs the vector forms.
 bool sparse_lanes_vector();

@@ -12,9 +12,9 @@ float flip_sign_bit(float x, uint32_t mask)
 }
 
 // One lane at a time, literally the reference loops on flipped products:
-// the kernel for machines without the SIMD ones, and the plainest statement
-// of what those must reproduce.
-void vc_stat_lanes_scalar(const float* a, const float* weight, int32_t n, int32_t m,
+// the plain kernel, and the plainest statement of what the others must
+// reproduce.
+void vc_stat_lanes_plain(const float* a, const float* weight, int32_t n, int32_t m,
                           const uint32_t* masks, int32_t lanes, float* out)
 {
     const size_t sn = static_cast<size_t>(n);
@@ -32,7 +32,7 @@ void vc_stat_lanes_scalar(const float* a, const float* weight, int32_t n, int32_
     }
 }
 
-void burden_stat_lanes_scalar(const float* b, int32_t n, const uint32_t* masks, int32_t lanes,
+void burden_stat_lanes_plain(const float* b, int32_t n, const uint32_t* masks, int32_t lanes,
                               float* out)
 {
     const size_t sn = static_cast<size_t>(n);
@@ -45,22 +45,14 @@ void burden_stat_lanes_scalar(const float* b, int32_t n, const uint32_t* masks, 
     }
 }
 
-StatKernel choose_kernel()
-{
+// Plain first: the reference every other row is tested against.
+const StatKernels kernel_table[] = {
+    {vc_stat_lanes_plain, burden_stat_lanes_plain},
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? StatKernel::avx2 : StatKernel::sse2;
-#else
-    return StatKernel::scalar;
+    {vc_stat_lanes_sse2, burden_stat_lanes_sse2},
+    {vc_stat_lanes_avx2, burden_stat_lanes_avx2},
 #endif
-}
-
-// Decided once; the only process-wide state of the kernels.
-StatKernel chosen_kernel()
-{
-    static const StatKernel k = choose_kernel();
-    return k;
-}
+};
 
 }  // namespace
 
@@ -100,85 +92,38 @@ bool all_finite(const float* v, size_t count)
     return bad == 0;
 }
 
-bool stat_kernel_available(StatKernel k)
+const StatKernels& stat_kernels_at(SimdLevel level)
 {
-    switch (k) {
-    case StatKernel::scalar:
-        return true;
-    case StatKernel::sse2:
-#if defined(__x86_64__)
-        return true;
-#else
-        return false;
-#endif
-    case StatKernel::avx2:
-        return chosen_kernel() == StatKernel::avx2;
-    }
-    return false;
-}
-
-const char* stat_kernel_label(StatKernel k)
-{
-    switch (k) {
-    case StatKernel::scalar:
-        return "scalar";
-    case StatKernel::sse2:
-        return "sse2";
-    case StatKernel::avx2:
-        return "avx2";
-    }
-    return "unknown";
+    if (level > best_simd_level())
+        level = best_simd_level();
+    return kernel_table[static_cast<int>(level)];
 }
 
 const char* stat_kernel_name()
 {
-    return stat_kernel_label(chosen_kernel());
+    return simd_level_name(simd_level());
 }
 
-void vc_stat_lanes_with(StatKernel k, const float* a, const float* weight, int32_t n, int32_t m,
+void vc_stat_lanes_with(SimdLevel k, const float* a, const float* weight, int32_t n, int32_t m,
                         const uint32_t* masks, int32_t lanes, float* out)
 {
-    switch (k) {
-#if defined(__x86_64__)
-    case StatKernel::avx2:
-        vc_stat_lanes_avx2(a, weight, n, m, masks, lanes, out);
-        return;
-    case StatKernel::sse2:
-        vc_stat_lanes_sse2(a, weight, n, m, masks, lanes, out);
-        return;
-#endif
-    default:
-        vc_stat_lanes_scalar(a, weight, n, m, masks, lanes, out);
-        return;
-    }
+    stat_kernels_at(k).vc(a, weight, n, m, masks, lanes, out);
 }
 
-void burden_stat_lanes_with(StatKernel k, const float* b, int32_t n, const uint32_t* masks,
+void burden_stat_lanes_with(SimdLevel k, const float* b, int32_t n, const uint32_t* masks,
                             int32_t lanes, float* out)
 {
-    switch (k) {
-#if defined(__x86_64__)
-    case StatKernel::avx2:
-        burden_stat_lanes_avx2(b, n, masks, lanes, out);
-        return;
-    case StatKernel::sse2:
-        burden_stat_lanes_sse2(b, n, masks, lanes, out);
-        return;
-#endif
-    default:
-        burden_stat_lanes_scalar(b, n, masks, lanes, out);
-        return;
-    }
+    stat_kernels_at(k).burden(b, n, masks, lanes, out);
 }
 
 void vc_stat_lanes(const float* a, const float* weight, int32_t n, int32_t m,
                    const uint32_t* masks, int32_t lanes, float* out)
 {
-    vc_stat_lanes_with(chosen_kernel(), a, weight, n, m, masks, lanes, out);
+    stat_kernels_at(simd_level()).vc(a, weight, n, m, masks, lanes, out);
 }
 
 void burden_stat_lanes(const float* b, int32_t n, const uint32_t* masks, int32_t lanes,
                        float* out)
 {
-    burden_stat_lanes_with(chosen_kernel(), b, n, masks, lanes, out);
+    stat_kernels_at(simd_level()).burden(b, n, masks, lanes, out);
 }

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/cpu/cpu.h"
+
 // lanes, the number of resamples in a batch, must be a positive multiple of
 // stat_lane_step. Any such count works; 32 to 64 keeps enough independent
 // sums in flight on every kernel, and larger batches gain nothing.
@@ -46,18 +48,22 @@ void burden_stat_lanes(const float* b, int32_t n, const uint32_t* masks, int32_t
 // Whether no entry of v[0 .. count-1] is an infinity or a NaN.
 bool all_finite(const float* v, size_t count);
 
-// "avx2", "sse2" or "scalar": the kernel chosen for this machine at start.
+// The name of the level in force (base/cpu/cpu.h): the kernels now chosen.
 const char* stat_kernel_name();
 
-// The individual kernels, so every one the machine can run is testable and
-// measurable. scalar runs anywhere; sse2 on any x86-64; avx2 where the CPU
-// reports it.
-enum class StatKernel { scalar, sse2, avx2 };
+// One level's kernels. plain is the reference loop on flipped products;
+// sse2 runs on any x86-64, avx2 where the processor has it.
+struct StatKernels {
+    void (*vc)(const float* a, const float* weight, int32_t n, int32_t m, const uint32_t* masks,
+               int32_t lanes, float* out);
+    void (*burden)(const float* b, int32_t n, const uint32_t* masks, int32_t lanes, float* out);
+};
+// The table of level, no higher than the machine has.
+const StatKernels& stat_kernels_at(SimdLevel level);
 
-bool stat_kernel_available(StatKernel k);
-const char* stat_kernel_label(StatKernel k);
-// Preconditions as above, and stat_kernel_available(k).
-void vc_stat_lanes_with(StatKernel k, const float* a, const float* weight, int32_t n, int32_t m,
+// Those of level k, so every one the machine can run is testable and
+// measurable; preconditions as above, and simd_level_available(k).
+void vc_stat_lanes_with(SimdLevel k, const float* a, const float* weight, int32_t n, int32_t m,
                         const uint32_t* masks, int32_t lanes, float* out);
-void burden_stat_lanes_with(StatKernel k, const float* b, int32_t n, const uint32_t* masks,
+void burden_stat_lanes_with(SimdLevel k, const float* b, int32_t n, const uint32_t* masks,
                             int32_t lanes, float* out);

@@ -36,7 +36,7 @@ void leave_out_sex_regions(std::vector<GeneRegion>& regions, const std::vector<C
             continue;
         }
         left.x += kind == ChromKind::x;
-        left.y += kind == ChromKind::y;
+        left.y += kind == ChromKind::y || kind == ChromKind::y_par;
         left.mt += kind == ChromKind::mt;
         left.names.push_back(r.name);
     }

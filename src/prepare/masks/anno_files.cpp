@@ -179,7 +179,19 @@ bool read_mask_def(const std::string& path, std::vector<MaskDef>& masks, Error& 
 bool parse_aaf_bins(const std::string& text, std::vector<AafBin>& bins, Error& err)
 {
     bins.clear();
+    const AafBin* last = nullptr;  // the last bin with a bound
+    bool singleton = false;
     for (const std::string& item : split_commas(text)) {
+        // The variants of one parental copy, whatever the study's size.
+        if (item == "singleton") {
+            if (singleton) {
+                set_error(err, "", 0, "--aaf-bins: 'singleton' given twice");
+                return false;
+            }
+            singleton = true;
+            bins.push_back(AafBin{item, 0.0f, true});
+            continue;
+        }
         // Read as orvane reads its frequency bound, so a bin equals that run's.
         float v = 0.0f;
         if (!parse_float(item, v) || !(v > 0.0f && v <= 1.0f)) {
@@ -187,13 +199,14 @@ bool parse_aaf_bins(const std::string& text, std::vector<AafBin>& bins, Error& e
                       shown(item).c_str());
             return false;
         }
-        AafBin b{item, v};
-        if (!bins.empty() && !(b.bound > bins.back().bound)) {
+        AafBin b{item, v, false};
+        if (last && !(b.bound > last->bound)) {
             set_error(err, "", 0, "--aaf-bins: the bounds must rise ('%s' after '%s')",
-                      item.c_str(), bins.back().name.c_str());
+                      item.c_str(), last->name.c_str());
             return false;
         }
         bins.push_back(std::move(b));
+        last = &bins.back();
     }
     return true;
 }

@@ -37,6 +37,7 @@ struct MaskDef {
 struct AafBin {
     std::string name;  // as written on the command line
     float bound = 1.0f;
+    bool singleton = false;  // "singleton": the variants of one parental copy
 };
 
 // Refused: fewer than three columns, one (variant, set) pair given two

@@ -160,7 +160,7 @@ bool write_test_plan(OutputFile& f, const TestPlan& plan, Error& err)
     for (const AafBin& b : plan.bins) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(b.bound));
-        t += "bin " + b.name + ' ' + buf + '\n';
+        t += "bin " + b.name + ' ' + (b.singleton ? std::string("singleton") : buf) + '\n';
     }
     for (const PlanRegion& r : plan.regions) {
         t += "region " + r.name + ' ' + std::to_string(r.first) + ' ' + std::to_string(r.last) +
@@ -179,8 +179,11 @@ std::string plan_summary(const TestPlan& plan, size_t limit)
     for (const MaskDef& m : plan.masks)
         add_line(t, "    mask %s: %zu categories", m.name.c_str(), m.categories.size());
     for (const AafBin& b : plan.bins)
-        add_line(t, "    bin %s: parental allele frequency at most %.9g", b.name.c_str(),
-                 static_cast<double>(b.bound));
+        if (b.singleton)
+            add_line(t, "    bin %s: exactly one parental copy", b.name.c_str());
+        else
+            add_line(t, "    bin %s: parental allele frequency at most %.9g", b.name.c_str(),
+                     static_cast<double>(b.bound));
     add_line(t, "variants in more than one set: %ld", plan.variants_in_several_sets);
     add_line(t, "annotation lines whose category is in no mask: %ld", plan.anno_lines_in_no_mask);
     add_list(t, "annotation categories in no mask", plan.categories_in_no_mask, limit);

@@ -25,6 +25,15 @@ const std::array<ParInterval, 2>& x_par_intervals(GenomeBuild build)
     return build == GenomeBuild::grch37 ? grch37 : grch38;
 }
 
+const std::array<ParInterval, 2>& y_par_intervals(GenomeBuild build)
+{
+    static const std::array<ParInterval, 2> grch37 = {
+        ParInterval{10001, 2649520}, ParInterval{59034050, 59363566}};
+    static const std::array<ParInterval, 2> grch38 = {
+        ParInterval{10001, 2781479}, ParInterval{56887903, 57217415}};
+    return build == GenomeBuild::grch37 ? grch37 : grch38;
+}
+
 std::string canonical_chrom(std::string_view name)
 {
     std::string_view bare = name;
@@ -45,8 +54,12 @@ std::string canonical_chrom(std::string_view name)
 ChromKind chrom_kind(std::string_view chrom, int64_t pos, GenomeBuild build)
 {
     const std::string c = canonical_chrom(chrom);
-    if (c == "Y")
+    if (c == "Y") {
+        for (const ParInterval& par : y_par_intervals(build))
+            if (pos >= par.first && pos <= par.last)
+                return ChromKind::y_par;
         return ChromKind::y;
+    }
     if (c == "MT")
         return ChromKind::mt;
     if (c == "XY")
@@ -70,6 +83,8 @@ const char* chrom_kind_name(ChromKind kind)
         return "X PAR";
     case ChromKind::y:
         return "Y";
+    case ChromKind::y_par:
+        return "Y PAR";
     case ChromKind::mt:
         return "MT";
     }

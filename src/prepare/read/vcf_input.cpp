@@ -328,7 +328,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             in.general_path_only)
             return;
         const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr, q->rid), q->pos + 1, v.build);
-        if (kind == ChromKind::x)  // its sex evidence goes in order
+        // X's sex evidence goes in order; on Y every female call changes.
+        if (kind == ChromKind::x || kind == ChromKind::y)
             return;
         try {
             if (!fast_codes(gt_field(q, gt_id), kept_of, static_cast<size_t>(nsamples),

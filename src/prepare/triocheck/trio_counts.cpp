@@ -1,5 +1,7 @@
 #include "prepare/triocheck/trio_counts.h"
 
+#include "base/cpu/cpu.h"
+
 namespace {
 
 constexpr uint64_t low_bits = 0x5555555555555555ULL;
@@ -65,7 +67,7 @@ __attribute__((target("popcnt"))) void count_words_popcnt(const uint64_t* o, con
 
 } // namespace
 
-void count_trio_words_portable(const uint64_t* o, const uint64_t* f, const uint64_t* m,
+void count_trio_words_plain(const uint64_t* o, const uint64_t* f, const uint64_t* m,
                                const TrioMarks& marks, size_t n, TrioCounts& c)
 {
     count_words(o, f, m, marks, n, c);
@@ -74,11 +76,10 @@ void count_trio_words_portable(const uint64_t* o, const uint64_t* f, const uint6
 void count_trio_words(const uint64_t* offspring, const uint64_t* father, const uint64_t* mother,
                       const TrioMarks& marks, size_t n, TrioCounts& c)
 {
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    if (popcnt)
+    if (use_popcnt())
         count_words_popcnt(offspring, father, mother, marks, n, c);
     else
-        count_trio_words_portable(offspring, father, mother, marks, n, c);
+        count_trio_words_plain(offspring, father, mother, marks, n, c);
 }
 
 void count_trio_codes(const uint8_t* offspring, const uint8_t* father, const uint8_t* mother,

@@ -40,7 +40,7 @@ void count_trio_words(const uint64_t* offspring, const uint64_t* father, const u
 
 // The same loop without the POPCNT instruction, which count_trio_words uses
 // where the processor has it.
-void count_trio_words_portable(const uint64_t* offspring, const uint64_t* father,
+void count_trio_words_plain(const uint64_t* offspring, const uint64_t* father,
                                const uint64_t* mother, const TrioMarks& marks, size_t n,
                                TrioCounts& c);
 

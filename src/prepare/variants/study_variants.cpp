@@ -69,21 +69,27 @@ ChromKind kind_of(StudyVariants& v, const VariantDesc& d)
 {
     if (v.kind_chrom != *d.chrom) {
         v.kind_chrom = *d.chrom;
-        v.kind_is_x = canonical_chrom(*d.chrom) == "X";
+        // X and Y have their PARs: the kind follows the position.
+        const std::string c = canonical_chrom(*d.chrom);
+        v.kind_is_x = c == "X" || c == "Y";
         v.kind = chrom_kind(*d.chrom, 1, v.build);
     }
     return v.kind_is_x ? chrom_kind(*d.chrom, d.pos, v.build) : v.kind;
 }
 
-// Haploid calls made missing (counted as not diploid) off X; on X outside
-// the PARs the males' codes made allele counts. Returns the calls set to
-// missing as not diploid; het_male counts the males' heterozygous calls.
-long resolve_ploidy(uint8_t* codes, const std::vector<uint8_t>& sex, bool on_x, long& het_male)
+// Haploid calls made missing (counted as not diploid) off X and Y; on X
+// and Y outside the PARs the males' codes made allele counts, and on Y a
+// female's call is not diploid (she carries no Y) and made missing. Returns
+// the calls set to missing as not diploid; het_male counts the males'
+// heterozygous calls.
+long resolve_ploidy(uint8_t* codes, const std::vector<uint8_t>& sex, ChromKind kind,
+                    long& het_male)
 {
     const size_t n = sex.size();
     long non_diploid = 0;
     het_male = 0;
-    if (!on_x) {
+    const bool on_y = kind == ChromKind::y;
+    if (kind != ChromKind::x && !on_y) {
         uint8_t any = 0;
         for (size_t k = 0; k < n; ++k)
             any |= codes[k] & code_haploid;
@@ -106,6 +112,11 @@ long resolve_ploidy(uint8_t* codes, const std::vector<uint8_t>& sex, bool on_x, 
     for (size_t k = 0; k < n; ++k) {
         const uint8_t s = sex[k] <= 2 ? sex[k] : 0;
         const uint8_t c = codes[k];
+        if (on_y && s == 2) {
+            non_diploid += c != code_missing;
+            codes[k] = m;
+            continue;
+        }
         non_diploid += c >= code_haploid && s != 1;
         het_male += c == 1 && s == 1;
         codes[k] = table[s][c];
@@ -174,7 +185,9 @@ void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, Varia
     s = VariantShape{};
     s.kind = kind;
     const bool on_x = kind == ChromKind::x;
-    if (nonzero && !on_x && v.mode == CountMode::alt) {
+    // A male's code counts one chromosome on X and Y outside the PARs.
+    const bool haploid_males = on_x || kind == ChromKind::y;
+    if (nonzero && !haploid_males && v.mode == CountMode::alt) {
         // The loops below on the codes that are not 0, which alone they change or count.
         for (uint32_t k : *nonzero) {
             uint8_t& c = codes[k];
@@ -192,9 +205,8 @@ void shape_variant(const StudyVariants& v, ChromKind kind, uint8_t* codes, Varia
             find_variant_trios(plan, v.sample_trios, codes, *nonzero, finder, out.trio, out.codes);
         return;
     }
-    s.non_diploid = resolve_ploidy(codes, plan.sex, on_x, s.het_male);
-    // A male's code on X counts one chromosome, everyone else's two.
-    auto copies = [&](size_t k) { return on_x && plan.sex[k] == 1 ? 1 : 2; };
+    s.non_diploid = resolve_ploidy(codes, plan.sex, kind, s.het_male);
+    auto copies = [&](size_t k) { return haploid_males && plan.sex[k] == 1 ? 1 : 2; };
     if (v.mode == CountMode::minor) {
         long alt = 0, called = 0;
         for (const auto& m : plan.members)

@@ -21,6 +21,40 @@ struct Entry {
     uint8_t state;
 };
 
+// The trios a variant of the model counts.
+struct TestedTrios {
+    int32_t all = 0, x = 0, y = 0;
+    int32_t of(uint8_t model) const
+    {
+        return model == model_x ? x : model == model_y_prepare ? y : all;
+    }
+};
+
+// A son's Y from his father: the two codes (0 or 1) must be equal. A
+// consistent trio is listed with the mother's code as 0, so that its
+// entry carries the counts' alleles.
+void add_y_trio(const XTrio& role, size_t q, uint32_t v, uint32_t t, int x, int p1, int p2,
+                StoreCounts& counts, int32_t& missing, std::vector<Entry>& entries)
+{
+    if (role.offspring != XOffspring::son)
+        return;
+    const int f = role.mother_first ? p2 : p1;
+    // A missing code, or a heterozygous male call made missing.
+    if (x > 1 || f > 1) {
+        ++missing;
+        return;
+    }
+    if (x != f) {
+        ++counts[count_errors][q];
+        return;
+    }
+    counts[count_parents][q] += f;
+    counts[count_offspring][q] += x;
+    if (x + f > 0)
+        entries.push_back(
+            {v, t, role.mother_first ? encode_trio_state(x, 0, f) : encode_trio_state(x, f, 0)});
+}
+
 // One trio that is not 0/0/0 at variant q0 + v: counted missing or
 // inconsistent, or listed with its counts. x_role: its roles when the
 // variant is on X outside the PARs, else null.
@@ -64,19 +98,19 @@ void add_trio(const XTrio* x_role, size_t q, uint32_t v, uint32_t t, int x, int 
 }
 
 // The block's counts of complete trios, and its entries in stored order.
-template <class OnX>
+template <class ModelOf>
 StoredPiece finish_block(int64_t first, int32_t count, StoreCounts& counts,
                          const std::vector<int32_t>& missing, const std::vector<Entry>& entries,
-                         bool compress, const OnX& on_x, int32_t n, int32_t x_tested,
+                         bool compress, const ModelOf& model_of, const TestedTrios& tested,
                          const FamilyMap& families)
 {
     const size_t q0 = static_cast<size_t>(first);
     std::vector<uint32_t> per(static_cast<size_t>(count), 0);
     // On X only the trios with a parent of each sex and a known offspring
-    // sex are tested.
+    // sex are tested, on Y those of a son.
     for (size_t v = 0; v < per.size(); ++v)
         counts[count_complete][q0 + v] =
-            (on_x(first + static_cast<int64_t>(v)) ? x_tested : n) - missing[v];
+            tested.of(model_of(first + static_cast<int64_t>(v))) - missing[v];
     for (const Entry& e : entries)
         ++per[e.col];
     // Trio-major as found; column-major, trios rising, as stored.
@@ -109,14 +143,14 @@ StoredPiece finish_block(int64_t first, int32_t count, StoreCounts& counts,
 StoredPiece make_block(const TrioPlan& plan, const CodeStore& store, int64_t first,
                        int32_t count, StoreCounts& counts, std::vector<Entry>& entries,
                        bool compress, const std::vector<uint8_t>& models,
-                       const std::vector<XTrio>& roles, int32_t x_tested,
+                       const std::vector<XTrio>& roles, const TestedTrios& tested,
                        const FamilyMap& families)
 {
     entries.clear();
     const size_t q0 = static_cast<size_t>(first);
     std::vector<int32_t> missing(static_cast<size_t>(count), 0);
-    auto on_x = [&](int64_t q) {
-        return !models.empty() && models[static_cast<size_t>(q)] == model_x;
+    auto model_of = [&](int64_t q) {
+        return models.empty() ? uint8_t{model_autosome} : models[static_cast<size_t>(q)];
     };
     const int64_t w_lo = first / codes_per_word;
     const int64_t w_hi = (first + count + codes_per_word - 1) / codes_per_word;
@@ -139,31 +173,37 @@ StoredPiece make_block(const TrioPlan& plan, const CodeStore& store, int64_t fir
                 if ((x | p1 | p2) == 0)
                     continue;
                 const size_t v = static_cast<size_t>(q - first);
-                add_trio(on_x(q) ? &roles[t] : nullptr, q0 + v, static_cast<uint32_t>(v),
-                         static_cast<uint32_t>(t), x, p1, p2, counts, missing[v], entries);
+                const uint8_t model = model_of(q);
+                if (model == model_y_prepare)
+                    add_y_trio(roles[t], q0 + v, static_cast<uint32_t>(v),
+                               static_cast<uint32_t>(t), x, p1, p2, counts, missing[v], entries);
+                else
+                    add_trio(model == model_x ? &roles[t] : nullptr, q0 + v,
+                             static_cast<uint32_t>(v), static_cast<uint32_t>(t), x, p1, p2,
+                             counts, missing[v], entries);
             }
         }
     }
-    return finish_block(first, count, counts, missing, entries, compress, on_x,
-                        static_cast<int32_t>(plan.members.size()), x_tested, families);
+    return finish_block(first, count, counts, missing, entries, compress, model_of, tested,
+                        families);
 }
 
 // The same block from the trio lists; trio_index maps the lists' trios to
 // the plan's (-1: dropped; empty: the same).
-StoredPiece make_block(const TrioPlan& plan, const TrioCodeLists& lists,
-                       const std::vector<int32_t>& trio_index, int64_t first, int32_t count,
+StoredPiece make_block(const TrioCodeLists& lists, const std::vector<int32_t>& trio_index, int64_t first, int32_t count,
                        StoreCounts& counts, std::vector<Entry>& entries, bool compress,
                        const std::vector<uint8_t>& models, const std::vector<XTrio>& roles,
-                       int32_t x_tested, const FamilyMap& families)
+                       const TestedTrios& tested, const FamilyMap& families)
 {
     entries.clear();
     std::vector<int32_t> missing(static_cast<size_t>(count), 0);
-    auto on_x = [&](int64_t q) {
-        return !models.empty() && models[static_cast<size_t>(q)] == model_x;
+    auto model_of = [&](int64_t q) {
+        return models.empty() ? uint8_t{model_autosome} : models[static_cast<size_t>(q)];
     };
     for (int32_t v = 0; v < count; ++v) {
         const int64_t q = first + v;
-        const bool x = on_x(q);
+        const uint8_t model = model_of(q);
+        const bool x = model == model_x;
         for (int64_t i = lists.start[static_cast<size_t>(q)];
              i < lists.start[static_cast<size_t>(q) + 1]; ++i) {
             const uint32_t from = lists.trio[static_cast<size_t>(i)];
@@ -171,14 +211,20 @@ StoredPiece make_block(const TrioPlan& plan, const TrioCodeLists& lists,
             if (t < 0)
                 continue;
             const uint8_t c = lists.codes[static_cast<size_t>(i)];
+            if (model == model_y_prepare) {
+                add_y_trio(roles[static_cast<size_t>(t)], static_cast<size_t>(q),
+                           static_cast<uint32_t>(v), static_cast<uint32_t>(t), c & 3, (c >> 2) & 3,
+                           (c >> 4) & 3, counts, missing[static_cast<size_t>(v)], entries);
+                continue;
+            }
             add_trio(x ? &roles[static_cast<size_t>(t)] : nullptr, static_cast<size_t>(q),
                      static_cast<uint32_t>(v), static_cast<uint32_t>(t), c & 3, (c >> 2) & 3,
                      (c >> 4) & 3, counts, missing[static_cast<size_t>(v)], entries);
         }
     }
     // Entries come variant by variant, trios rising: already in stored order.
-    return finish_block(first, count, counts, missing, entries, compress, on_x,
-                        static_cast<int32_t>(plan.members.size()), x_tested, families);
+    return finish_block(first, count, counts, missing, entries, compress, model_of, tested,
+                        families);
 }
 
 // Each offspring's phenotype parsed from its line's sixth column, as the
@@ -216,34 +262,48 @@ std::vector<uint8_t> variant_models(const StudyVariants& v, int64_t first, int64
         for (int64_t q = std::max(span.first, first); q <= std::min(span.last, first + count - 1);
              ++q) {
             const ChromKind kind = chrom_kind(span.name, v.pos[static_cast<size_t>(q)], v.build);
-            models[static_cast<size_t>(q - first)] = kind == ChromKind::x       ? model_x
-                                                     : kind == ChromKind::x_par ? model_x_par
-                                                                                : model_autosome;
+            uint8_t& m = models[static_cast<size_t>(q - first)];
+            m = kind == ChromKind::x       ? uint8_t{model_x}
+                : kind == ChromKind::x_par ? uint8_t{model_x_par}
+                : kind == ChromKind::y     ? model_y_prepare
+                                           : uint8_t{model_autosome};
         }
     return models;
 }
 
 namespace {
 
-// Each member's sex, and the trio's roles on X; returns the trios tested there.
-int32_t trio_roles(const TrioPlan& plan, std::vector<uint8_t>& sexes, std::vector<XTrio>& roles)
+// Each member's sex, and the trio's roles on X; returns the trios tested
+// on X and on Y.
+TestedTrios trio_roles(const TrioPlan& plan, std::vector<uint8_t>& sexes,
+                       std::vector<XTrio>& roles)
 {
     sexes.assign(3 * plan.members.size(), sex_unknown);
     roles.assign(plan.members.size(), XTrio{});
-    int32_t x_tested = 0;
+    TestedTrios tested;
+    tested.all = static_cast<int32_t>(plan.members.size());
     for (size_t t = 0; t < plan.members.size(); ++t) {
         for (size_t k = 0; k < 3; ++k) {
             const size_t sample = static_cast<size_t>(plan.members[t][k]);
             sexes[3 * t + k] = sample < plan.sex.size() ? plan.sex[sample] : uint8_t{sex_unknown};
         }
         roles[t] = x_trio(sexes[3 * t], sexes[3 * t + 1], sexes[3 * t + 2]);
-        x_tested += roles[t].offspring != XOffspring::untested;
+        tested.x += roles[t].offspring != XOffspring::untested;
+        tested.y += roles[t].offspring == XOffspring::son;
     }
-    return x_tested;
+    return tested;
+}
+
+// The models as the store holds them: Y as autosomal.
+std::vector<uint8_t> stored_models(std::vector<uint8_t> models)
+{
+    for (uint8_t& m : models)
+        m = m == model_y_prepare ? uint8_t{model_autosome} : m;
+    return models;
 }
 
 // The parts of a store whose blocks make_block(b, first, count, counts,
-// entries, roles, x_tested) makes.
+// entries, roles, tested) makes.
 template <class MakeBlock>
 StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bool compress,
                        const std::vector<uint8_t>& models, const MakeBlock& make)
@@ -255,8 +315,9 @@ StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bo
     p.members = pack_piece(encode_members(plan.prefixes), compress);
     std::vector<uint8_t> sexes;
     std::vector<XTrio> roles;
-    const int32_t x_tested = trio_roles(plan, sexes, roles);
-    p.model = pack_piece(encode_model(sexes, models, p.n_trios, p.n_variants), compress);
+    const TestedTrios tested = trio_roles(plan, sexes, roles);
+    p.model =
+        pack_piece(encode_model(sexes, stored_models(models), p.n_trios, p.n_variants), compress);
     const FamilyMap families = group_families(plan.members);
     p.families = pack_piece(encode_families(families.of, p.n_trios), compress);
 
@@ -276,7 +337,7 @@ StoreParts store_parts(const TrioPlan& plan, int64_t n_variants, int threads, bo
             const int32_t count = static_cast<int32_t>(std::min(bv, n_variants - first));
             try {
                 p.blocks[static_cast<size_t>(b)] =
-                    make(first, count, counts, entries, roles, x_tested, families);
+                    make(first, count, counts, entries, roles, tested, families);
             } catch (const std::bad_alloc&) {
                 out_of_memory = true;
             }
@@ -296,9 +357,9 @@ StoreParts store_from_codes(const TrioPlan& plan, const CodeStore& store, int th
     return store_parts(plan, store.variants, threads, compress, models,
                        [&](int64_t first, int32_t count, StoreCounts& counts,
                            std::vector<Entry>& entries, const std::vector<XTrio>& roles,
-                           int32_t x_tested, const FamilyMap& families) {
+                           const TestedTrios& tested, const FamilyMap& families) {
                            return make_block(plan, store, first, count, counts, entries,
-                                             compress, models, roles, x_tested, families);
+                                             compress, models, roles, tested, families);
                        });
 }
 
@@ -309,7 +370,7 @@ StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
     return store_parts(
         plan, lists.variants(), threads, compress, models,
         [&](int64_t first, int32_t count, StoreCounts& counts, std::vector<Entry>& entries,
-            const std::vector<XTrio>& roles, int32_t x_tested, const FamilyMap& families) {
+            const std::vector<XTrio>& roles, const TestedTrios& tested, const FamilyMap& families) {
             const size_t b = static_cast<size_t>(first / store_block_variants);
             if (ahead && b < ahead->size() && (*ahead)[b].made) {
                 StoreBlock& made = (*ahead)[b];
@@ -318,8 +379,8 @@ StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
                               counts[k].begin() + first);
                 return std::move(made.piece);
             }
-            return make_block(plan, lists, trio_index, first, count, counts, entries, compress,
-                              models, roles, x_tested, families);
+            return make_block(lists, trio_index, first, count, counts, entries, compress, models,
+                              roles, tested, families);
         });
 }
 
@@ -328,14 +389,14 @@ StoreBlock store_block_from_lists(const TrioPlan& plan, const TrioCodeLists& lis
 {
     std::vector<uint8_t> sexes;
     std::vector<XTrio> roles;
-    const int32_t x_tested = trio_roles(plan, sexes, roles);
+    const TestedTrios tested = trio_roles(plan, sexes, roles);
     const int64_t count = lists.variants();
     StoreBlock b;
     for (std::vector<int32_t>& c : b.counts)
         c.assign(static_cast<size_t>(count), 0);
     std::vector<Entry> entries;
-    b.piece = make_block(plan, lists, {}, 0, static_cast<int32_t>(count), b.counts, entries,
-                         compress, models, roles, x_tested, group_families(plan.members));
+    b.piece = make_block(lists, {}, 0, static_cast<int32_t>(count), b.counts, entries,
+                         compress, models, roles, tested, group_families(plan.members));
     b.made = true;
     return b;
 }

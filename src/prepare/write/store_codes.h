@@ -3,7 +3,9 @@
 // pedigree.txt lines the same codes would make (a 9 makes the trio missing,
 // an inconsistent trio is cleared and counted), so both give the same run.
 // Variants on X outside the PARs follow the X rules (xchrom/): a trio not
-// tested on X is neither counted nor listed there.
+// tested on X is neither counted nor listed there. On Y outside its PARs
+// only the trios of a son are counted, by the father-to-son rule, and none
+// is listed.
 #pragma once
 #include <vector>
 
@@ -39,7 +41,14 @@ StoreParts store_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
 StoreBlock store_block_from_lists(const TrioPlan& plan, const TrioCodeLists& lists,
                                   bool compress = true, const std::vector<uint8_t>& models = {});
 
-// Each variant's store_model from its chromosome and position.
+// Y outside its PARs: prepare's own model, which the store holds as
+// autosomal (no region is tested there; only the Mendelian counts follow
+// it): a son's code is checked against his father's alone, a trio with a
+// daughter is no check.
+constexpr uint8_t model_y_prepare = 3;
+
+// Each variant's store_model from its chromosome and position, or
+// model_y_prepare.
 struct StudyVariants;
 std::vector<uint8_t> variant_models(const StudyVariants& v);
 // Those of variants [first, first + count).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text/fields.h"
 #include "run/driver/study_args.h"
 #include "core/exact/exact_tail.h"
 #include "core/data/shard_spec.h"
@@ -114,6 +115,18 @@ std::string usage_text()
            "  --variants FILE\n"
            "                 variants.txt of orvane-prepare: chromosome and positions in\n"
            "                 the table (default: NA); only with --table\n"
+           "  --variant-table FILE\n"
+           "                 also write FILE: one tab-separated line per variant that a\n"
+           "                 tested region selects, with its transmission counts T/U from\n"
+           "                 heterozygous parents (by offspring status and parent of\n"
+           "                 origin), TDT chi-square and exact p; names from --variants\n"
+           "  --variant-table-all\n"
+           "                 the variant table lists every variant (not with --shard)\n"
+           "  --lovo K       the K tested regions (tests of a plan) with the smallest p\n"
+           "                 again, once per selected variant with that variant left out,\n"
+           "                 on the same signs; needs --lovo-table\n"
+           "  --lovo-table FILE\n"
+           "                 where --lovo writes its lines\n"
            "  --exact-max K  a region of at most K informative trios (0 to 26, default 20)\n"
            "                 gets p_exact in the table: every sign pattern of its trios\n"
            "  --centre RULE  the phenotype centre: sum (default) 0.05 when the phenotypes\n"
@@ -270,7 +283,28 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             }
             continue;
         }
+        // Transmission counts.
+        if (std::strcmp(a, "--variant-table-all") == 0) {
+            cfg.variant_table_all = true;
+            continue;
+        }
+        if (std::strcmp(a, "--lovo") == 0) {
+            int64_t k = 0;
+            if (i + 1 >= argc || !parse_whole(argv[i + 1], 1000000, k)) {
+                set_error(err, "", 0, "--lovo: expects a number of regions from 0 to 1000000");
+                return ParseResult::error;
+            }
+            ++i;
+            cfg.lovo = static_cast<int32_t>(k);
+            continue;
+        }
         bool matched = false;
+        if (!file_option(argc, argv, i, "--variant-table", cfg.variant_table_path, err, matched))
+            return ParseResult::error;
+        if (!matched && !file_option(argc, argv, i, "--lovo-table", cfg.lovo_path, err, matched))
+            return ParseResult::error;
+        if (matched)
+            continue;
         if (!file_option(argc, argv, i, "--table", cfg.table_path, err, matched))
             return ParseResult::error;
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
@@ -370,7 +404,19 @@ bool check_config(const RunConfig& cfg, Error& err)
                   cfg.ro);
     else if (cfg.n_perm < 0)
         set_error(err, "", 0, "argument 7 (N_PERM): %d resamples is negative", cfg.n_perm);
-    else if (!cfg.variants_path.empty() && cfg.table_path.empty())
+    else if (!cfg.variants_path.empty() && cfg.table_path.empty() &&
+             cfg.variant_table_path.empty())
         set_error(err, "", 0, "--variants is only used with --table FILE");
+    else if (cfg.variant_table_all && cfg.variant_table_path.empty())
+        set_error(err, "", 0, "--variant-table-all is only used with --variant-table FILE");
+    else if (cfg.variant_table_all && cfg.shard.given)
+        set_error(err, "", 0, "--variant-table-all: every variant is listed by a whole run, "
+                              "not by a shard");
+    else if (cfg.lovo > 0 && cfg.shard.given)
+        set_error(err, "", 0, "--lovo: the regions with the smallest p are the whole run's, "
+                              "not a shard's");
+    else if ((cfg.lovo > 0) != !cfg.lovo_path.empty())
+        set_error(err, "", 0, cfg.lovo > 0 ? "--lovo needs --lovo-table FILE"
+                                           : "--lovo-table is only used with --lovo K");
     return !err.failed();
 }

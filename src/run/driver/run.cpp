@@ -19,6 +19,9 @@
 #include <gsl/gsl_rng.h>
 
 #include "base/io/temp_cleanup.h"
+#include "run/counts/lovo.h"
+#include "run/counts/variant_output.h"
+#include "run/counts/variant_regions.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
@@ -28,11 +31,13 @@
 #include "run/input/read_regions.h"
 #include "run/input/read_values.h"
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "run/mendel/line_index.h"
 #include "run/mendel/mendel_report_threaded.h"
 #include "run/mendel/mendel_threaded.h"
 #include "base/threads/task_threads.h"
+#include "run/plan/default_plan.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_file.h"
 #include "run/plan/plan_tests.h"
 #include "run/mendel/mendel_check.h"
@@ -320,18 +325,34 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              Error& err)
+              const VariantTable* variants, Error& err)
 {
     PlanFile plan;
-    if (!read_plan_file(cfg.plan_path, plan, err))
+    if (cfg.plan_every_variant)
+        plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
+    else if (!read_plan_file(cfg.plan_path, plan, err))
         return false;
+    set_plan_bins(data, plan);
+    // Each region's place, for the lines' chrom start end.
+    RegionPlaces places;
+    if (variants)
+        for (const Region& g : data.regions)
+            places.push_back(region_place(*variants, g.start_gene, g.end_gene));
+    for (const std::string& w : empty_bin_warnings(plan, data.n))
+        warn("%s", w.c_str());
     const bool sharded = cfg.shard.given;
     const bool first = !sharded || cfg.shard.k == 1;
     const std::string report_name =
         make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff, cfg.ro);
     const std::string tests_name = sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out;
-    OutputFile report, tests;
-    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err))
+    OutputFile report, tests, variant_lines, lovo;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    if ((first && !open_output(report, report_name, err)) || !open_output(tests, tests_name, err) ||
+        (writes_variants &&
+         !open_output(variant_lines, sharded ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (writes_lovo && !open_output(lovo, cfg.lovo_path, err)))
         return false;
     if (!first)
         set_mendel_rates(data);
@@ -347,12 +368,34 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, r, tests, err);
+        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        if (ok && writes_variants) {
+            PlanShared shared;
+            plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
+            ok = write_variant_table(variant_lines, data, cfg, variants, data.parent_freq,
+                                     test_plan_regions(shared), window.lo, window.hi, first, err);
+        }
+        ok = ok && finish_output(tests, err);
+        if (ok && writes_lovo) {
+            // The lines just written name the tests with the smallest p.
+            std::vector<LovoTarget> targets;
+            ok = plan_targets(data, cfg, plan, cfg.plan_stats,
+                              tests.temp_path.empty() ? tests.path : tests.temp_path, cfg.lovo,
+                              targets, err) &&
+                 write_lovo(lovo, data, cfg, targets, variants, err);
+        }
     } catch (const std::bad_alloc&) {
         set_error(err, tests_name, 0, "out of memory while testing the regions");
     }
-    return ok && finish_output(tests, err) && (!first || close_output(report, err)) &&
-           close_output(tests, err);
+    ok = ok && (!writes_variants || finish_output(variant_lines, err)) &&
+         (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
+         close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
+         (!writes_lovo || close_output(lovo, err));
+    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+        set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
+        return false;
+    }
+    return ok;
 }
 
 // What decides which steps the run takes and in what order, fixed by the
@@ -376,7 +419,7 @@ RunSteps choose_steps(const RunConfig& cfg)
     // Only the reference loops hold the genotypes dense; every other run
     // reads them into carrier lists, which grow with the carriers as read.
     s.dense = cfg.plain;
-    s.many_tests = !cfg.plan_path.empty();
+    s.many_tests = is_plan_run(cfg);
     // The report is whole in shard 1 and absent from the other shards, which
     // still need the rates to select their regions.
     s.writes_report = !s.sharded || cfg.shard.k == 1;
@@ -415,13 +458,15 @@ struct RunOutputs {
     OutputFile report;
     OutputFile result;
     OutputFile table;
+    OutputFile variant_lines;  // --variant-table
+    OutputFile lovo;           // --lovo
 };
 
 bool set_up_run(const RunConfig& cfg, RngPtr& rng, Error& err)
 {
     // The reference build runs no vector lane anywhere.
     if (cfg.plain)
-        set_simd_level(SimdLevel::none);
+        set_simd_level(SimdLevel::plain);
     if (!check_rng_type(err) || !outputs_spare_inputs(run_outputs(cfg), run_inputs(cfg), err))
         return false;
     gsl_rng_env_setup();
@@ -500,7 +545,7 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         }
         std::vector<uint8_t> keep;
         found.pruned = found.small_read && !cfg.plain && !steps.many_tests &&
-                       selectable_columns(data, cfg, keep);
+                       !cfg.variant_table_all && selectable_columns(data, cfg, keep);
         read = load_store_lists(found.store, data, err, ped_threads,
                                 found.pruned ? &keep : nullptr);
     } else {
@@ -551,7 +596,12 @@ bool open_outputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Ru
          !check_table_name(out.table_name, out.result_file, out.report_name, err)) ||
         (steps.writes_report && !open_output(out.report, out.report_name, err)) ||
         !open_output(out.result, out.result_file, err) ||
-        (steps.writes_table && !open_output(out.table, out.table_name, err)))
+        (steps.writes_table && !open_output(out.table, out.table_name, err)) ||
+        (!cfg.variant_table_path.empty() &&
+         !open_output(out.variant_lines, steps.sharded
+                                             ? part_name(cfg.variant_table_path, cfg.shard)
+                                             : cfg.variant_table_path, err)) ||
+        (cfg.lovo > 0 && !open_output(out.lovo, cfg.lovo_path, err)))
         return false;
     if (!steps.writes_report)
         set_mendel_rates(data);
@@ -576,7 +626,7 @@ bool plan_tests(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
                                   : std::span<const PlannedRegion>(found.plan.tested);
     // From here on only the variants a region can select are read: the
     // lists of the others (common, failing, weight 0) give their room back.
-    if (!cfg.plain && !found.pruned)
+    if (!cfg.plain && !found.pruned && !cfg.variant_table_all)
         keep_selectable_carriers(data, cfg);
     return true;
 }
@@ -620,19 +670,44 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     rows.facts = &found.facts;
     rows.variants = cfg.variants_path.empty() ? nullptr : &found.variants;
     bool ok = true;
+    const bool writes_variants = !cfg.variant_table_path.empty();
+    const bool writes_lovo = cfg.lovo > 0;
+    // The frequencies the plan selected with.
+    if (data.parent_freq.size() != static_cast<size_t>(data.nall))
+        freq = parental_frequencies(data);
+    rows.freq = freq.empty() ? &data.parent_freq : &freq;
+    // The transmission counts of each tested region in the table.
+    CountContext counts;
+    const ResidualTable resid = build_residual_table(build_expected_geno());
+    RegionWork count_work;
+    TestCountScratch count_scratch;
     if (steps.writes_table) {
-        // The frequencies the plan selected with.
-        if (data.parent_freq.size() != static_cast<size_t>(data.nall))
-            freq = parental_frequencies(data);
-        rows.freq = freq.empty() ? &data.parent_freq : &freq;
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n, cfg.centre));
+        rows.counts = &counts;
+        rows.resid = &resid;
+        rows.work = &count_work;
+        rows.count_scratch = &count_scratch;
         ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
     }
+    if (ok && writes_variants)
+        ok = write_variant_table(out.variant_lines, data, cfg, rows.variants, *rows.freq,
+                                 single_run_regions(data, cfg, found.plan, *rows.freq), span.lo,
+                                 span.hi, !steps.sharded || cfg.shard.k == 1, err);
+    if (ok && writes_lovo)
+        ok = write_lovo(out.lovo, data, cfg,
+                        single_run_targets(data, cfg, found.plan, found.facts, *rows.freq,
+                                           cfg.lovo),
+                        rows.variants, err);
     // Names are given only once every file is known complete: report first,
     // then result and table, as they were written.
     ok = ok && finish_output(out.result, err) &&
          (!steps.writes_table || finish_output(out.table, err)) &&
+         (!writes_variants || finish_output(out.variant_lines, err)) &&
+         (!writes_lovo || finish_output(out.lovo, err)) &&
          (!steps.writes_report || close_output(out.report, err)) &&
-         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err));
+         close_output(out.result, err) && (!steps.writes_table || close_output(out.table, err)) &&
+         (!writes_variants || close_output(out.variant_lines, err)) &&
+         (!writes_lovo || close_output(out.lovo, err));
     if (ok)
         say_region_counts(count_regions(rows, span), span.hi - span.lo, cfg);
     return ok;
@@ -650,7 +725,8 @@ bool run(const RunConfig& cfg, Error& err)
     if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
         return false;
     if (steps.many_tests)
-        return run_plan(cfg, data, rng.get(), found.range, err);
+        return run_plan(cfg, data, rng.get(), found.range,
+                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
     RunOutputs out;
     return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
            test_regions(cfg, data, rng.get(), found, out, err) &&
@@ -736,6 +812,8 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_path = plan_args.path;
     cfg.plan_out = plan_args.out;
     cfg.plan_stats = plan_args.stats;
+    cfg.plan_every_variant = plan_args.every_variant;
+    cfg.plan_bin_name = plan_args.bin_name;
     if (!check_config(cfg, err)) {
         print_error(err);
         remove_created_dirs(plan_args.created);

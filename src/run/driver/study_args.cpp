@@ -19,6 +19,9 @@ struct StudyArgs {
     std::string min_variants = study_default_min_variants;
     std::string flip_unit = study_default_flip_unit;
     std::vector<std::string> run_options;
+    // Transmission counts: --variant-table [all], --lovo K.
+    bool variant_table = false, variant_table_all = false;
+    std::string lovo;
 };
 
 bool whole_number(const std::string& s)
@@ -74,6 +77,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--mendel", &StudyArgs::mendel},   {"--statistic", &StudyArgs::ro},
                            {"--min-variants", &StudyArgs::min_variants},
                            {"--flip-unit", &StudyArgs::flip_unit},
+                           {"--lovo", &StudyArgs::lovo},
                            {"--threads", nullptr},             {"--shard", nullptr},
                            {"--exact-max", nullptr}};
     std::vector<std::string> seen;
@@ -85,6 +89,22 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         if (inline_value) {
             value = opt.substr(eq + 1);
             opt.resize(eq);
+        }
+        if (opt == "--variant-table" && !inline_value) {
+            a.variant_table = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "all") == 0) {
+                a.variant_table_all = true;
+                ++i;
+            }
+            continue;
+        }
+        if (opt == "--variant-table") {
+            if (value != "all") {
+                set_error(err, "", 0, "--variant-table: '%s' is not all", value.c_str());
+                return false;
+            }
+            a.variant_table = a.variant_table_all = true;
+            continue;
         }
         if (opt == "--plain" || opt == "--pvalues") {
             if (opt == "--plain")
@@ -143,8 +163,24 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         return false;
     }
     const std::string tests = a.dir + "/tests.txt";
-    if (plan && exists(tests)) {
-        plan->path = tests;
+    const bool given_plan = exists(tests);
+    auto given = [&](const char* name) {
+        for (const std::string& s : seen)
+            if (s == name)
+                return true;
+        return false;
+    };
+    if (plan && given_plan && given("--maf")) {
+        set_error(err, "", 0, "--maf: not with a test plan (%s): each test's frequency bound is "
+                  "its bin's (orvane-prepare --aaf-bins)", tests.c_str());
+        return false;
+    }
+    // A single statistic keeps the single run; anything else is a plan.
+    const bool single = !given_plan && (a.ro == "vc" || a.ro == "burden");
+    if (plan && !single) {
+        plan->path = given_plan ? tests : std::string();
+        plan->every_variant = !given_plan;
+        plan->bin_name = a.maf;
         plan->out = a.out + "/tests.tsv";
         if (!parse_statistic_list(a.ro == "0" ? "vc,burden,skato" : a.ro, plan->stats)) {
             set_error(err, "", 0, "--statistic: '%s' is not a comma-separated list of vc, "
@@ -168,6 +204,12 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     // The study's centre is the mean, unless every offspring is affected.
     out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--centre", "mean", "--table",
                            a.out + "/table.txt"});
+    if (a.variant_table)
+        out.insert(out.end(), {"--variant-table", a.out + "/variants.tsv"});
+    if (a.variant_table_all)
+        out.push_back("--variant-table-all");
+    if (!a.lovo.empty())
+        out.insert(out.end(), {"--lovo", a.lovo, "--lovo-table", a.out + "/lovo.tsv"});
     // Positions in the table where prepare wrote them.
     if (exists(d + "variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
@@ -183,29 +225,37 @@ std::string study_usage_text()
                "\n"
                "Study form, for a folder that orvane-prepare made:\n"
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
-               "         [--statistic vc|burden] [--min-variants K] [--threads N]\n"
-               "         [--shard K/N] [--plain] [--flip-unit family|trio] [--exact-max K]\n"
+               "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
+               "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
+               "         [--variant-table [all]] [--lovo K] [--exact-max K]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
-               "  and DIR/weights.txt; writes OUTDIR/result_* and OUTDIR/mendel_* as the\n"
-               "  eleven-argument form does with those prefixes, with --pvalues on, and\n"
-               "  the per-region table OUTDIR/table.txt (positions from DIR/variants.txt).\n"
+               "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
+               "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
+               "  with --pvalues on, and the per-region table OUTDIR/table.txt (positions\n"
+               "  from DIR/variants.txt). Otherwise it runs a plan of tests (below); without\n"
+               "  DIR/tests.txt the plan of one mask, all (every variant of a region), and\n"
+               "  one bin, --maf.\n"
                "  The phenotypes are centred at their mean unless every one is 1 (an\n"
                "  affected-only design: then 0.05), as --centre mean does.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
-           study_default_mendel + ", --statistic vc, --min-variants " +
+           study_default_mendel + ", --statistic vc,burden,skato, --min-variants " +
            study_default_min_variants + ", --flip-unit " + study_default_flip_unit + "\n"
            "  --flip-unit family flips the trios of one parent pair (siblings) with one\n"
            "  sign per resample and counts their parents once in the frequencies; trio\n"
            "  flips each trio on its own (a study whose families all have one child gives\n"
            "  the same bytes either way; pedigree.txt knows no families)\n"
-           "  With DIR/tests.txt (orvane-prepare --anno-file/--set-list/--mask-def), runs\n"
-           "  every mask x frequency bin x statistic of each region on one set of signs\n"
-           "  and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
+           "  A plan (DIR/tests.txt from orvane-prepare --anno-file/--set-list/--mask-def)\n"
+           "  runs every mask x frequency bin x statistic of each region on one set of\n"
+           "  signs and writes OUTDIR/tests.tsv (a line per test, REGION.MASK.BIN, then an\n"
            "  omnibus line per region: p_acat, p_minp) and the Mendelian report;\n"
-           "  --statistic is then a list of vc, burden, skato [vc,burden,skato] and\n"
-           "  each test's frequency bound is its bin's (--maf unused); the regions share\n"
-           "  the --threads threads (the same bytes on any number); --shard K/N writes\n"
-           "  OUTDIR/tests.part-K-of-N.tsv (the header in part 1), which joined in order\n"
-           "  are tests.tsv.\n";
+           "  --statistic is a list of vc, burden, skato [vc,burden,skato]; with\n"
+           "  DIR/tests.txt each test's frequency bound is its bin's (--maf refused); the\n"
+           "  regions share the --threads threads (the same bytes on any number);\n"
+           "  --shard K/N writes OUTDIR/tests.part-K-of-N.tsv (the header in part 1),\n"
+           "  which joined in order are tests.tsv.\n"
+           "  --variant-table writes OUTDIR/variants.tsv, a line per variant that a tested\n"
+           "  region selects (every variant with --variant-table all) with its\n"
+           "  transmission counts; --lovo K writes OUTDIR/lovo.tsv, the K regions (or\n"
+           "  tests) with the smallest p again with each variant left out in turn.\n";
 }

@@ -31,9 +31,15 @@ bool is_study_form(int argc, char** argv);
 // With DIR/tests.txt (a plan of many tests), --statistic takes a list of vc,
 // burden and skato (default all three) and plan gets the plan, OUTDIR/tests.tsv
 // and the statistics; plan->path stays empty otherwise.
+// Without DIR/tests.txt and without a single --statistic (vc or burden),
+// every_variant is set: the plan of one mask of all variants and one bin,
+// the --maf bound (bin_name as written), with the statistics of the list
+// (default vc, burden and skato).
 struct StudyPlanArgs {
     std::string path, out;
     uint32_t stats = 0;
+    bool every_variant = false;
+    std::string bin_name;
     // The folders made for OUTDIR, which a failed run removes again.
     CreatedDirs created;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/text/code_lane.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 
 const char* member_name(int member)
 {
@@ -139,7 +139,7 @@ bool read_codes(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int me
     const SimdLevel level = simd_level();
     // After a break in the layout the vector lane gets another try every
     // few codes; without it the scalar lane runs on.
-    const int32_t scalar_budget = level == SimdLevel::none ? nall : 16;
+    const int32_t scalar_budget = level == SimdLevel::plain ? nall : 16;
     int32_t q = 0;
     while (q < nall) {
         char* p = r.pos;

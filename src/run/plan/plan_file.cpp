@@ -73,9 +73,19 @@ bool read_plan_file(const std::string& path, PlanFile& plan, Error& err)
             plan.masks.push_back(f[1]);
         } else if (f[0] == "bin" && f.size() == 3 && plan.regions.empty()) {
             PlanBin b{f[1], 0.0f};
-            if (!parse_float(f[2], b.bound) || !(b.bound > 0.0f && b.bound <= 1.0f) ||
-                (!plan.bins.empty() && !(b.bound > plan.bins.back().bound)))
+            // The numeric bounds rise; the singleton bin stands apart.
+            const PlanBin* last = nullptr;
+            for (const PlanBin& e : plan.bins)
+                last = e.singleton ? last : &e;
+            b.singleton = f[2] == "singleton";
+            if (b.singleton) {
+                for (const PlanBin& e : plan.bins)
+                    if (e.singleton)
+                        return fail("the singleton bin is named twice");
+            } else if (!parse_float(f[2], b.bound) || !(b.bound > 0.0f && b.bound <= 1.0f) ||
+                       (last && !(b.bound > last->bound))) {
                 return fail("a bin bound is a rising frequency above 0 and at most 1");
+            }
             plan.bins.push_back(std::move(b));
         } else if (f[0] == "region" && f.size() == 5) {
             PlanRegionTests r;

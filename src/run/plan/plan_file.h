@@ -10,6 +10,7 @@
 struct PlanBin {
     std::string name;
     float bound = 1.0f;
+    bool singleton = false;  // holds the variants of one parental copy; bound unused
 };
 
 struct PlanRegionTests {
@@ -20,6 +21,9 @@ struct PlanRegionTests {
 };
 
 struct PlanFile {
+    // Every variant of a region is a member of every mask (the plan orvane
+    // makes of a study without tests.txt): regions list no members.
+    bool all_members = false;
     std::vector<std::string> masks;
     std::vector<PlanBin> bins;
     std::vector<PlanRegionTests> regions;

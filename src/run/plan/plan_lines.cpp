@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/counts/count_columns.h"
 #include "core/exact/exact_tail.h"
 #include "run/plan/plan_tests.h"
 
@@ -26,6 +27,27 @@ std::vector<std::string> result_fields(const std::string& line)
     return f;
 }
 
+namespace {
+
+// The columns appended after p_minp: chrom start end p_analytic n_resamples,
+// then p_exact; counts: the transmission counts' columns, last.
+std::string tail_columns(const RegionPlace& place, double p_analytic, int32_t n_resamples,
+                         double p_exact, const std::string& counts)
+{
+    auto pos = [](long long v) { return v < 0 ? std::string("NA") : std::to_string(v); };
+    return '\t' + (place.chrom.empty() ? std::string("NA") : place.chrom) + '\t' +
+           pos(place.start) + '\t' + pos(place.end) + '\t' + plan_number("%.6e", p_analytic) +
+           '\t' + std::to_string(n_resamples) + '\t' + plan_number("%.6e", p_exact) + counts +
+           '\n';
+}
+
+} // namespace
+
+RegionPlace plan_region_place(const RegionPlaces& places, int32_t j)
+{
+    return places.empty() ? RegionPlace{} : places[static_cast<size_t>(j)];
+}
+
 void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant)
 {
     t.degenerate = e.degenerate || resamples_constant;
@@ -36,7 +58,7 @@ void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant)
         t.p_test = e.p;
 }
 
-std::string test_line_text(const Region& g, const TestLine& t)
+std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)
 {
     const char* status = !t.tested ? "skipped:few_selected"
                          : t.degenerate ? "tested:degenerate"
@@ -56,11 +78,14 @@ std::string test_line_text(const Region& g, const TestLine& t)
         s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
     }
     return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
-           "\tNA\tNA\t" + plan_number("%.6e", t.tested ? t.p_exact : std::nan("")) + '\n';
+           "\tNA\tNA" +
+           tail_columns(place, t.tested && !t.degenerate ? t.p_analytic : std::nan(""),
+                        t.tested ? t.n_resamples : 0, t.tested ? t.p_exact : std::nan(""),
+                        t.counts.empty() ? count_columns_na() : t.counts);
 }
 
-std::string omnibus_line_text(const Region& g, bool any, double acat, double minp,
-                              bool degenerate)
+std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
+                              double minp, int32_t n_resamples, bool degenerate)
 {
     const char* status = !any ? "skipped:few_selected" : degenerate ? "tested:degenerate" : "tested";
     if (degenerate)
@@ -68,7 +93,9 @@ std::string omnibus_line_text(const Region& g, bool any, double acat, double min
     return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
            '\t' + g.gene + "\tomnibus\t" + status +
            "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
-           '\t' + plan_number("%.6e", minp) + "\tNA\n";
+           '\t' + plan_number("%.6e", minp) +
+           tail_columns(place, std::nan(""), any ? n_resamples : 0, std::nan(""),
+                        count_columns_na());
 }
 
 const char* plan_statistic_name(uint32_t bit)

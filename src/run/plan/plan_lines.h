@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/data/run_data.h"
+#include "core/data/region_place.h"
 
 struct TestLine {
     std::string name;  // REGION.MASK.BIN
@@ -18,6 +19,11 @@ struct TestLine {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
+    double p_analytic = std::numeric_limits<double>::quiet_NaN();  // vc and burden
+    int32_t n_resamples = 0;  // N_PERM when tested
+    // The transmission counts' columns (counts/count_columns.h), last;
+    // empty: NA.
+    std::string counts;
     // Exact p-values (core/exact): p_exact where enumerated; a degenerate
     // test (its statistic cannot change under flips) has no p-value at all.
     double p_exact = std::numeric_limits<double>::quiet_NaN();
@@ -36,12 +42,17 @@ std::string plan_number(const char* fmt, double v);
 // The whitespace-separated fields of a result line.
 std::vector<std::string> result_fields(const std::string& line);
 
-std::string test_line_text(const Region& g, const TestLine& t);
+// place: the region's chromosome and positions (NA where unknown).
+std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t);
 
-// any: one of the region's tests was tested; degenerate: every tested one
-// is degenerate (status tested:degenerate, no p-value).
-std::string omnibus_line_text(const Region& g, bool any, double acat, double minp,
-                              bool degenerate = false);
+// any: one of the region's tests was tested; then n_resamples is N_PERM,
+// on which p_minp is calibrated. degenerate: every tested one is degenerate
+// (status tested:degenerate, no p-value).
+std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
+                              double minp, int32_t n_resamples, bool degenerate);
+
+// Region j's place, or all NA when places is empty.
+RegionPlace plan_region_place(const RegionPlaces& places, int32_t j);
 
 // The statistic names in line order, for the bits of plan_tests.h.
 const char* plan_statistic_name(uint32_t bit);

@@ -6,10 +6,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
 #include "core/exact/exact_tail.h"
 #include "core/stat/region_analytic.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_lines.h"
 #include "run/plan/plan_tests.h"
 #include "run/plan/subset_work.h"
@@ -30,8 +32,10 @@ size_t perm_count(const RunConfig& cfg)
 }
 
 // The member row of variant number (1-based) in the region's plan, or null.
-const std::string* member_masks(const PlanRegionTests& pr, int64_t number)
+const std::string* member_masks(const PlanShared& s, const PlanRegionTests& pr, int64_t number)
 {
+    if (s.plan->all_members)
+        return &s.all_ones;
     const auto at = std::lower_bound(pr.numbers.begin(), pr.numbers.end(), number);
     if (at == pr.numbers.end() || *at != number)
         return nullptr;
@@ -47,22 +51,27 @@ std::string test_name(const PlanShared& s, const Region& g, size_t t)
 } // namespace
 
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
-                      const PlanFile& plan, uint32_t stats)
+                      const PlanFile& plan, uint32_t stats, const RegionPlaces& places)
 {
     s.data = &data;
     s.cfg = &cfg;
     s.plan = &plan;
+    s.places = &places;
     s.stats = stats;
     s.resid = build_residual_table(build_expected_geno());
     s.centre = pheno_centre(data.pheno, data.n, cfg.centre);
     s.all_cfg = cfg;
-    s.all_cfg.maf_cutoff = plan.bins.back().bound;
+    // The bins, not the frequency bound, say which variants a test can hold.
+    if (data.in_bins.size() != static_cast<size_t>(data.nall))
+        throw std::logic_error("a plan run without its bins");
     s.all_cfg.min_variants = 0;
+    s.all_ones.assign(plan.masks.size(), '1');
     s.line_cfg = cfg;
     s.line_cfg.pvalues = true;
     s.n_tests = plan.masks.size() * plan.bins.size();
     s.need_vc = (stats & (plan_vc | plan_skato)) != 0;
     s.need_burden = (stats & (plan_burden | plan_skato)) != 0;
+    init_count_context(s.counts, data, s.centre);
 }
 
 void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
@@ -82,7 +91,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
         if (!variant_selected(data, s.all_cfg, q, pf))
             continue;
         ++c.n_union;
-        const std::string* in = member_masks(pr, v);
+        const std::string* in = member_masks(s, pr, v);
         if (!in)
             continue;
         const long long alleles = data.parent_alleles.empty() ? 0 : data.parent_alleles[q];
@@ -90,7 +99,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
             if ((*in)[m] != '1')
                 continue;
             for (size_t b = 0; b < nb; ++b)
-                if (pf <= s.plan->bins[b].bound) {
+                if (bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q))) {
                     ++c.n_selected[m * nb + b];
                     c.mac[m * nb + b] += alleles;
                 }
@@ -104,6 +113,7 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c)
 {
     const Region& g = s.data->regions[static_cast<size_t>(j)];
+    const RegionPlace place = plan_region_place(*s.places, j);
     std::string text;
     for (size_t t = 0; t < s.n_tests; ++t) {
         TestLine line;
@@ -114,11 +124,11 @@ std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegio
             if (!(s.stats & st))
                 continue;
             line.statistic = plan_statistic_name(st);
-            text += test_line_text(g, line);
+            text += test_line_text(g, place, line);
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
-    return text + omnibus_line_text(g, false, none, none);
+    return text + omnibus_line_text(g, place, false, none, none, 0, false);
 }
 
 void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts& c,
@@ -148,9 +158,10 @@ void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts&
         std::vector<int32_t>& cols = r.cols[t];
         cols.clear();
         for (int32_t col = 0; col < r.all.n_selected; ++col) {
-            const std::string* in = member_masks(pr, r.all.selected[static_cast<size_t>(col)] + 1);
+            const size_t q = static_cast<size_t>(r.all.selected[static_cast<size_t>(col)]);
+            const std::string* in = member_masks(s, pr, static_cast<int64_t>(q) + 1);
             if (in && (*in)[m] == '1' &&
-                r.all.pf[static_cast<size_t>(col)] <= s.plan->bins[b].bound)
+                bin_holds(s.plan->bins[b], data.bin_freq[q], bin_copies(data, q)))
                 cols.push_back(col);
         }
         if (static_cast<int32_t>(cols.size()) != c.n_selected[t])
@@ -286,6 +297,7 @@ struct StatFigures {
     double rho = std::numeric_limits<double>::quiet_NaN();
     ExactTail exact;        // by enumeration (NaN above --exact-max)
     bool constant = false;  // every resample equals the observed statistic
+    double p_analytic = std::numeric_limits<double>::quiet_NaN();
 };
 
 // region_result_line (with the p-values) from moments already taken.
@@ -354,6 +366,8 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.q_obs = q_obs;
             f.result = result_fields(result_line_of(g, q_obs, mo, n_perm));
             f.p_test = test_pvalue(result_columns(q_obs, mo.plain));
+            f.p_analytic = region_p_analytic(r.works[u], data.pheno, n, s.centre, i, q_obs,
+                                             sc.analytic);
             f.exact = i == 0 ? ex.vc : ex.burden;
             f.constant = resamples_all_equal(q_obs, q, n_perm);
             // A degenerate test takes no part in the omnibus.
@@ -376,6 +390,7 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                          resamples_all_equal(r.burden_obs[u], bq, n_perm);
         }
     }
+    const RegionPlace place = plan_region_place(*s.places, r.j);
     std::string text;
     std::vector<double> acat_p;
     bool any = false, live = false;
@@ -391,8 +406,11 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                                   r.all.selected[static_cast<size_t>(col)])];
         line.tested = line.n_selected >= s.cfg->min_variants;
         any = any || line.tested;
-        if (line.tested)
+        if (line.tested) {
             line.informative = informative[u];
+            line.counts = count_columns_text(
+                count_work_test(s.counts, s.resid, r.all, &r.cols[t], sc.counts), s.counts.binary);
+        }
         for (int32_t i = 0; i < 3; ++i) {
             const uint32_t st = uint32_t{1} << i;
             if (!(s.stats & st))
@@ -404,17 +422,19 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                 line.q_obs = f.q_obs;
                 line.p_test = f.p_test;
                 line.rho = f.rho;
+                line.p_analytic = f.p_analytic;
+                line.n_resamples = n_perm;
                 set_exact_tail(line, f.exact, f.constant);
                 if (!line.degenerate) {
                     acat_p.push_back(line.p_test);
                     live = true;
                 }
             }
-            text += test_line_text(g, line);
+            text += test_line_text(g, place, line);
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
     const double acat = live ? p_acat(acat_p) : none;
     const double mp = !live || minp.empty() ? none : p_minp_scaled(minp, n_perm, sc.order, sc.hit);
-    return text + omnibus_line_text(g, any, acat, mp, any && !live);
+    return text + omnibus_line_text(g, place, any, acat, mp, n_perm, any && !live);
 }

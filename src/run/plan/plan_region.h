@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "core/counts/variant_counts.h"
 #include "core/data/run_config.h"
 #include "core/data/run_data.h"
 #include "core/omnibus/skato.h"
 #include "run/plan/plan_file.h"
+#include "core/data/region_place.h"
 #include "core/region/assemble.h"
 #include "core/rng/signs.h"
 #include "core/stat/moments_lanes.h"
@@ -31,18 +33,21 @@ struct PlanShared {
     const RunData* data = nullptr;
     const RunConfig* cfg = nullptr;
     const PlanFile* plan = nullptr;
+    const RegionPlaces* places = nullptr;  // empty: positions NA
     uint32_t stats = 0;
     ResidualTable resid{};
     float centre = 0.0f;
-    RunConfig all_cfg;   // the largest bin's bound, min_variants 0
+    RunConfig all_cfg;   // min_variants 0 (data.in_bins selects)
     RunConfig line_cfg;  // result lines with their p-values
     size_t n_tests = 0;  // masks x bins, mask-major
     bool need_vc = false, need_burden = false;
+    std::string all_ones;  // the member row of a plan of all members
+    CountContext counts;  // the transmission counts of each test
 };
 
-// data read and cleaned, data.parent_freq set.
+// data read and cleaned, data.parent_freq and the bins set (run/plan/plan_bins.h).
 void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
-                      const PlanFile& plan, uint32_t stats);
+                      const PlanFile& plan, uint32_t stats, const RegionPlaces& places);
 
 // A region's selections from the frequencies alone, before any assembly:
 // each test's selected variants and minor allele count, and whether any test
@@ -86,7 +91,8 @@ struct PlanScratch {
     std::vector<const float*> series;  // the region's vc and burden resamples
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
-    RegionAnalytic analytic;  // the exact p-values' units
+    RegionAnalytic analytic;  // p_analytic and the exact p-values' units
+    TestCountScratch counts;
 };
 
 // Fills r for region j (tested by count_plan_region); throws

@@ -115,8 +115,8 @@ void write_in_order(PlanRunState& run, const PlanWindow& window, OutputFile& out
 } // namespace
 
 bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err)
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
+                   gsl_rng* r, OutputFile& out, Error& err)
 {
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
         set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
@@ -136,7 +136,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         }
     }
     PlanShared shared;
-    plan_shared_init(shared, data, cfg, plan, stats);
+    plan_shared_init(shared, data, cfg, plan, stats, places);
     // Every region's selections, for the stream offsets: a region draws
     // a sign per trio (or family) and resample when one of its tests is
     // tested, none otherwise.

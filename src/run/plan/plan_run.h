@@ -15,6 +15,7 @@
 #include "core/data/run_config.h"
 #include "core/data/run_data.h"
 #include "run/plan/plan_file.h"
+#include "core/data/region_place.h"
 
 struct PlanWindow {
     int32_t lo = 0, hi = 0;  // the regions [lo, hi) of the file
@@ -26,5 +27,5 @@ struct PlanWindow {
 // plan must be those of the region file (checked before anything is
 // written).
 bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err);
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
+                   gsl_rng* r, OutputFile& out, Error& err);

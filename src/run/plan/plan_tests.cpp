@@ -9,10 +9,12 @@
 #include <sstream>
 #include <vector>
 
+#include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
 #include "core/omnibus/skato.h"
 #include "core/exact/exact_tail.h"
+#include "run/plan/plan_bins.h"
 #include "run/plan/plan_lines.h"
 #include "run/plan/plan_region.h"
 #include "run/plan/plan_run.h"
@@ -78,15 +80,42 @@ std::string plan_tests_header()
 {
     return "region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\tn_informative_trios\t"
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
-           "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tp_exact\n";
+           "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tchrom\tstart\tend\t"
+           "p_analytic\tn_resamples\tp_exact" +
+           count_columns_header() + '\n';
+}
+
+std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file)
+{
+    std::string s = "tests: ";
+    const char* sep = "";
+    for (uint32_t st : {plan_vc, plan_burden, plan_skato})
+        if (stats & st) {
+            s += sep;
+            s += plan_statistic_name(st);
+            sep = ", ";
+        }
+    auto names = [](const char* one, const char* many, const std::vector<std::string>& list) {
+        std::string t = list.size() == 1 ? one : many;
+        for (size_t k = 0; k < list.size(); ++k)
+            t += (k ? "," : " ") + list[k];
+        return t;
+    };
+    std::vector<std::string> bins;
+    for (const PlanBin& b : plan.bins)
+        bins.push_back(b.name);
+    const size_t n = plan.regions.size();
+    return s + " of " + names("mask", "masks", plan.masks) + " x " + names("bin", "bins", bins) +
+           " in " + std::to_string(n) + (n == 1 ? " region" : " regions") +
+           ", and an omnibus line (p_acat, p_minp) per region, in " + file + "\n";
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err)
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
+                   gsl_rng* r, OutputFile& out, Error& err)
 {
     if (!cfg.plain)
-        return run_plan_fast(data, cfg, plan, stats, window, r, out, err);
+        return run_plan_fast(data, cfg, plan, stats, window, places, r, out, err);
     // The reference loops: every test draws its signs from the run's
     // generator, restored to the region's start before each.
     if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
@@ -96,12 +125,14 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     }
     const ResidualTable resid = build_residual_table(build_expected_geno());
     const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
+    CountContext count_ctx;
+    init_count_context(count_ctx, data, centre);
+    TestCountScratch count_scratch;
     const int32_t n = data.n;
     const int32_t n_perm = cfg.n_perm;
     const size_t np = n_perm > 0 ? static_cast<size_t>(n_perm) : 0;
     // The whole region once, at the largest bound, with every candidate.
     RunConfig all_cfg = cfg;
-    all_cfg.maf_cutoff = plan.bins.back().bound;
     all_cfg.min_variants = 0;
     RunConfig line_cfg = cfg;
     line_cfg.pvalues = true;
@@ -120,13 +151,14 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
 
     // Each region's counts say whether it draws its signs.
     PlanShared counting;
-    plan_shared_init(counting, data, cfg, plan, stats);
+    plan_shared_init(counting, data, cfg, plan, stats, places);
     PlanRegionCounts counts;
     std::string text = window.header ? plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
         const Region& g = data.regions[static_cast<size_t>(j)];
+        const RegionPlace place = plan_region_place(places, j);
         const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
         if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
             set_error(err, cfg.region_path, j + 1,
@@ -157,12 +189,19 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                 const size_t t = m * plan.bins.size() + b;
                 cols[t].clear();
                 for (int32_t c = 0; c < all.n_selected; ++c) {
-                    const int64_t number = all.selected[static_cast<size_t>(c)] + 1;
+                    const size_t q = static_cast<size_t>(all.selected[static_cast<size_t>(c)]);
+                    if (!bin_holds(plan.bins[b], data.bin_freq[q], bin_copies(data, q)))
+                        continue;
+                    if (plan.all_members) {
+                        cols[t].push_back(c);
+                        continue;
+                    }
+                    const int64_t number = static_cast<int64_t>(q) + 1;
                     const auto at = std::lower_bound(pr.numbers.begin(), pr.numbers.end(), number);
                     if (at == pr.numbers.end() || *at != number)
                         continue;
                     const std::string& in = pr.masks[static_cast<size_t>(at - pr.numbers.begin())];
-                    if (in[m] == '1' && all.pf[static_cast<size_t>(c)] <= plan.bins[b].bound)
+                    if (in[m] == '1')
                         cols[t].push_back(c);
                 }
                 subset_work(all, cols[t], n, works[t]);
@@ -196,6 +235,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             RegionExact ex;
             if (line.tested) {
                 line.informative = count_informative_trios(w, n);
+                line.counts = count_columns_text(
+                    count_work_test(count_ctx, resid, all, &cols[t], count_scratch),
+                    count_ctx.binary);
                 if (need_vc)
                     resample(0, vc[t]);
                 if (need_burden)
@@ -208,6 +250,8 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     continue;
                 line.statistic = st == plan_vc ? "vc" : st == plan_burden ? "burden" : "skato";
                 line.result.clear();
+                line.n_resamples = n_perm;
+                line.p_analytic = std::numeric_limits<double>::quiet_NaN();
                 line.p_test = std::numeric_limits<double>::quiet_NaN();
                 line.rho = std::numeric_limits<double>::quiet_NaN();
                 line.p_exact = std::numeric_limits<double>::quiet_NaN();
@@ -223,6 +267,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                                    resamples_all_equal(res.q_obs, res.q.data(), n_perm));
                     const Moments cal =
                         calibration_moments(res.q_obs, res.q.data(), n_perm, ts.with_obs);
+                    line.p_analytic = region_p_analytic(w, data.pheno, n, centre,
+                                                        st == plan_vc ? 0 : 1, res.q_obs,
+                                                        ts.analytic);
                     // A degenerate test takes no part in the omnibus.
                     if (!line.degenerate) {
                         o.minp.push_back(
@@ -251,7 +298,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     o.acat.push_back(line.p_test);
                     o.live = true;
                 }
-                o.text += test_line_text(g, line);
+                o.text += test_line_text(g, place, line);
             }
         };
         for (size_t t = 0; t < n_tests; ++t)
@@ -273,7 +320,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         const double acat = live ? p_acat(acat_p) : none;
         const double minp =
             !live || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
-        text += omnibus_line_text(g, any, acat, minp, any && !live);
+        text += omnibus_line_text(g, place, any, acat, minp, n_perm, any && !live);
         if (any && (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
             set_error(err, "standard output", 0, "write failed");
             return false;

@@ -36,11 +36,17 @@ bool parse_statistic_list(const std::string& text, uint32_t& stats);
 
 std::string plan_tests_header();
 
+// The closing line of a plan run: which statistics ran on which masks and
+// bins, into file, e.g. "tests: vc, burden, skato of mask all x bin 0.01
+// in 12 regions, and an omnibus line (p_acat, p_minp) per region, in
+// o/tests.tsv".
+std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file);
+
 // Runs the plan over the window's regions of data (read and cleaned;
 // parent_freq set) with cfg's settings (cfg.maf_cutoff unused: each test
 // has its bin's bound): the fast path (run/plan/plan_run.h), or with cfg.plain
 // the reference loops, one region after another. r has not been drawn
 // from. Regions in plan order must be those of the region file.
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,
-                   uint32_t stats, const PlanWindow& window, gsl_rng* r, OutputFile& out,
-                   Error& err);
+                   uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
+                   gsl_rng* r, OutputFile& out, Error& err);

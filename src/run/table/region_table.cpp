@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/counts/count_columns.h"
+
 TableSpan table_span(const ShardRange* range, const ShardSpec& s, int32_t n_regions)
 {
     if (!range)
@@ -49,13 +51,10 @@ TableRow table_row(const TableInputs& in, int32_t j, const RegionFacts* f)
     row.first = g.start_gene;
     row.last = g.end_gene;
     if (in.variants) {
-        const VariantTable& v = *in.variants;
-        const size_t a = static_cast<size_t>(g.start_gene - 1);
-        const size_t b = static_cast<size_t>(g.end_gene - 1);
-        row.chrom = v.chroms[static_cast<size_t>(v.chrom[a])];
-        row.start = v.pos[a];
-        if (v.chrom[b] == v.chrom[a])
-            row.end = v.pos[b];
+        const RegionPlace p = region_place(*in.variants, g.start_gene, g.end_gene);
+        row.chrom = p.chrom;
+        row.start = p.start;
+        row.end = p.end;
     }
     row.n_variants = g.end_gene >= g.start_gene ? g.end_gene - g.start_gene + 1 : 0;
     row.n_selected = in.plan->n_selected[static_cast<size_t>(j)];
@@ -79,6 +78,10 @@ TableRow table_row(const TableInputs& in, int32_t j, const RegionFacts* f)
     row.p_analytic = f->p_analytic;
     row.p_exact = f->p_exact;
     row.n_resamples = cfg.n_perm;
+    if (in.counts && assemble_region(data, cfg, *in.resid, j, *in.work))
+        row.counts = count_columns_text(
+            count_work_test(*in.counts, *in.resid, *in.work, nullptr, *in.count_scratch),
+            in.counts->binary);
     return row;
 }
 

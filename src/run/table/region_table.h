@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/counts/variant_counts.h"
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "core/data/run_config.h"
@@ -48,6 +49,12 @@ struct TableInputs {
     // Every variant's parental frequency, as the plan selected with (see
     // core/region/parent_freq.h); needed for the rows, not for the counts.
     const std::vector<float>* freq = nullptr;
+    // The transmission counts of the tested regions (null: NA), with the
+    // region work they are made in.
+    const CountContext* counts = nullptr;
+    const ResidualTable* resid = nullptr;
+    RegionWork* work = nullptr;
+    TestCountScratch* count_scratch = nullptr;
 };
 
 // Region j's row; f is its facts when it is tested, else null.

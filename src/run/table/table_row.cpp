@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/counts/count_columns.h"
+
 namespace {
 
 void put_na(std::string& s) { s += "NA"; }
@@ -148,6 +150,7 @@ std::string table_header()
             s += '\t';
         s += c.name;
     }
+    s += count_columns_header();
     s += '\n';
     return s;
 }
@@ -163,6 +166,7 @@ std::string format_table_row(const TableRow& row)
         first = false;
         c.put(s, row);
     }
+    s += row.counts.empty() ? count_columns_na() : row.counts;
     s += '\n';
     return s;
 }

@@ -38,6 +38,8 @@
 //   p_exact                 P(Q >= q_obs) over every sign pattern of the
 //                           informative trios, ties counted, when they are at
 //                           most --exact-max; %.6e or NA
+//   T U ... n_carrier_trios the region's transmission counts, burden score
+//                           and odds ratio (counts/count_columns.h)
 //
 // A column is one field of TableRow and one entry of the column list in
 // table_row.cpp; the header and every line come from that list.
@@ -69,6 +71,9 @@ struct TableRow {
     int32_t n_resamples = 0;
     double p_analytic = 0.0;
     double p_exact = 0.0;
+    // The transmission counts' columns (counts/count_columns.h), last;
+    // empty: NA.
+    std::string counts;
 };
 
 // The header line, ending in a line end.

@@ -48,6 +48,9 @@ bool read_variant_table(const std::string& path, VariantTable& table, Error& err
             table.chrom.resize(at + 1, -1);
             table.pos.resize(at + 1, 0);
             table.id.resize(at + 1);
+            table.ref.resize(at + 1);
+            table.alt.resize(at + 1);
+            table.counted.resize(at + 1);
         }
         if (table.chrom[at] >= 0) {
             set_error(err, path, in.line, "variant %lld is listed twice", static_cast<long long>(q));
@@ -61,7 +64,22 @@ bool read_variant_table(const std::string& path, VariantTable& table, Error& err
         table.chrom[at] = it->second;
         table.pos[at] = pos;
         table.id[at] = f.size() > 3 ? std::string(f[3]) : std::string();
+        table.ref[at] = f.size() > 4 ? std::string(f[4]) : std::string();
+        table.alt[at] = f.size() > 5 ? std::string(f[5]) : std::string();
+        table.counted[at] = f.size() > 6 ? std::string(f[6]) : std::string();
     }
     close_lines(in);
     return ok && !err.failed();
+}
+
+RegionPlace region_place(const VariantTable& t, int32_t first, int32_t last)
+{
+    const size_t a = static_cast<size_t>(first - 1);
+    const size_t b = static_cast<size_t>(last - 1);
+    RegionPlace p;
+    p.chrom = t.chroms[static_cast<size_t>(t.chrom[a])];
+    p.start = t.pos[a];
+    if (t.chrom[b] == t.chrom[a])
+        p.end = t.pos[b];
+    return p;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/text/line_count.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "support/program_run.h"
 
 namespace {
@@ -42,7 +42,7 @@ TEST(LineCountFast, LevelsAgreeOnEveryLength)
                 lf += c == '\n';
             const int32_t expected =
                 static_cast<int32_t>(lf + (!text.empty() && text.back() != '\n'));
-            for (SimdLevel level : {SimdLevel::none, SimdLevel::sse2, SimdLevel::avx2})
+            for (SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2})
                 EXPECT_EQ(count_at(level, path), expected)
                     << "length " << len << ", density " << density << ", level "
                     << static_cast<int>(level);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/data/run_data.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "run/mendel/mendel_check.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
@@ -44,7 +44,7 @@ Classified classify(SimdLevel level, const std::vector<int32_t>& x,
 void expect_levels_agree(const std::vector<int32_t>& x, const std::vector<int32_t>& p1,
                          const std::vector<int32_t>& p2)
 {
-    Classified plain = classify(SimdLevel::none, x, p1, p2);
+    Classified plain = classify(SimdLevel::plain, x, p1, p2);
     for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2})
         EXPECT_EQ(classify(level, x, p1, p2), plain) << "level " << static_cast<int>(level);
 }
@@ -164,7 +164,7 @@ TEST(ClassifyFast, CheckMendelAgreesAcrossLevels)
         const std::string path = dir + "/ped" + std::to_string(round);
         write_file(path, text);
         SCOPED_TRACE("round " + std::to_string(round));
-        CheckOutcome plain = run_check(SimdLevel::none, path, n, nall);
+        CheckOutcome plain = run_check(SimdLevel::plain, path, n, nall);
         failed_rounds += !plain.error.empty();
         if (!with_bad_code) {
             EXPECT_EQ(plain.error, "");

@@ -87,7 +87,7 @@ Poly random_modulus(std::mt19937_64& rng, int32_t d)
 std::vector<bool> forms()
 {
     std::vector<bool> f{false};
-    if (gf2_cpu_has_pclmul())
+    if (gf2_use_pclmul())
         f.push_back(true);
     return f;
 }

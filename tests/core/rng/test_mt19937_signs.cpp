@@ -8,7 +8,7 @@
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "core/rng/mt19937.h"
 #include "core/rng/mt19937_jump.h"
 #include "core/rng/mt19937_signs.h"
@@ -43,11 +43,11 @@ uint32_t parity_of_31_27_24_16(uint32_t y)
     return ((y >> 31) ^ (y >> 27) ^ (y >> 24) ^ (y >> 16)) & 1u;
 }
 
-std::vector<SignKernel> kernels()
+std::vector<SimdLevel> kernels()
 {
-    std::vector<SignKernel> ks;
-    for (SignKernel k : {SignKernel::portable, SignKernel::sse2, SignKernel::avx2})
-        if (sign_kernel_available(k))
+    std::vector<SimdLevel> ks;
+    for (SimdLevel k : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2})
+        if (simd_level_available(k))
             ks.push_back(k);
     return ks;
 }
@@ -74,7 +74,7 @@ std::vector<std::vector<uint32_t>> test_states()
 
 // Draws count signs with the kernel, checking that exactly the words it may
 // write were written.
-std::vector<uint32_t> bits_of(Mt19937& g, SignKernel k, uint64_t count)
+std::vector<uint32_t> bits_of(Mt19937& g, SimdLevel k, uint64_t count)
 {
     const size_t words = static_cast<size_t>((count + 31) / 32);
     std::vector<uint32_t> bits(words + 1, 0xa5a5a5a5u);
@@ -158,8 +158,8 @@ TEST(SignParity, TopBitOfTemperingIsParityOfFourStateBits)
 
 TEST(SignKernels, EveryFormMatchesTheScalarTwistAndRule)
 {
-    for (const SignKernel k : kernels()) {
-        SCOPED_TRACE(sign_kernel_label(k));
+    for (const SimdLevel k : kernels()) {
+        SCOPED_TRACE(simd_level_name(k));
         const std::vector<std::vector<uint32_t>> states = test_states();
         for (size_t s = 0; s < states.size(); ++s) {
             std::vector<uint32_t> ref = states[s], got = states[s];
@@ -198,10 +198,10 @@ TEST(SignKernels, EveryFormMatchesTheScalarTwistAndRule)
 // mt19937_get (the block it stopped in is tempered).
 TEST(SignBits, SameBytesAsThePlainDrawing)
 {
-    for (const SignKernel k : kernels()) {
+    for (const SimdLevel k : kernels()) {
         for (const uint64_t drawn_before : {uint64_t{0}, uint64_t{1}, uint64_t{300}, uint64_t{623},
                                             uint64_t{624}, uint64_t{5000}}) {
-            SCOPED_TRACE(testing::Message() << sign_kernel_label(k) << ", " << drawn_before
+            SCOPED_TRACE(testing::Message() << simd_level_name(k) << ", " << drawn_before
                                             << " drawn before");
             Mt19937 fast, plain;
             mt19937_seed(fast, 777);
@@ -226,21 +226,21 @@ TEST(SignBits, SameBytesAsThePlainDrawing)
 // tempered.
 TEST(SignBits, StopsAnywhereInATwistedBlock)
 {
-    for (const SignKernel k : kernels())
+    for (const SimdLevel k : kernels())
         for (uint64_t n = 1; n <= 2 * mt19937_words; ++n) {
             Mt19937 g;
             std::fill(g.out, g.out + mt19937_words, 0u);
             mt19937_seed(g, 12);
             bits_of(g, k, n);
-            ASSERT_TRUE(outputs_of_state(g)) << sign_kernel_label(k) << ", count " << n;
+            ASSERT_TRUE(outputs_of_state(g)) << simd_level_name(k) << ", count " << n;
         }
 }
 
 TEST(SignBits, SameBytesAfterJumps)
 {
     const uint64_t jumps[] = {0, 1, 623, 624, 625, 100000, 3000000, (uint64_t{1} << 40) + 17};
-    for (const SignKernel k : kernels()) {
-        SCOPED_TRACE(sign_kernel_label(k));
+    for (const SimdLevel k : kernels()) {
+        SCOPED_TRACE(simd_level_name(k));
         Mt19937 fast, plain;
         mt19937_seed(fast, 31);
         mt19937_seed(plain, 31);
@@ -256,8 +256,8 @@ TEST(SignBits, SameBytesAfterJumps)
 // The masks form, the dense path's, over the same calls.
 TEST(SignBits, MasksMatchThePlainDrawing)
 {
-    for (const SignKernel k : kernels()) {
-        SCOPED_TRACE(sign_kernel_label(k));
+    for (const SimdLevel k : kernels()) {
+        SCOPED_TRACE(simd_level_name(k));
         Mt19937 fast, plain;
         mt19937_seed(fast, 8);
         mt19937_seed(plain, 8);
@@ -276,9 +276,9 @@ TEST(SignBits, MasksMatchThePlainDrawing)
 TEST(SignBits, SignSourceGivesTheBinomialSigns)
 {
     const SimdLevel saved = simd_level();
-    for (const SimdLevel level : {SimdLevel::none, SimdLevel::sse2, SimdLevel::avx2}) {
+    for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2}) {
         set_simd_level(level);
-        SCOPED_TRACE(sign_kernel_label(sign_kernel_for(Mt19937{})));
+        SCOPED_TRACE(simd_level_name(sign_kernel_for(Mt19937{})));
         RngPtr r = make_rng(gsl_rng_mt19937, 2026);
         RngPtr ref = make_rng(gsl_rng_mt19937, 2026);
         SignSource s;
@@ -301,17 +301,18 @@ TEST(SignBits, KernelFollowsTheLevelInForce)
     const SimdLevel saved = simd_level();
     Mt19937 g;
     mt19937_seed(g, 1);
-    set_simd_level(SimdLevel::none);
-    EXPECT_EQ(sign_kernel_for(g), SignKernel::portable);
+    set_simd_level(SimdLevel::plain);
+    EXPECT_EQ(sign_kernel_for(g), SimdLevel::plain);
     if (best_simd_level() >= SimdLevel::sse2) {
         set_simd_level(SimdLevel::sse2);
-        EXPECT_EQ(sign_kernel_for(g), SignKernel::sse2);
+        EXPECT_EQ(sign_kernel_for(g), SimdLevel::sse2);
     }
     if (best_simd_level() >= SimdLevel::avx2) {
         set_simd_level(SimdLevel::avx2);
-        EXPECT_EQ(sign_kernel_for(g), SignKernel::avx2);
+        g.use_avx2 = true;  // as seeded at that level
+        EXPECT_EQ(sign_kernel_for(g), SimdLevel::avx2);
         g.use_avx2 = false;
-        EXPECT_EQ(sign_kernel_for(g), SignKernel::sse2);
+        EXPECT_EQ(sign_kernel_for(g), SimdLevel::sse2);
     }
     set_simd_level(saved);
 }

@@ -164,7 +164,7 @@ TEST(Mt19937, UniformIsOutputOverTwoToThe32)
 
 TEST(Mt19937, VectorFormsMatchScalar)
 {
-    if (!mt19937_cpu_has_avx2())
+    if (!mt19937_use_avx2())
         GTEST_SKIP() << "no AVX2 on this CPU";
     // Seeded states, arbitrary words, and the extremes of the bit patterns.
     std::vector<std::vector<uint32_t>> states;

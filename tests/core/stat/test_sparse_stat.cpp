@@ -44,7 +44,7 @@ TEST(SparseStat, LaneWordsHoldBitLOfRowLForEveryTrio)
             w = static_cast<uint32_t>(g());
         std::vector<uint32_t> a(words * 32), b(words * 32);
         sign_lane_words(rows.data(), words, a.data());
-        sign_lane_words_scalar(rows.data(), words, b.data());
+        sign_lane_words_plain(rows.data(), words, b.data());
         EXPECT_EQ(a, b) << n;
         for (int32_t t = 0; t < n; ++t)
             for (int l = 0; l < 32; ++l)
@@ -143,17 +143,17 @@ TEST(SparseStat, BatchOfCarrierSumsIsTheDenseReferenceOnFlippedResiduals)
             sign_lane_words(rows.data(), words, lw.data());
             float vc[32], vc1[32], bu[32], bu1[32];
             vc_sparse_lanes(a.data(), slot.data(), start.data(), r.weight.data(), r.m, lw.data(), vc);
-            vc_sparse_lanes_scalar(a.data(), slot.data(), start.data(), r.weight.data(), r.m,
+            vc_sparse_lanes_plain(a.data(), slot.data(), start.data(), r.weight.data(), r.m,
                                    lw.data(), vc1);
             burden_sparse_lanes(b.data(), bslot.data(), b.size(), lw.data(), bu);
-            burden_sparse_lanes_scalar(b.data(), bslot.data(), b.size(), lw.data(), bu1);
+            burden_sparse_lanes_plain(b.data(), bslot.data(), b.size(), lw.data(), bu1);
             EXPECT_TRUE(same_bits(vc, vc1, 32));
             EXPECT_TRUE(same_bits(bu, bu1, 32));
             // The columns' sums, folded over every column and over every
             // other one, give vc_sparse_lanes on those columns alone.
             std::vector<float> sums(sm * 32), sums1(sm * 32);
             vc_column_sums_lanes(a.data(), slot.data(), start.data(), r.m, lw.data(), sums.data());
-            vc_column_sums_lanes_scalar(a.data(), slot.data(), start.data(), r.m, lw.data(),
+            vc_column_sums_lanes_plain(a.data(), slot.data(), start.data(), r.m, lw.data(),
                                         sums1.data());
             EXPECT_TRUE(same_bits(sums.data(), sums1.data(), sums.size()));
             std::vector<int32_t> every, other;
@@ -176,7 +176,7 @@ TEST(SparseStat, BatchOfCarrierSumsIsTheDenseReferenceOnFlippedResiduals)
             float folded[32], sub[32];
             vc_fold_columns(sums.data(), every.data(), r.m, r.weight.data(), folded);
             EXPECT_TRUE(same_bits(folded, vc1, 32));
-            vc_sparse_lanes_scalar(oa.data(), oslot.data(), ostart.data(), ow.data(),
+            vc_sparse_lanes_plain(oa.data(), oslot.data(), ostart.data(), ow.data(),
                                    static_cast<int32_t>(other.size()), lw.data(), sub);
             vc_fold_columns(sums.data(), other.data(), static_cast<int32_t>(other.size()),
                             r.weight.data(), folded);

@@ -119,7 +119,7 @@ constexpr uint32_t guard_bits = 0x7fc0dead;
 
 // The kernel's answer for each lane; the guard floats past the last lane
 // must come back untouched.
-std::vector<float> kernel_lanes(StatKernel k, const KernelData& d, int32_t ro,
+std::vector<float> kernel_lanes(SimdLevel k, const KernelData& d, int32_t ro,
                                 const std::vector<uint32_t>& masks, int32_t lanes)
 {
     const size_t sn = static_cast<size_t>(d.n);
@@ -162,11 +162,11 @@ bool same_bits(const std::vector<float>& x, const std::vector<float>& y)
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
 }
 
-std::vector<StatKernel> available_kernels()
+std::vector<SimdLevel> available_kernels()
 {
-    std::vector<StatKernel> ks;
-    for (StatKernel k : {StatKernel::scalar, StatKernel::sse2, StatKernel::avx2})
-        if (stat_kernel_available(k))
+    std::vector<SimdLevel> ks;
+    for (SimdLevel k : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2})
+        if (simd_level_available(k))
             ks.push_back(k);
     return ks;
 }
@@ -176,9 +176,9 @@ void expect_all_kernels_match(const KernelData& d, int32_t ro, const std::vector
                               int32_t lanes, const std::string& what)
 {
     const std::vector<float> want = reference_lanes(d, ro, masks, lanes);
-    for (StatKernel k : available_kernels()) {
+    for (SimdLevel k : available_kernels()) {
         const std::vector<float> got = kernel_lanes(k, d, ro, masks, lanes);
-        EXPECT_TRUE(same_bits(want, got)) << stat_kernel_label(k) << " ro " << ro << " " << what
+        EXPECT_TRUE(same_bits(want, got)) << simd_level_name(k) << " ro " << ro << " " << what
                                           << ": " << first_difference(want, got);
     }
 }
@@ -275,10 +275,10 @@ TEST(StatKernels, UniformMasksGiveObservedAndAllFlippedStatistic)
     for (int32_t ro : {0, 1}) {
         const float q_obs = get_kelvo_stat_fast(d.geno.data(), d.pheno.data(), d.weight.data(),
                                                 d.n, d.m, d.centre, ro);
-        for (StatKernel k : available_kernels())
+        for (SimdLevel k : available_kernels())
             for (float q : kernel_lanes(k, d, ro, none, 8))
                 EXPECT_EQ(std::bit_cast<uint32_t>(q), std::bit_cast<uint32_t>(q_obs))
-                    << stat_kernel_label(k) << " ro " << ro;
+                    << simd_level_name(k) << " ro " << ro;
     }
 }
 
@@ -291,9 +291,9 @@ TEST(StatKernels, AllZeroResidualsGivePositiveZero)
         const std::vector<uint32_t> masks = random_masks(d.n, 16, 4);
         for (int32_t ro : {0, 1}) {
             expect_all_kernels_match(d, ro, masks, 16, negative ? "-0 residuals" : "+0 residuals");
-            for (StatKernel k : available_kernels())
+            for (SimdLevel k : available_kernels())
                 for (float q : kernel_lanes(k, d, ro, masks, 16))
-                    EXPECT_EQ(std::bit_cast<uint32_t>(q), 0u) << stat_kernel_label(k);
+                    EXPECT_EQ(std::bit_cast<uint32_t>(q), 0u) << simd_level_name(k);
         }
     }
 }
@@ -313,11 +313,11 @@ TEST(StatKernels, SingleTrioEdgeCase)
         masks[l] = 0x80000000u;
     for (int32_t ro : {0, 1}) {
         expect_all_kernels_match(d, ro, masks, 8, "single trio");
-        for (StatKernel k : available_kernels())
+        for (SimdLevel k : available_kernels())
             for (float q : kernel_lanes(k, d, ro, masks, 8)) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%f", static_cast<double>(q));
-                EXPECT_STREQ(text, "3.610000") << stat_kernel_label(k) << " ro " << ro;
+                EXPECT_STREQ(text, "3.610000") << simd_level_name(k) << " ro " << ro;
             }
     }
 }
@@ -398,17 +398,11 @@ TEST(AllFinite, RejectsAnyInfinityOrNan)
         }
 }
 
-TEST(StatKernels, NameIsTheBestAvailableKernel)
+TEST(StatKernels, NameIsTheLevelInForce)
 {
-    const std::string name = stat_kernel_name();
-    EXPECT_TRUE(stat_kernel_available(StatKernel::scalar));
-    if (stat_kernel_available(StatKernel::avx2))
-        EXPECT_EQ(name, "avx2");
-    else if (stat_kernel_available(StatKernel::sse2))
-        EXPECT_EQ(name, "sse2");
-    else
-        EXPECT_EQ(name, "scalar");
+    EXPECT_STREQ(stat_kernel_name(), simd_level_name(simd_level()));
+    EXPECT_TRUE(simd_level_available(SimdLevel::plain));
 #if defined(__x86_64__)
-    EXPECT_TRUE(stat_kernel_available(StatKernel::sse2));
+    EXPECT_TRUE(simd_level_available(SimdLevel::sse2));
 #endif
 }

@@ -226,4 +226,51 @@ TEST(StudySexChromosomes, LeftOutCountedAndParTestedInVcfAndPlink)
     EXPECT_TRUE(has(read_file(d.path + "/out_vcf/summary.txt"), "calls set to 9, not diploid: "));
 }
 
+// On Y outside its PARs a son's call is checked against his father's alone
+// (haploid or homozygous calls alike), the mother's call is not diploid and
+// plays no part, and a daughter's trio is no check. In the Mendelian report
+// the variant has 4 complete trios (the sons with both calls) and 2 errors.
+TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
+{
+    ScratchDir d;
+    std::string vcf = "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chrY>\n"
+                      "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+                      "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    std::string ped;
+    for (int t = 1; t <= 6; ++t) {
+        const std::string n = std::to_string(t);
+        for (char r : {'f', 'm', 'o'})
+            vcf += '\t' + std::string(1, r) + n;
+        ped += "F" + n + " f" + n + " 0 0 1 -9\nF" + n + " m" + n + " 0 0 2 -9\nF" + n + " o" + n +
+               " f" + n + " m" + n + (t == 5 ? " 2 " : " 1 ") + "1.5\n";
+    }
+    vcf += "\nchr1\t1000\ta1\tA\tG\t.\tPASS\t.\tGT";
+    for (int t = 1; t <= 6; ++t)
+        vcf += "\t0/1\t0/0\t0/1";
+    // Father, mother, offspring of trios 1 to 6 (trio 5 a daughter).
+    vcf += "\nchrY\t5000000\ty1\tC\tT\t.\tPASS\t.\tGT"
+           "\t1\t.\t1"         // son like his father
+           "\t0\t.\t1"         // son unlike his father: error
+           "\t1/1\t0/0\t0/0"   // diploid codes, unlike: error
+           "\t1\t0/0\t1"       // the mother's call plays no part
+           "\t1\t.\t0/0"       // a daughter: no check
+           "\t.\t.\t1\n";      // father uncalled: not complete
+    d.file("y.vcf", vcf);
+    d.file("y.ped", ped);
+    d.file("genes.bed", "chr1\t0\t2000\tGENE_A\n");
+    const ProgramResult p = run_program(
+        ORVANE_PREPARE_BIN,
+        {"--vcf", "y.vcf", "--ped", "y.ped", "--genes", "genes.bed", "--out", "s"}, d.path);
+    ASSERT_EQ(p.status, 0) << p.err;
+    const ProgramResult r = run_program(
+        ORVANE_BIN,
+        {"--study", "s", "--out", "o", "--n-perm", "10", "--min-variants", "1", "--statistic",
+         "vc"},
+        d.path, {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(d.path + "/o/mendel_0.010000_0.050000_0.txt"),
+              "For marker 1 there are 0 (0.000000) mendel errors\n"
+              "For marker 2 there are 2 (0.500000) mendel errors\n");
+}
+
 } // namespace

@@ -32,7 +32,15 @@ TEST(ChromKind, NamesCodesAndParEdges)
         {"23", 5000000, b38, ChromKind::x},
         {"chr23", 5000000, b38, ChromKind::x},
         {"Y", 5000000, b38, ChromKind::y},
-        {"chrY", 20000, b38, ChromKind::y},  // Y's PAR is left with Y
+        // Y's PARs (GRCh38 10001-2781479, 56887903-57217415; GRCh37 10001-2649520,
+        // 59034050-59363566) are checked like an autosome and left out with Y.
+        {"chrY", 20000, b38, ChromKind::y_par},
+        {"chrY", 10000, b38, ChromKind::y},
+        {"chrY", 2781479, b38, ChromKind::y_par},
+        {"chrY", 2781480, b38, ChromKind::y},
+        {"Y", 2700000, b37, ChromKind::y},
+        {"Y", 56887903, b38, ChromKind::y_par},
+        {"Y", 59363566, b37, ChromKind::y_par},
         {"24", 5000000, b38, ChromKind::y},
         {"MT", 100, b38, ChromKind::mt},
         {"chrM", 100, b38, ChromKind::mt},

@@ -61,7 +61,7 @@ TEST(TrioCounts, WordsAgreeWithTheReferenceOnEveryCodeTripleAndRandomMarks)
         TrioCounts fast, portable, plain;
         const TrioMarks tm{marks.mendel.data(), marks.ibs.data()};
         count_trio_words(wo.data(), wf.data(), wm.data(), tm, words, fast);
-        count_trio_words_portable(wo.data(), wf.data(), wm.data(), tm, words, portable);
+        count_trio_words_plain(wo.data(), wf.data(), wm.data(), tm, words, portable);
         count_trio_codes(o.data(), f.data(), m.data(), mendel.data(), ibs.data(), n, plain);
         SCOPED_TRACE(n);
         expect_same(fast, plain);

@@ -126,7 +126,10 @@ TEST(FamilyStudy, FamilyFlipsGiveTheSameBytesOnEveryPathTrioFlipsTheTextTwins)
         SCOPED_TRACE(plan ? "plan" : "regions");
         const std::string dir = plan ? "p" : "s";
         const std::string tag = plan ? "p_" : "s_";
-        std::vector<std::string> common = {"--study", dir, "--n-perm", "96", "--maf", "0.05"};
+        // A plan takes its bounds from its bins; the regions run one statistic.
+        std::vector<std::string> common = {"--study", dir, "--n-perm", "96"};
+        if (!plan)
+            common.insert(common.end(), {"--maf", "0.05", "--statistic", "vc"});
         auto run = [&](const std::string& out, std::vector<std::string> extra) {
             std::vector<std::string> a = common;
             a.insert(a.end(), {"--out", tag + out});
@@ -179,7 +182,8 @@ TEST(FamilyStudy, OneChildFamiliesGiveTheTrioRunsBytes)
               0);
     std::string first;
     for (const char* unit : {"family", "trio"}) {
-        ASSERT_EQ(orvane(d, {"--study", "s", "--out", unit, "--n-perm", "64", "--flip-unit", unit})
+        ASSERT_EQ(orvane(d, {"--study", "s", "--out", unit, "--n-perm", "64", "--flip-unit", unit,
+                             "--statistic", "vc"})
                       .status,
                   0);
         const std::string out = read_file(d.path + "/" + unit + "/result_0.010000_0.050000_0.txt");

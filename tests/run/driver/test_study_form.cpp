@@ -1,6 +1,7 @@
-// orvane --study DIR --out OUTDIR is the eleven-argument run with DIR's
-// files and OUTDIR's prefixes: the same standard output and files, from a
-// store or from pedigree.txt; its own options are checked first.
+// orvane --study DIR --out OUTDIR --statistic vc|burden is the eleven-argument
+// run with DIR's files and OUTDIR's prefixes: the same standard output and
+// files, from a store or from pedigree.txt; its own options are checked
+// first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,13 +46,13 @@ TEST(StudyForm, GivesTheElevenArgumentRunsBytes)
         std::vector<std::string> eleven;  // options, then N_PERM .. MIN_VARIANTS
     };
     const Case cases[] = {
-        {"sim", "pedigree.txt", {"--n-perm", "40", "--maf", "0.05"},
+        {"sim", "pedigree.txt", {"--n-perm", "40", "--maf", "0.05", "--statistic", "vc"},
          {"40", "0.05", "0.05", "0", "2"}},
         {"prep", "trios.orv",
          {"--statistic=burden", "--mendel", "0.1", "--min-variants", "1", "--n-perm", "25",
           "--threads", "2"},
          {"--threads", "2", "25", "0.01", "0.1", "1", "1"}},
-        {"prep", "trios.orv", {"--n-perm", "0", "--shard", "2/2"},
+        {"prep", "trios.orv", {"--n-perm", "0", "--shard", "2/2", "--statistic", "vc"},
          {"--shard", "2/2", "0", "0.01", "0.05", "0", "2"}},
     };
     int k = 0;
@@ -94,7 +95,8 @@ TEST(StudyForm, ItsOptionsAreChecked)
     };
     const Case cases[] = {
         {{"--study", "x"}, "--out OUTDIR: required with --study (see --help)"},
-        {{"--study", "x", "--out", "o", "--statistic", "ro"}, "--statistic: 'ro' is not vc or burden"},
+        {{"--study", "x", "--out", "o", "--statistic", "ro"},
+         "--statistic: 'ro' is not a comma-separated list of vc, burden and skato"},
         {{"--study", "x", "--out", "o", "--n-perm", "1e3"}, "--n-perm: '1e3' is not a whole number"},
         {{"--study", "x", "--out", "o", "--maf", "2"}, "--maf: '2' is not a number from 0 to 1"},
         {{"--study", "x", "--out", "o", "--maf", "0.1", "--maf", "0.2"}, "--maf: given twice"},

@@ -10,7 +10,7 @@
 
 #include "base/text/code_lane.h"
 #include "run/input/read_pedigree.h"
-#include "base/cpu/simd_level.h"
+#include "base/cpu/cpu.h"
 #include "base/text/token_reader.h"
 #include "support/program_run.h"
 
@@ -22,7 +22,7 @@ struct LevelGuard {
     ~LevelGuard() { set_simd_level(saved); }
 };
 
-const SimdLevel all_levels[] = {SimdLevel::none, SimdLevel::sse2, SimdLevel::avx2};
+const SimdLevel all_levels[] = {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2};
 
 // Everything a run of read_trio calls leaves behind. Codes are kept only for
 // trios read in full: after a failure the record's remaining codes are
@@ -336,8 +336,8 @@ TEST(SimdLevel, SettingAboveTheBestIsClamped)
 {
     LevelGuard g(SimdLevel::avx2);
     EXPECT_EQ(simd_level(), best_simd_level());
-    set_simd_level(SimdLevel::none);
-    EXPECT_EQ(simd_level(), SimdLevel::none);
+    set_simd_level(SimdLevel::plain);
+    EXPECT_EQ(simd_level(), SimdLevel::plain);
 }
 
 } // namespace

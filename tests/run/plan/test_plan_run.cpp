@@ -4,7 +4,9 @@
 // the header's columns, with an omnibus line per region.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -348,6 +350,98 @@ TEST(PlanRunBlocks, RegionsCutIntoBlocksGiveTheWholeRegionsBytes)
         EXPECT_EQ(lines_of(result).size(), 3u);
         EXPECT_EQ(rebuilt, result);
     }
+}
+
+// A study without tests.txt runs its regions as a plan of one mask (all)
+// and one bin (--maf) with vc, burden and skato and an omnibus line, and
+// says so; --statistic vc or burden keeps the single run's result file and
+// table. The plan's vc and burden lines hold those runs' result fields and
+// the table's chrom start end p_analytic and n_resamples.
+TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleRun)
+{
+    ScratchDir d;
+    write_study(d, 80, 300, 12);
+    ASSERT_EQ(prepare(d, {"--genes", "sim/genes.bed", "--mask", "sim/mask.txt"}, "one").status, 0);
+    const std::vector<std::string> common = {"--study", "one", "--n-perm", "200", "--maf", "0.05"};
+    auto with = [&](std::vector<std::string> a) {
+        a.insert(a.begin(), common.begin(), common.end());
+        return a;
+    };
+    const ProgramResult plan = orvane(d, with({"--out", "dp"}));
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_NE(plan.out.find("tests: vc, burden, skato of mask all x bin 0.05 in 12 regions, and "
+                            "an omnibus line (p_acat, p_minp) per region, in dp/tests.tsv\n"),
+              std::string::npos)
+        << plan.out;
+    EXPECT_FALSE(file_exists(d.path + "/dp/table.txt"));
+    EXPECT_FALSE(file_exists(d.path + "/dp/result_0.050000_0.050000_0.txt"));
+    const std::vector<std::string> rows = lines_of(read_file(d.path + "/dp/tests.tsv"));
+    ASSERT_EQ(rows.size(), 1u + 12u * 4u);
+    const std::vector<std::string> head = split(rows[0], '\t');
+    // Then p_exact; the transmission counts' twelve columns come last.
+    ASSERT_EQ(head.size(), 27u + 12u);
+    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 27),
+              (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples",
+                                        "p_exact"}));
+    EXPECT_EQ(split(rows[1], '\t')[3], "GENE1.all.0.05");
+    // --plain and four threads: the same bytes.
+    for (const std::vector<std::string>& extra :
+         std::vector<std::vector<std::string>>{{"--plain"}, {"--threads", "4"}}) {
+        std::vector<std::string> a = {"--out", "dq"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        ASSERT_EQ(orvane(d, with(a)).status, 0);
+        EXPECT_EQ(read_file(d.path + "/dq/tests.tsv"), read_file(d.path + "/dp/tests.tsv"));
+    }
+    for (const char* stat : {"vc", "burden"}) {
+        SCOPED_TRACE(stat);
+        const std::string out = std::string("s_") + stat;
+        const ProgramResult single = orvane(d, with({"--out", out, "--statistic", stat}));
+        ASSERT_EQ(single.status, 0) << single.err;
+        EXPECT_FALSE(file_exists(d.path + "/" + out + "/tests.tsv"));
+        const std::string ro = std::string(stat) == "vc" ? "0" : "1";
+        const std::string result =
+            read_file(d.path + "/" + out + "/result_0.050000_0.050000_" + ro + ".txt");
+        // The table's columns by name, per tested region.
+        const std::vector<std::string> table = lines_of(read_file(d.path + "/" + out + "/table.txt"));
+        const std::vector<std::string> th = split(table[0], '\t');
+        auto col = [&](const char* name) {
+            return static_cast<size_t>(std::find(th.begin(), th.end(), name) - th.begin());
+        };
+        // region -> chrom start end p_analytic n_resamples p_exact
+        std::map<std::string, std::string> want;
+        for (size_t i = 1; i < table.size(); ++i) {
+            const std::vector<std::string> f = split(table[i], '\t');
+            if (f[col("status")] == "tested")
+                want[f[0]] = f[col("chrom")] + " " + f[col("start")] + " " + f[col("end")] + " " +
+                             f[col("p_analytic")] + " " + f[col("n_resamples")] + " " +
+                             f[col("p_exact")];
+        }
+        std::string rebuilt;
+        std::map<std::string, std::string> got;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const std::vector<std::string> f = split(rows[i], '\t');
+            if (f[4] != stat || f[5] != "tested")
+                continue;
+            rebuilt += f[0] + " " + f[1] + " " + f[2];
+            for (size_t k = 10; k <= 16; ++k)
+                rebuilt += " " + f[k];
+            rebuilt += "\n";
+            got[f[0]] = f[21] + " " + f[22] + " " + f[23] + " " + f[24] + " " + f[25] + " " +
+                        f[26];
+        }
+        EXPECT_GT(got.size(), 3u);
+        EXPECT_EQ(rebuilt, result);
+        EXPECT_EQ(got, want);
+    }
+    // With a plan the bins set the bounds.
+    ASSERT_EQ(prepare(d, {"--anno-file", "anno.txt", "--set-list", "sets.txt", "--mask-def",
+                          "masks.txt"},
+                      "many")
+                  .status,
+              0);
+    EXPECT_EQ(orvane(d, {"--study", "many", "--out", "o", "--maf", "0.05"}).err,
+              "orvane: error: --maf: not with a test plan (many/tests.txt): each test's "
+              "frequency bound is its bin's (orvane-prepare --aaf-bins)\n");
 }
 
 } // namespace

@@ -23,7 +23,11 @@ const std::string examples = ORVANE_SOURCE_DIR "/examples";
 const std::string header =
     "region\tfirst\tlast\tchrom\tstart\tend\tn_variants\tn_selected\tn_informative_trios\t"
     "selected_mac\tstatus\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\t"
-    "p_scaled\tp_kurtosis\tp_empirical\tn_resamples\tp_analytic\tp_exact\n";
+    "p_scaled\tp_kurtosis\tp_empirical\tn_resamples\tp_analytic\tp_exact\tT\tU\tT_affected\t"
+    "U_affected\tT_unaffected\tU_unaffected\tor_tu\tor_tu_lo\tor_tu_hi\tscore\tscore_z\t"
+    "n_carrier_trios\n";
+// A row without transmission counts ends in their twelve NA.
+const std::string no_counts = "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
 
 std::vector<std::string> split(const std::string& s, char sep)
 {
@@ -71,7 +75,7 @@ TEST(TableRow, HeaderAndTheTextOfEveryKindOfValue)
     skipped.n_resamples = 100;
     EXPECT_EQ(format_table_row(skipped),
               "G9\t9\t3\tNA\tNA\tNA\t0\t0\tNA\t0\tskipped:no_variants\tNA\tNA\tNA\tNA\tNA\tNA\t"
-              "NA\tNA\t0\tNA\tNA\n");
+              "NA\tNA\t0\tNA\tNA" + no_counts + "\n");
 
     TableRow t;
     t.region = "G1";
@@ -97,14 +101,15 @@ TEST(TableRow, HeaderAndTheTextOfEveryKindOfValue)
     t.p_exact = std::nan("");
     EXPECT_EQ(format_table_row(t),
               "G1\t3\t7\tchr2\t1000\t2000\t5\t4\t12\t31\ttested\t0.100000001\t1.111111\tNA\tNA\t"
-              "-2.500000\t1.234568e-04\tNA\t1.000000e+00\t10\t2.500000e-07\tNA\n");
+              "-2.500000\t1.234568e-04\tNA\t1.000000e+00\t10\t2.500000e-07\tNA" + no_counts +
+                  "\n");
     t.p_exact = 0.0625;
-    EXPECT_NE(format_table_row(t).find("\t2.500000e-07\t6.250000e-02\n"), std::string::npos);
+    EXPECT_NE(format_table_row(t).find("\t2.500000e-07\t6.250000e-02\t"), std::string::npos);
     // No p-value at all for a statistic that cannot change under flips.
     t.status = RegionStatus::degenerate;
     EXPECT_EQ(format_table_row(t),
               "G1\t3\t7\tchr2\t1000\t2000\t5\t4\t12\t31\ttested:degenerate\t0.100000001\t"
-              "1.111111\tNA\tNA\t-2.500000\tNA\tNA\tNA\t10\tNA\tNA\n");
+              "1.111111\tNA\tNA\t-2.500000\tNA\tNA\tNA\t10\tNA\tNA" + no_counts + "\n");
     t.status = RegionStatus::few_selected;
     EXPECT_NE(format_table_row(t).find("\tskipped:few_selected\tNA\tNA"), std::string::npos);
 }
@@ -157,17 +162,40 @@ TEST(RunTable, CountsOfAFixtureWorkedByHand)
     };
     for (size_t k = 0; k < want.size(); ++k) {
         const std::vector<std::string> f = split(t[k + 1], '\t');
-        ASSERT_EQ(f.size(), 22u) << t[k + 1];
+        ASSERT_EQ(f.size(), 34u) << t[k + 1];
         EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 11), want[k]) << t[k + 1];
         EXPECT_EQ(f[19], want[k][10].rfind("tested", 0) == 0 ? "10" : "0") << t[k + 1];
     }
     // No informative trio: every resample equals the observed 0, the scale
     // columns are 0 / 0, and there is no p-value.
+    // No transmission either: T = U = 0, no odds ratio, a score of 0 with
+    // no spread.
     EXPECT_EQ(t[2].substr(t[2].find("tested")),
-              "tested:degenerate\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t10\tNA\tNA");
+              "tested:degenerate\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t10\tNA\tNA"
+              "\t0\t0\t0\t0\t0\t0\tNA\tNA\tNA\t0\tNA\t0");
     // Skipped: nothing after the status.
     EXPECT_EQ(t[5].substr(t[5].find("skipped")),
-              "skipped:few_selected\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\tNA\tNA");
+              "skipped:few_selected\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\tNA\tNA" + no_counts);
+    // The phenotypes 1, 0, 0 are a binary trait. r1: A's mother (second
+    // parent) transmitted to an affected child, T 1 U 0: T/U infinite, its
+    // lower bound 0.025 / 0.975 (Clopper-Pearson of 1 in 1); the score is
+    // r_A x w x 0.5 and the only carrier trio makes it one standard
+    // deviation. r3 adds B's father, who did not transmit to an unaffected
+    // child.
+    const auto counts_of = [&](const std::string& line) {
+        const std::vector<std::string> f = split(line, '\t');
+        return std::vector<std::string>(f.begin() + 22, f.end());
+    };
+    const std::vector<std::string> r1 = counts_of(t[1]);
+    EXPECT_EQ(r1, (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "Inf", "0.025641",
+                                            "Inf", r1[9], "1", "1"}));
+    EXPECT_EQ(std::stof(r1[9]) * std::stof(r1[9]), std::stof(split(t[1], '\t')[11]));
+    // B's r is -1/3 against A's 2/3 at the same weight: score 1.5 times r1's,
+    // z = 0.5 / sqrt(1/9 + 1/36).
+    const std::vector<std::string> r3 = counts_of(t[3]);
+    EXPECT_EQ(r3, (std::vector<std::string>{"1", "1", "1", "0", "0", "1", "Inf", "0.025641",
+                                            "Inf", r3[9], "1.34164", "2"}));
+    EXPECT_NEAR(std::stod(r3[9]), 1.5 * std::stod(r1[9]), 1e-6);
 }
 
 namespace {
@@ -248,7 +276,7 @@ TEST(RunTable, SameBytesOnEveryThreadCountTheReferenceLoopsAndJoinedShards)
         for (size_t k = 0; k < regions.size(); ++k) {
             const std::vector<std::string> f = split(t[k + 1], '\t');
             const std::vector<std::string> g = split(regions[k], ' ');
-            ASSERT_EQ(f.size(), 22u);
+            ASSERT_EQ(f.size(), 34u);
             EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 3),
                       std::vector<std::string>(g.begin(), g.end()));
             const int first = std::stoi(g[1]);
