@@ -24,11 +24,13 @@
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "base/text/fields.h"
+#include "base/threads/cpu_count.h"
 #include "base/threads/task_threads.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
 #include "store/store_parts.h"
 #include "store/store_writer.h"
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -256,7 +258,8 @@ void print_usage(const Options& d)
         "                        pedigree.txt's: the same options give another data set.\n"
         "                        Not with --vcf or --x-variants\n"
         "  --text                with --store: also pedigree.txt of the same draws\n"
-        "  --threads N           with --store: threads drawing the blocks [1]\n"
+        "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
+        "                        CPU this process may run on [1]\n"
         "  --help                show this text\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
@@ -440,10 +443,9 @@ Parse parse_args(int argc, char** argv, Options& o)
         print_error("--text", "only with --store");
         return Parse::error;
     }
-    if (o.threads == 0) {
-        print_error("--threads", "needs at least 1");
-        return Parse::error;
-    }
+    // 0: every CPU the process may run on, as in every program.
+    if (o.threads == 0)
+        o.threads = static_cast<uint64_t>(available_cpus());
     if (o.regions > o.variants) {
         print_error("--regions", "%llu regions need at least as many variants, not %llu",
                     static_cast<unsigned long long>(o.regions),
@@ -1417,17 +1419,36 @@ bool simulate(const Options& o)
     const std::vector<Region> regions = make_regions(o);
     mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
     const std::string dir = o.outdir + "/";
-    if (o.store)
-        return write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
-               write_regions(regions, dir + "regions.txt") &&
-               write_weights(v, dir + "weights.txt");
-    StudyKeep keep;
-    if (o.vcf)
-        keep.codes.resize(3 * o.trios * o.variants);
-    return write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
-           write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
-           write_weights(v, dir + "weights.txt") &&
-           (!o.vcf || write_study(o, v, regions, keep, dir));
+    bool ok = false;
+    std::vector<std::string> names = {"pass.txt", "regions.txt", "weights.txt"};
+    if (o.store) {
+        ok = write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
+             write_regions(regions, dir + "regions.txt") && write_weights(v, dir + "weights.txt");
+        names.push_back("trios.orv");
+        if (o.text)
+            names.push_back("pedigree.txt");
+    } else {
+        StudyKeep keep;
+        if (o.vcf)
+            keep.codes.resize(3 * o.trios * o.variants);
+        ok = write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
+             write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
+             write_weights(v, dir + "weights.txt") &&
+             (!o.vcf || write_study(o, v, regions, keep, dir));
+        names.push_back("pedigree.txt");
+        if (o.vcf)
+            names.insert(names.end(), {"study.vcf", "study.ped", "genes.bed", "mask.txt"});
+    }
+    // The manifest, so that orvane --study runs on the folder as on a prepared one.
+    StudyManifest m;
+    m.settings = {{"trait", "quantitative"}, {"build", "GRCh38"}, {"counted", "alt"},
+                  {"plan", "no"}, {"trios", o.store ? "trios.orv" : "pedigree.txt"}};
+    Error err;
+    if (ok && !write_study_manifest(o.outdir, m, names, err)) {
+        print_error_as(prog, err);
+        return false;
+    }
+    return ok;
 }
 
 } // namespace

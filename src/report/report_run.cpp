@@ -9,11 +9,13 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "base/io/output_dir.h"
 #include "base/io/temp_cleanup.h"
 #include "base/io/output_file.h"
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
+#include "report/same_run.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ bool tests_in_variant_table(const TestsTable& t, const VariantTable& vt, const s
 
 bool make_report(const ReportConfig& cfg, Error& err)
 {
-    if (!check_output_path(cfg, err))
+    if (!check_output_path(cfg, err) || !check_same_run(cfg, err))
         return false;
     ReportData d;
     d.cfg = cfg;
@@ -162,9 +164,19 @@ bool make_report(const ReportConfig& cfg, Error& err)
         choose_mendel_cutoff(d);
     // Complete or absent: written under a temporary name, renamed at close.
     const std::string page = render_report_page(d);
+    // The page's folder is made (with its parents) when missing, and
+    // removed again when the page cannot be written.
+    CreatedDirs made;
+    const size_t slash = cfg.out_path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !make_output_dir(cfg.out_path.substr(0, slash), made, err))
+        return false;
     OutputFile out;
     bool ok = open_output(out, cfg.out_path, err) && write_output(out, err, "%s", page.c_str());
-    return close_output(out, err) && ok;
+    ok = close_output(out, err) && ok;
+    if (!ok)
+        remove_created_dirs(made);
+    return ok;
 }
 
 bool finish_stdout(Error& err)

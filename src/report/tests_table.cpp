@@ -214,6 +214,9 @@ bool read_tests_table(const std::string& path, TestsTable& table, Error& err)
     bool ok = true;
     bool header = true;
     while (ok && next_line(r.in, err)) {
+        // The run fingerprint (studydir/run_fingerprint.h) comes before the header.
+        if (header && is_comment_line(r.in))
+            continue;
         if (header) {
             header = false;
             ok = read_header(r, err);

@@ -349,6 +349,12 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
                       "(0 autosome, 1 X PAR, 2 X expected)", q + 1, unsigned{s.models[q]});
             return false;
         }
+    // No run needs the members, but the trio checks and the report rely on
+    // them beside these genotypes: every open checks them, so that no byte
+    // of the store goes unchecked by a run.
+    if (!read_piece(src, h.members, path, "the store's member section", stored, raw, err) ||
+        !parse_members(raw, h.n_trios, path, s.members, err))
+        return false;
     if (h.major == 2) {
         s.family.clear();
         s.n_families = h.n_trios;
@@ -696,6 +702,25 @@ bool is_store_file(const std::string& path)
     return yes;
 }
 
+int64_t cut_store_size(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    unsigned char head[sizeof store_magic];
+    int64_t cut = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size < static_cast<off_t>(sizeof head)) {
+        const size_t len = static_cast<size_t>(st.st_size);
+        if (pread(fd, head, len, 0) == static_cast<ssize_t>(len) &&
+            std::memcmp(head, store_magic, len) == 0)
+            cut = st.st_size;
+    }
+    ::close(fd);
+    return cut;
+}
+
 bool open_store(const std::string& path, StoreFile& s, Error& err)
 {
     s.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -731,10 +756,6 @@ bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
                       StoreFile& s, CarrierLists& lists, Error& err)
 {
     const Source src{-1, bytes, len};
-    std::vector<uint8_t> stored, raw;
     return open_from(src, name, s, err) &&
-           read_piece(src, s.header.members, name, "the store's member section", stored, raw,
-                      err) &&
-           parse_members(raw, s.header.n_trios, name, s.members, err) &&
            read_lists_from(src, s, 0, s.header.n_variants, nullptr, lists, err, 1);
 }

@@ -278,7 +278,10 @@ TEST(ReportTests, ReportsARealRunOfManyTests)
 
     // The smallest p_acat and its region's smallest p_test, read here from
     // the file's columns directly.
-    const std::vector<std::string> lines = split(read_file(d.path + "/out/tests.tsv"), '\n');
+    std::vector<std::string> lines = split(read_file(d.path + "/out/tests.tsv"), '\n');
+    // The run fingerprint line comes before the header.
+    ASSERT_EQ(lines[0].rfind("# orvane run ", 0), 0u);
+    lines.erase(lines.begin());
     const std::vector<std::string> head = split(lines[0], '\t');
     auto col = [&](const char* name) {
         return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());

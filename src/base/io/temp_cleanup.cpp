@@ -20,14 +20,19 @@ Slot slots[slot_count];
 
 void on_signal(int sig)
 {
-    for (Slot& s : slots)
-        if (s.state.load(std::memory_order_acquire) == 2)
-            ::unlink(s.name);
+    remove_noted_temporaries();
     std::signal(sig, SIG_DFL);
     ::raise(sig);
 }
 
 } // namespace
+
+void remove_noted_temporaries()
+{
+    for (Slot& s : slots)
+        if (s.state.load(std::memory_order_acquire) == 2)
+            ::unlink(s.name);
+}
 
 int note_temporary(const char* path)
 {

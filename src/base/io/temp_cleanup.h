@@ -16,6 +16,10 @@ int note_temporary(const char* path);
 // The temporary of the slot is renamed or removed: forget it.
 void forget_temporary(int slot);
 
+// Removes every noted temporary (async-signal-safe; for a process that
+// must end at once, in a signal handler or when a library calls exit).
+void remove_noted_temporaries();
+
 // Installs the handler for SIGINT and SIGTERM (idempotent). Programs call it
 // once at start.
 void remove_temporaries_on_signals();

@@ -6,6 +6,8 @@
 
 #include "core/data/shard_spec.h"
 
+struct StudyHold;
+
 // The phenotype centre: sum, 0.05 when the phenotypes sum to n exactly,
 // else their mean; mean, their mean unless every phenotype is 1 (an
 // affected-only design, the one the 0.05 rule is for), then 0.05.
@@ -39,6 +41,11 @@ struct RunConfig {
     // frequency bound, named as written (run/plan/default_plan.h).
     bool plan_every_variant = false;
     std::string plan_bin_name;
+    // orvane --study: the folder as checked against its manifest, which the
+    // run checks is still in place once it has read its inputs, and the run
+    // fingerprint line its table and tests.tsv begin with (none: empty).
+    const StudyHold* study = nullptr;
+    std::string fingerprint_line;
     // Families (--flip-unit): a resample flips each family of a study store
     // with one sign and counts its parents once in the frequencies; else
     // each trio on its own. The study form's default is family.

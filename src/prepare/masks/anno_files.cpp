@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/text/token_reader.h"
+#include "prepare/genes/gene_file.h"
 #include "prepare/read/text_table.h"
 
 namespace {
@@ -37,6 +38,17 @@ bool comment(const TextLine& l)
     return l.fields[0][0] == '#';
 }
 
+// A set is a region of the study: its name is held to the region names'
+// length, as a gene name is, or orvane would refuse the regions file.
+bool set_name_fits(const std::string& path, long line, std::string_view name, Error& err)
+{
+    if (name.size() <= max_gene_name)
+        return true;
+    set_error(err, path, line, "set name of %zu characters; at most %zu", name.size(),
+              max_gene_name);
+    return false;
+}
+
 } // namespace
 
 bool read_anno_file(const std::string& path, AnnoFile& anno, Error& err)
@@ -60,6 +72,8 @@ bool read_anno_file(const std::string& path, AnnoFile& anno, Error& err)
             ++anno.header_lines;
             return true;
         }
+        if (!set_name_fits(path, l.number, l.fields[1], err))
+            return false;
         AnnoEntry e{std::string(l.fields[0]), std::string(l.fields[1]), std::string(l.fields[2])};
         const auto [it, fresh] = pair_at.emplace(e.id + '\t' + e.set, anno.entries.size());
         if (!fresh) {
@@ -101,6 +115,8 @@ bool read_set_list(const std::string& path, std::vector<VariantSet>& sets, Error
                       shown(l.fields[2]).c_str());
             return false;
         }
+        if (!set_name_fits(path, l.number, l.fields[0], err))
+            return false;
         s.name = std::string(l.fields[0]);
         s.chrom = std::string(l.fields[1]);
         s.line = l.number;

@@ -2,8 +2,52 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/io/temp_cleanup.h"
+
+namespace {
+
+// htslib ends the process with exit(1) when an allocation fails inside it
+// (hts_realloc_or_die), with its message in the capture file and the
+// temporaries left. exit runs this handler first; it can reach only static
+// state, so the capture in force is noted here. It says what happened in
+// the program's one line, removes the temporaries and ends with status 2.
+const HtsMessages* capture_in_force = nullptr;
+char said[4096];
+
+void on_library_exit()
+{
+    const HtsMessages* m = capture_in_force;
+    if (!m || m->saved_fd < 0)
+        return;
+    remove_noted_temporaries();
+    // The last line htslib wrote, without its "[E::function] " tag; no
+    // allocation, as memory is what ran out.
+    struct stat st;
+    ssize_t got = 0;
+    if (::fstat(m->capture_fd, &st) == 0 && st.st_size > 0) {
+        const off_t from = st.st_size > off_t{sizeof said - 1} ? st.st_size - off_t{sizeof said - 1} : 0;
+        got = ::pread(m->capture_fd, said, static_cast<size_t>(st.st_size - from), from);
+    }
+    size_t len = got > 0 ? static_cast<size_t>(got) : 0;
+    while (len > 0 && (said[len - 1] == '\n' || said[len - 1] == '\r'))
+        --len;
+    said[len] = '\0';
+    const char* line = std::strrchr(said, '\n');
+    line = line ? line + 1 : said;
+    if (line[0] == '[')
+        if (const char* close = std::strstr(line, "] "))
+            line = close + 2;
+    const bool memory = std::strstr(line, "allocate memory") != nullptr;
+    dprintf(m->saved_fd, "orvane-prepare: error: %s (htslib: %s)\n",
+            memory ? "out of memory" : "htslib stopped the program", line[0] ? line : "no message");
+    ::_exit(2);
+}
+
+} // namespace
 
 void capture_hts_messages(HtsMessages& m)
 {
@@ -18,6 +62,9 @@ void capture_hts_messages(HtsMessages& m)
         release_hts_messages(m);
         return;
     }
+    static const bool registered = std::atexit(on_library_exit) == 0;
+    (void)registered;
+    capture_in_force = &m;
 }
 
 std::string last_hts_message(const HtsMessages& m)
@@ -62,6 +109,8 @@ std::string last_hts_message(const HtsMessages& m, long end)
 
 void release_hts_messages(HtsMessages& m)
 {
+    if (capture_in_force == &m)
+        capture_in_force = nullptr;
     std::fflush(stderr);
     if (m.saved_fd >= 0) {
         ::dup2(m.saved_fd, 2);

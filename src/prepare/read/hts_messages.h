@@ -10,6 +10,9 @@ struct HtsMessages {
 };
 
 // Starts capturing (quietly does nothing if no scratch file can be made).
+// While it is in force, an exit that htslib makes (it does on an allocation
+// failure) is turned into the program's one error line, quoting htslib, the
+// removal of the temporaries and exit status 2.
 void capture_hts_messages(HtsMessages& m);
 
 // The last line htslib printed since capturing began, without its

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/diag/diag.h"
@@ -16,10 +17,14 @@ struct PedRecord {
 using DuplicateHint = std::function<std::string(const PedRecord&, const PedRecord&)>;
 
 // Reads every record of path in file order; a line whose first field
-// begins with "#" is a comment. Errors: a line with fewer than six
+// begins with "#" is a comment, and a first line whose first two fields
+// are FID and IID (any case) is a header. Errors: a line with fewer than six
 // columns; an IID given twice (the message names both lines).
 bool read_ped(const std::string& path, std::vector<PedRecord>& records, Error& err,
               const DuplicateHint& hint = {});
+
+// Whether a line's fields are a header (FID IID ...).
+bool is_ped_header(const std::vector<std::string_view>& fields);
 
 // PAT or MAT naming no one ("0").
 bool parent_unknown(const std::string& id);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <htslib/bgzf.h>
@@ -11,18 +12,48 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include "base/memory/address_room.h"
 #include "prepare/read/bcf_read_ahead.h"
 #include "prepare/read/hts_messages.h"
 #include "prepare/read/text_table.h"
 
+// Owners of htslib's handles and buffers, each freed by its own call.
+struct HtsClose {
+    void operator()(htsFile* f) const { hts_close(f); }
+};
+struct HeaderDestroy {
+    void operator()(bcf_hdr_t* h) const { bcf_hdr_destroy(h); }
+};
+struct RecordDestroy {
+    void operator()(bcf1_t* r) const { bcf_destroy(r); }
+};
+struct CFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
 struct VcfSource {
-    htsFile* fp = nullptr;
-    bcf_hdr_t* hdr = nullptr;
-    bcf1_t* rec = nullptr;
+    std::unique_ptr<htsFile, HtsClose> fp;
+    std::unique_ptr<bcf_hdr_t, HeaderDestroy> hdr;
+    std::unique_ptr<bcf1_t, RecordDestroy> rec;
     bool text = true;
     bool read_ahead = false;  // BCF records come from a reading thread
     HtsMessages messages;
     BcfReadAhead ahead;
+
+    VcfSource() = default;
+    VcfSource(const VcfSource&) = delete;
+    VcfSource& operator=(const VcfSource&) = delete;
+    // The reading thread stops before the handles it reads go; htslib's
+    // messages are captured until the file is closed.
+    ~VcfSource()
+    {
+        if (read_ahead)
+            stop_read_ahead(ahead);
+        rec.reset();
+        hdr.reset();
+        fp.reset();
+        release_hts_messages(messages);
+    }
 };
 
 namespace {
@@ -173,6 +204,12 @@ int decoding_threads(int threads)
     return threads >= 4 ? (threads - 1) / 2 : 0;
 }
 
+// What a reading thread needs beside its stack (BGZF blocks in flight, a
+// record's buffers), and the rest of a run's reading (the header, the
+// queues): measured runs stay well inside these.
+constexpr size_t reading_thread_work = size_t{4} << 20;
+constexpr size_t reading_reserve = size_t{16} << 20;
+
 const bcf_fmt_t* gt_field(const bcf1_t* rec, int gt_id)
 {
     for (int i = 0; i < rec->n_fmt; ++i)
@@ -204,13 +241,118 @@ std::string odd_position(const kstring_t& line)
 int next_record(VcfSource& s, long& columns, std::string& bad_pos)
 {
     if (!s.text)
-        return bcf_read(s.fp, s.hdr, s.rec);
-    const int got = hts_getline(s.fp, '\n', &s.fp->line);
+        return bcf_read(s.fp.get(), s.hdr.get(), s.rec.get());
+    const int got = hts_getline(s.fp.get(), '\n', &s.fp->line);
     if (got < 0)
         return got == -1 ? -1 : -2;
     columns = text_columns(s.fp->line);
     bad_pos = odd_position(s.fp->line);
-    return vcf_parse(&s.fp->line, s.hdr, s.rec) == 0 ? 0 : -2;
+    return vcf_parse(&s.fp->line, s.hdr.get(), s.rec.get()) == 0 ? 0 : -2;
+}
+
+// bcf_get_genotypes' buffer: grown by htslib, freed here on every way out.
+struct GtBuffer {
+    int32_t* values = nullptr;
+    int capacity = 0;
+    GtBuffer() = default;
+    GtBuffer(const GtBuffer&) = delete;
+    GtBuffer& operator=(const GtBuffer&) = delete;
+    ~GtBuffer() { std::free(values); }
+};
+
+// The general path's calls: per kept sample, a1 an allele index or a mark
+// below 0, and a2 the second allele or haploid_mark (its allele in a1).
+constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
+struct GtCalls {
+    GtBuffer gt;
+    std::vector<int32_t> a1, a2;
+};
+
+enum class GtRead { calls, no_gt_field, bad_field, bad_allele };
+
+// Each kept sample's call at rec from its GT field, any ploidy. bad_allele
+// leaves what was wrong in detail.
+GtRead read_gt_calls(VcfSource& s, const VcfInput& in, const TrioPlan& plan, bcf1_t* rec,
+                     GtCalls& c, std::string& detail)
+{
+    const int nsamples = static_cast<int>(in.samples.size());
+    const int n_allele = rec->n_allele;
+    const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
+    const int ngt = bcf_get_genotypes(s.hdr.get(), rec, &c.gt.values, &c.gt.capacity);
+    if (s.read_ahead)
+        note_decoder_messages(s.ahead, mark);
+    if (ngt == -3) {
+        std::fill(c.a1.begin(), c.a1.end(), missing_mark);
+        return GtRead::no_gt_field;
+    }
+    if (ngt <= 0 || ngt % nsamples != 0)
+        return GtRead::bad_field;
+    const int ploidy = ngt / nsamples;
+    for (size_t k = 0; k < plan.columns.size(); ++k) {
+        const int32_t* g =
+            c.gt.values + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
+        int present = 0;
+        bool missing = false;
+        for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
+            ++present;
+            if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
+                missing = true;
+                continue;
+            }
+            const int a = bcf_gt_allele(g[j]);
+            if (a < 0 || a >= n_allele) {
+                detail = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
+                         " has allele " + std::to_string(a) + ", the record has " +
+                         std::to_string(n_allele) + " alleles";
+                return GtRead::bad_allele;
+            }
+        }
+        if (missing || present == 0) {
+            c.a1[k] = missing_mark;
+        } else if (present == 1) {
+            c.a1[k] = bcf_gt_allele(g[0]);
+            c.a2[k] = haploid_mark;
+        } else if (present != 2) {
+            c.a1[k] = non_diploid_mark;
+        } else {
+            c.a1[k] = bcf_gt_allele(g[0]);
+            c.a2[k] = bcf_gt_allele(g[1]);
+        }
+    }
+    return GtRead::calls;
+}
+
+// One variant per ALT of rec from the calls (a record of several ALTs is
+// split), codes the scratch of one.
+bool add_alt_variants(StudyVariants& v, VcfInput& in, const bcf1_t* rec, VariantDesc& d,
+                      const GtCalls& c, std::vector<uint8_t>& codes, Error& err)
+{
+    const int n_allele = rec->n_allele;
+    if (n_allele > 2) {
+        ++in.records_split;
+        in.split_variants += n_allele - 1;
+    }
+    for (int alt = 1; alt < n_allele; ++alt) {
+        long non_diploid = 0;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            if (c.a1[k] < 0) {
+                codes[k] = code_missing;
+                non_diploid += c.a1[k] == non_diploid_mark;
+            } else if (c.a2[k] == haploid_mark) {
+                codes[k] = static_cast<uint8_t>(code_haploid + (c.a1[k] == alt));
+            } else {
+                codes[k] = static_cast<uint8_t>((c.a1[k] == alt) + (c.a2[k] == alt));
+            }
+        }
+        d.alt = rec->d.allele[alt];
+        d.alt_index = alt;
+        // Counted with the missing calls by add_variant; kept apart here.
+        v.counts.calls_non_diploid += non_diploid;
+        v.counts.calls_missing -= non_diploid;
+        if (!add_variant(v, d, codes.data(), err))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -223,17 +365,16 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     hts_set_log_level(HTS_LOG_WARNING);
     capture_hts_messages(s.messages);
     errno = 0;
-    s.fp = hts_open(path.c_str(), "r");
-    if (!s.fp) {
+    s.fp.reset(hts_open(path.c_str(), "r"));
+    if (!s.fp.get()) {
         set_error(err, path, 0, "cannot open: %s", std::strerror(errno ? errno : EINVAL));
         return false;
     }
-    const htsFormat* f = hts_get_format(s.fp);
+    const htsFormat* f = hts_get_format(s.fp.get());
     if (f->format != vcf && f->format != bcf) {
-        char* what = hts_format_description(f);
-        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what : "unknown",
+        const std::unique_ptr<char, CFree> what(hts_format_description(f));
+        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what.get() : "unknown",
                   hts_said(s).c_str());
-        std::free(what);
         return false;
     }
     s.text = f->format == vcf;
@@ -252,29 +393,46 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     s.read_ahead = !s.text && threads > 0;
     in.decoders = s.read_ahead ? decoding_threads(threads) : 0;
     const int pool = s.read_ahead ? threads - 1 - in.decoders : threads;
-    if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
-        set_error(err, path, 0, "cannot start %d decoding threads%s", pool,
-                  hts_said(s).c_str());
+    // Under a memory limit htslib's pool can start with workers that never
+    // get their memory, and then waits for them for ever: every reading
+    // thread (the pool's, its dispatcher, the read-ahead and the decoders)
+    // must have room for its stack and buffers before any is started.
+    // (htslib starts a pool only for compressed input.)
+    const bool pooled = pool > 0 && f->compression != no_compression;
+    const int starting = (pooled ? pool + 1 : 0) + (s.read_ahead ? 1 + in.decoders : 0);
+    const size_t room = thread_room(starting, reading_thread_work) + reading_reserve;
+    if (starting > 0 && !address_room(room)) {
+        set_error(err, path, 0,
+                  "out of memory: no room for %d reading threads (%zu MB of address space); "
+                  "give fewer --threads or more memory",
+                  starting, room >> 20);
         return false;
     }
-    s.hdr = bcf_hdr_read(s.fp);
-    if (!s.hdr) {
+    if (pool > 0 && hts_set_threads(s.fp.get(), pool) != 0) {
+        const std::string said = hts_said(s);
+        set_error(err, path, 0, "%scannot start %d decoding threads%s",
+                  said.find("allocate memory") != std::string::npos ? "out of memory: " : "",
+                  pool, said.c_str());
+        return false;
+    }
+    s.hdr.reset(bcf_hdr_read(s.fp.get()));
+    if (!s.hdr.get()) {
         set_error(err, path, 0, "cannot read the header%s", hts_said(s).c_str());
         return false;
     }
-    const int n = bcf_hdr_nsamples(s.hdr);
+    const int n = bcf_hdr_nsamples(s.hdr.get());
     if (n == 0) {
         set_error(err, path, 0, "no sample columns");
         return false;
     }
     for (int i = 0; i < n; ++i)
         in.samples.emplace_back(s.hdr->samples[i]);
-    s.rec = bcf_init();
-    if (!s.rec)
+    s.rec.reset(bcf_init());
+    if (!s.rec.get())
         throw std::bad_alloc();
     // Reading starts now, beside the rest of the set-up.
     if (s.read_ahead)
-        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, n);
+        start_read_ahead(s.ahead, s.fp.get(), s.hdr.get(), s.messages, n);
     return true;
 }
 
@@ -284,16 +442,14 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     const TrioPlan& plan = *v.plan;
     const size_t kept = plan.columns.size();
     const int nsamples = static_cast<int>(in.samples.size());
-    std::vector<int32_t> a1(kept), a2(kept);  // allele index, or a mark below
-    // a1 marks; a2 marks a haploid call (its allele in a1).
-    constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
+    GtCalls calls;
+    calls.a1.resize(kept);
+    calls.a2.resize(kept);
     std::vector<uint8_t> codes(kept);
     std::vector<uint32_t> nonzero;
-    int32_t* gt = nullptr;
-    int ngt_cap = 0;
     std::string chrom;
-    bcf1_t* rec = s.rec;
-    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
+    bcf1_t* rec = s.rec.get();
+    const int gt_id = bcf_hdr_id2int(s.hdr.get(), BCF_DT_ID, "GT");
     const std::vector<int32_t> kept_of = kept_of_columns(plan, static_cast<size_t>(nsamples));
     // With decoding threads: what they made of each slot's record, and each
     // one's own scratch. A record they leave (not biallelic, not the usual
@@ -327,7 +483,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
             in.general_path_only)
             return;
-        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr, q->rid), q->pos + 1, v.build);
+        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr.get(), q->rid), q->pos + 1, v.build);
         // X's sex evidence goes in order; on Y every female call changes.
         if (kind == ChromKind::x || kind == ChromKind::y)
             return;
@@ -342,9 +498,10 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             o.out_of_memory = true;
         }
     };
-    if (decoding)
-        start_decoders(s.ahead, in.decoders, decode);
     // Stopped here on every way out: the rest of the run needs no reader.
+    // Set up before the decoders start, so that decoders started before one
+    // that could not be (no memory for its stack) are joined before the
+    // scratch they use goes.
     struct StopReading {
         VcfSource& s;
         ~StopReading()
@@ -353,6 +510,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                 stop_read_ahead(s.ahead);
         }
     } stop_reading{s};
+    if (decoding)
+        start_decoders(s.ahead, in.decoders, decode);
     // What htslib last said as of this point of the serial reading.
     auto said = [&](bool after_decoding) {
         if (!s.read_ahead)
@@ -379,7 +538,6 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     };
     auto fail = [&](const char* what, const std::string& detail) {
         set_error(err, place(), 0, "%s%s", what, detail.c_str());
-        std::free(gt);
         return false;
     };
 
@@ -408,7 +566,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             return fail("cannot read the record", said(false));
         if (const char* damage = record_damage(rec->errcode))
             return fail(damage, said(false));
-        chrom = bcf_hdr_id2name(s.hdr, rec->rid);
+        chrom = bcf_hdr_id2name(s.hdr.get(), rec->rid);
         if (rec->pos < 0)
             return fail("the position is not a number from 1 up", "");
         if (!bad_pos.empty()) {
@@ -425,10 +583,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                                   std::to_string(nsamples);
             return fail("wrong number of sample columns", d);
         }
-        if (!start_record(v, chrom, rec->pos + 1, place, err)) {
-            std::free(gt);
+        if (!start_record(v, chrom, rec->pos + 1, place, err))
             return false;
-        }
         if (!unpacked)
             unpack_rc = bcf_unpack(rec, BCF_UN_ALL);
         if (unpack_rc != 0)
@@ -438,7 +594,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             ++in.records_no_alt;
             continue;
         }
-        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
+        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr.get(), rec, const_cast<char*>("PASS")) == 1;
         const char* id = rec->d.id;
         VariantDesc d;
         d.chrom = &chrom;
@@ -447,16 +603,12 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         d.ref = rec->d.allele[0];
         d.pass = pass;
         d.n_alt = n_allele - 1;
-        if (dec && dec->out_of_memory) {
-            std::free(gt);
+        if (dec && dec->out_of_memory)
             throw std::bad_alloc();
-        }
         if (dec && dec->ready) {
             d.alt = rec->d.allele[1];
-            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err)) {
-                std::free(gt);
+            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err))
                 return false;
-            }
             continue;
         }
         if (n_allele == 2 && !in.general_path_only &&
@@ -464,99 +616,31 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
              fast_codes(gt_field(rec, gt_id), kept_of, static_cast<size_t>(nsamples),
                         codes.data(), nonzero))) {
             d.alt = rec->d.allele[1];
-            if (!add_variant(v, d, codes.data(), err, &nonzero)) {
-                std::free(gt);
+            if (!add_variant(v, d, codes.data(), err, &nonzero))
                 return false;
-            }
             continue;
         }
-        const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
-        const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
-        if (s.read_ahead)
-            note_decoder_messages(s.ahead, mark);
-        if (ngt == -3) {
+        // The general path: any ALT count and ploidy.
+        std::string detail;
+        switch (read_gt_calls(s, in, plan, rec, calls, detail)) {
+        case GtRead::no_gt_field:
             ++in.records_no_gt;
-            std::fill(a1.begin(), a1.end(), missing_mark);
-        } else if (ngt <= 0 || ngt % nsamples != 0) {
+            break;
+        case GtRead::bad_field:
             return fail("cannot read the GT field", said(true));
-        } else {
-            const int ploidy = ngt / nsamples;
-            for (size_t k = 0; k < kept; ++k) {
-                const int32_t* g = gt + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
-                int present = 0;
-                bool missing = false;
-                for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
-                    ++present;
-                    if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
-                        missing = true;
-                        continue;
-                    }
-                    const int a = bcf_gt_allele(g[j]);
-                    if (a < 0 || a >= n_allele) {
-                        const std::string what = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
-                                              " has allele " + std::to_string(a) + ", the record has " +
-                                              std::to_string(n_allele) + " alleles";
-                        return fail("a genotype that is not an allele index", what);
-                    }
-                }
-                if (missing || present == 0) {
-                    a1[k] = missing_mark;
-                } else if (present == 1) {
-                    a1[k] = bcf_gt_allele(g[0]);
-                    a2[k] = haploid_mark;
-                } else if (present != 2) {
-                    a1[k] = non_diploid_mark;
-                } else {
-                    a1[k] = bcf_gt_allele(g[0]);
-                    a2[k] = bcf_gt_allele(g[1]);
-                }
-            }
+        case GtRead::bad_allele:
+            return fail("a genotype that is not an allele index", detail);
+        case GtRead::calls:
+            break;
         }
-        if (n_allele > 2) {
-            ++in.records_split;
-            in.split_variants += n_allele - 1;
-        }
-        for (int alt = 1; alt < n_allele; ++alt) {
-            long non_diploid = 0;
-            for (size_t k = 0; k < kept; ++k) {
-                if (a1[k] < 0) {
-                    codes[k] = code_missing;
-                    non_diploid += a1[k] == non_diploid_mark;
-                } else if (a2[k] == haploid_mark) {
-                    codes[k] = static_cast<uint8_t>(code_haploid + (a1[k] == alt));
-                } else {
-                    codes[k] = static_cast<uint8_t>((a1[k] == alt) + (a2[k] == alt));
-                }
-            }
-            d.alt = rec->d.allele[alt];
-            d.alt_index = alt;
-            // Counted with the missing calls by add_variant; kept apart here.
-            v.counts.calls_non_diploid += non_diploid;
-            v.counts.calls_missing -= non_diploid;
-            if (!add_variant(v, d, codes.data(), err)) {
-                std::free(gt);
-                return false;
-            }
-        }
+        if (!add_alt_variants(v, in, rec, d, calls, codes, err))
+            return false;
     }
-    std::free(gt);
     return true;
 }
 
 void close_vcf(VcfInput& in)
 {
-    if (!in.src)
-        return;
-    VcfSource& s = *in.src;
-    if (s.read_ahead)
-        stop_read_ahead(s.ahead);
-    if (s.rec)
-        bcf_destroy(s.rec);
-    if (s.hdr)
-        bcf_hdr_destroy(s.hdr);
-    if (s.fp)
-        hts_close(s.fp);
-    release_hts_messages(s.messages);
     delete in.src;
     in.src = nullptr;
 }

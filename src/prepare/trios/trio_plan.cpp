@@ -58,6 +58,17 @@ bool plan_trios(const std::vector<PedRecord>& ped, const std::string& ped_path,
         }
         if (parent_unknown(r.pat) || parent_unknown(r.mat))
             continue;
+        // One individual in two roles of a trio is no trio: its codes would
+        // be read twice, and the Mendelian check would pass by construction.
+        if (r.pat == r.mat || r.iid == r.pat || r.iid == r.mat) {
+            if (r.pat == r.mat)
+                set_error(err, ped_path, r.line, "'%s' has '%s' as both father and mother",
+                          shown(r.iid).c_str(), shown(r.pat).c_str());
+            else
+                set_error(err, ped_path, r.line, "'%s' is named as its own %s",
+                          shown(r.iid).c_str(), r.iid == r.pat ? "father" : "mother");
+            return false;
+        }
         ++plan.with_parents;
         const std::string* ids[3] = {&r.iid, &r.pat, &r.mat};
         static const char* const role_names[3] = {"offspring", "father", "mother"};

@@ -175,7 +175,6 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
         if (j >= data.n_regions)
             break;
         const Region& g = data.regions[static_cast<size_t>(j)];
-        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
         size_t t = 0;
         for (; t < s.n_tests; ++t)
             if (g.gene + '.' + plan.masks[t / nb] + '.' + plan.bins[t % nb].name == f[c_test])
@@ -188,15 +187,9 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
         target.ro = f[c_stat] == "vc" ? 0 : 1;
         target.first_draw = first[static_cast<size_t>(j)];
         target.p = f[c_p] == "NA" ? std::nan("") : std::stod(f[c_p]);
-        for (size_t e = 0; e < pr.numbers.size(); ++e) {
-            if (pr.numbers[e] < 1 || pr.numbers[e] > data.nall)
-                continue;
-            const size_t q = static_cast<size_t>(pr.numbers[e] - 1);
-            const float pf = data.parent_freq[q];
-            if (pr.masks[e][t / nb] == '1' && variant_selected(data, s.all_cfg, q, pf) &&
-                pf <= plan.bins[t % nb].bound)
-                target.variants.push_back(static_cast<int32_t>(q));
-        }
+        for (int32_t v = g.start_gene; v <= g.end_gene; ++v)
+            if (plan_test_selects(s, j, t, static_cast<size_t>(v - 1)))
+                target.variants.push_back(v - 1);
         all.push_back(std::move(target));
     }
     out = smallest(std::move(all), k);

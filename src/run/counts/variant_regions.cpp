@@ -41,32 +41,20 @@ VariantRegions single_run_regions(const RunData& data, const RunConfig& cfg,
 VariantRegions test_plan_regions(const PlanShared& s)
 {
     const RunData& data = *s.data;
-    const PlanFile& plan = *s.plan;
-    const size_t nb = plan.bins.size();
     std::vector<std::pair<int32_t, int32_t>> pairs;
     PlanRegionCounts c;
     for (int32_t j = 0; j < data.n_regions; ++j) {
         count_plan_region(s, j, c);
         if (!c.tested)
             continue;
-        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
-        for (size_t i = 0; i < pr.numbers.size(); ++i) {
-            if (pr.numbers[i] < 1 || pr.numbers[i] > data.nall)
-                continue;
-            const size_t q = static_cast<size_t>(pr.numbers[i] - 1);
-            const float pf = data.parent_freq[q];
-            if (!variant_selected(data, s.all_cfg, q, pf))
-                continue;
+        const Region& g = data.regions[static_cast<size_t>(j)];
+        for (int32_t v = g.start_gene; v <= g.end_gene; ++v) {
             bool in = false;
-            for (size_t m = 0; m < plan.masks.size() && !in; ++m) {
-                if (pr.masks[i][m] != '1')
-                    continue;
-                for (size_t b = 0; b < nb && !in; ++b)
-                    in = pf <= plan.bins[b].bound &&
-                         c.n_selected[m * nb + b] >= s.cfg->min_variants;
-            }
+            for (size_t t = 0; t < s.n_tests && !in; ++t)
+                in = c.n_selected[t] >= s.cfg->min_variants &&
+                     plan_test_selects(s, j, t, static_cast<size_t>(v - 1));
             if (in)
-                pairs.emplace_back(j, static_cast<int32_t>(q));
+                pairs.emplace_back(j, v - 1);
         }
     }
     return from_pairs(data.nall, pairs);

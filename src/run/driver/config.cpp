@@ -62,8 +62,9 @@ std::string usage_text()
 {
     char threads[512];
     std::snprintf(threads, sizeof threads,
-                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
-                  "                 process may use, here %d); every N writes the same bytes.\n"
+                  "  --threads N    run on N threads, 1 to %d; 0 or by default: the CPUs\n"
+                  "                 this process may use (here %d); every N writes the same\n"
+                  "                 bytes.\n"
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",
                   max_threads, available_cpus());
@@ -141,12 +142,14 @@ bool parse_threads(const char* s, int32_t& out, Error& err)
     const char* p = s;
     for (; *p >= '0' && *p <= '9' && v <= max_threads; ++p)
         v = v * 10 + (*p - '0');
-    if (p == s || *p != '\0' || v < 1 || v > max_threads) {
-        set_error(err, "", 0, "--threads: '%s' is not a number of threads from 1 to %d", s,
-                  max_threads);
+    if (p == s || *p != '\0' || v > max_threads) {
+        set_error(err, "", 0,
+                  "--threads: '%s' is not a number of threads from 1 to %d (or 0: one per CPU)",
+                  s, max_threads);
         return false;
     }
-    out = static_cast<int32_t>(v);
+    // 0: every CPU the process may run on, as in every program.
+    out = v == 0 ? available_cpus() : static_cast<int32_t>(v);
     return true;
 }
 
@@ -261,7 +264,9 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         }
         if (std::strcmp(a, "--threads") == 0) {
             if (i + 1 >= argc) {
-                set_error(err, "", 0, "--threads: expects a number of threads from 1 to %d",
+                set_error(err, "", 0,
+                          "--threads: expects a number of threads from 1 to %d (or 0: one per "
+                          "CPU)",
                           max_threads);
                 return ParseResult::error;
             }

@@ -110,6 +110,18 @@ void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c)
         c.tested = c.tested || k >= s.cfg->min_variants;
 }
 
+bool plan_test_selects(const PlanShared& s, int32_t j, size_t t, size_t q)
+{
+    const RunData& data = *s.data;
+    const size_t nb = s.plan->bins.size();
+    if (!variant_selected(data, s.all_cfg, q, data.parent_freq[q]))
+        return false;
+    const std::string* in =
+        member_masks(s, s.plan->regions[static_cast<size_t>(j)], static_cast<int64_t>(q) + 1);
+    return in && (*in)[t / nb] == '1' &&
+           bin_holds(s.plan->bins[t % nb], data.bin_freq[q], bin_copies(data, q));
+}
+
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c)
 {
     const Region& g = s.data->regions[static_cast<size_t>(j)];

@@ -61,6 +61,10 @@ struct PlanRegionCounts {
 
 void count_plan_region(const PlanShared& s, int32_t j, PlanRegionCounts& c);
 
+// Whether test t (mask-major) of region j selects variant q (0-based, in
+// the region's span): the counts' and the assembly's rule.
+bool plan_test_selects(const PlanShared& s, int32_t j, size_t t, size_t q);
+
 // The lines of a region none of whose tests is tested.
 std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegionCounts& c);
 

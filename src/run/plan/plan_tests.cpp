@@ -118,11 +118,8 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         return run_plan_fast(data, cfg, plan, stats, window, places, r, out, err);
     // The reference loops: every test draws its signs from the run's
     // generator, restored to the region's start before each.
-    if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
-        set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
-                  data.n_regions, plan.regions.size());
+    if (!plan_matches_regions(plan, data, cfg.region_path, err))
         return false;
-    }
     const ResidualTable resid = build_residual_table(build_expected_geno());
     const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
     CountContext count_ctx;
@@ -153,21 +150,13 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     PlanShared counting;
     plan_shared_init(counting, data, cfg, plan, stats, places);
     PlanRegionCounts counts;
-    std::string text = window.header ? plan_tests_header() : std::string();
+    std::string text = window.header ? cfg.fingerprint_line + plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
         const Region& g = data.regions[static_cast<size_t>(j)];
         const RegionPlace place = plan_region_place(places, j);
         const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
-        if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
-            set_error(err, cfg.region_path, j + 1,
-                      "region %s %d %d is not the test plan's region %zu (%s %lld %lld)",
-                      g.gene.c_str(), g.start_gene, g.end_gene, static_cast<size_t>(j) + 1,
-                      pr.name.c_str(), static_cast<long long>(pr.first),
-                      static_cast<long long>(pr.last));
-            return false;
-        }
         // A region none of whose tests is tested is not assembled: a shard
         // keeps only the columns of the regions it can test.
         count_plan_region(counting, j, counts);

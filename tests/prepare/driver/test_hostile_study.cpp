@@ -117,6 +117,13 @@ std::vector<Case> cases()
         {"offspring phenotype not a number", {{"study.ped", replace(study_ped, "1 0.5", "1 high")}},
          "", vcf_args("study.vcf"), 2,
          e + "study.ped line 3: phenotype 'high' of 'o1' is not a number (-9 or NA: missing)"},
+        // One individual in two roles of a trio.
+        {"father is the mother", {{"study.ped", replace(study_ped, "F1 o1 f1 m1", "F1 o1 m1 m1")}},
+         "", vcf_args("study.vcf"), 2, e + "study.ped line 3: 'o1' has 'm1' as both father and mother"},
+        {"offspring is its own father", {{"study.ped", replace(study_ped, "F1 o1 f1 m1", "F1 o1 o1 m1")}},
+         "", vcf_args("study.vcf"), 2, e + "study.ped line 3: 'o1' is named as its own father"},
+        {"offspring is its own mother", {{"study.ped", replace(study_ped, "F1 o1 f1 m1", "F1 o1 f1 o1")}},
+         "", vcf_args("study.vcf"), 2, e + "study.ped line 3: 'o1' is named as its own mother"},
         // A NaN or an infinity would make every statistic of the study NaN.
         {"offspring phenotype nan", {{"study.ped", replace(study_ped, "1 0.5", "1 nan")}},
          "", vcf_args("study.vcf"), 2,

@@ -106,11 +106,11 @@ TEST(AnnoFiles, WriteOneMembershipColumnPerMaskAndCountWhatMatchesNothing)
 
 struct Hostile {
     const char* name;
-    const char* anno;
-    const char* sets;
-    const char* masks;
+    std::string anno;
+    std::string sets;
+    std::string masks;
     std::vector<std::string> extra;
-    const char* message;
+    std::string message;
 };
 
 TEST(AnnoFiles, HostileFilesAreRefusedWithOneLine)
@@ -129,6 +129,12 @@ TEST(AnnoFiles, HostileFilesAreRefusedWithOneLine)
          "orvane-prepare: error: sets.txt line 2: set GENE_A is listed twice (first on line 1)\n"},
         {"sets_bad_position", anno, "GENE_A chr1 100 rs1\nGENE_B chr1 x rs2\n", "M lof\n", {},
          "orvane-prepare: error: sets.txt line 2: position 'x' is not a whole number\n"},
+        // A set is a region: its name is held to the 99 characters of one.
+        {"sets_long_name", anno, "GENE_A chr1 100 rs1\n" + std::string(100, 'S') + " chr1 200 rs2\n",
+         "M lof\n", {},
+         "orvane-prepare: error: sets.txt line 2: set name of 100 characters; at most 99\n"},
+        {"anno_long_set_name", "rs1 " + std::string(120, 'S') + " lof\n", sets, "M lof\n", {},
+         "orvane-prepare: error: anno.txt line 1: set name of 120 characters; at most 99\n"},
         {"masks_one_column", anno, sets, "M\n", {},
          "orvane-prepare: error: masks.txt line 1: 1 column: a mask line is mask name, "
          "comma-separated categories\n"},

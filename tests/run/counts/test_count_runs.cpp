@@ -30,8 +30,11 @@ using Row = std::map<std::string, std::string>;
 
 std::vector<Row> tsv_rows(const std::string& text)
 {
-    const std::vector<std::string> l = split(text, '\n');
+    std::vector<std::string> l = split(text, '\n');
     std::vector<Row> rows;
+    // A study run's table and tests.tsv begin with the run fingerprint line.
+    if (!l.empty() && l[0].rfind("# orvane run ", 0) == 0)
+        l.erase(l.begin());
     if (l.empty())
         return rows;
     const std::vector<std::string> head = split(l[0], '\t');
@@ -169,13 +172,20 @@ void expect_x_maternal(const std::vector<Row>& v)
 
 } // namespace
 
-TEST(CountRuns, PlanTestsAreTheSumsOfTheirVariantsOnEveryRunShape)
+// The plan of tests.txt, and the study form's default plan of a region study.
+class CountRuns : public testing::TestWithParam<const char*> {};
+
+TEST_P(CountRuns, PlanTestsAreTheSumsOfTheirVariantsOnEveryRunShape)
 {
     ScratchDir d;
     make_studies(d);
+    const bool own = std::string(GetParam()) == "plan";
+    const std::vector<std::string> args =
+        own ? std::vector<std::string>{"--n-perm", "50", "--statistic", "vc,burden",
+                                       "--variant-table"}
+            : std::vector<std::string>{"--n-perm", "50", "--maf", "0.2", "--variant-table"};
     const std::string out =
-        run_everywhere(d, "plan", {"--n-perm", "50", "--statistic", "vc,burden", "--variant-table"},
-                       {"tests.tsv", "variants.tsv"}, {"tests", "variants"});
+        run_everywhere(d, GetParam(), args, {"tests.tsv", "variants.tsv"}, {"tests", "variants"});
     const std::vector<Row> variants = tsv_rows(read_file(out + "/variants.tsv"));
     const std::vector<Row> tests = tsv_rows(read_file(out + "/tests.tsv"));
     expect_x_maternal(variants);
@@ -196,7 +206,9 @@ TEST(CountRuns, PlanTestsAreTheSumsOfTheirVariantsOnEveryRunShape)
     EXPECT_GT(burden, 5);
 }
 
-TEST(CountRuns, RegionTableIsTheSumsOfItsVariantsOnEveryRunShape)
+INSTANTIATE_TEST_SUITE_P(Plans, CountRuns, testing::Values("plan", "one"));
+
+TEST(CountRunsSingle, RegionTableIsTheSumsOfItsVariantsOnEveryRunShape)
 {
     ScratchDir d;
     make_studies(d);

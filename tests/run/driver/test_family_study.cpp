@@ -42,8 +42,10 @@ std::string outputs(const ScratchDir& d, const std::string& out, bool plan)
 {
     if (plan)
         return read_file(d.path + "/" + out + "/tests.tsv");
+    // The table without its run fingerprint line, which names the study.
+    const std::string table = read_file(d.path + "/" + out + "/table.txt");
     return read_file(d.path + "/" + out + result_name) + "--\n" +
-           read_file(d.path + "/" + out + "/table.txt");
+           table.substr(table.rfind("# orvane run ", 0) == 0 ? table.find('\n') + 1 : 0);
 }
 
 TEST(FamilyStudy, SummaryCountsFamiliesHalfSiblingsAndThreeGenerations)

@@ -348,6 +348,13 @@ TEST(HostileInput, LineEnds)
 
 TEST(HostileInput, FilesThatEndEarly)
 {
+    // A store cut below its 8-byte magic is no empty text pedigree.
+    const std::string magic("\x89ORV\r\n\x1a\n", 8);
+    for (size_t len : {size_t{1}, size_t{4}, size_t{7}})
+        run_table({{"store cut to " + std::to_string(len) + " bytes",
+                    [&](RunSetup& r) { r.files["ped.txt"] = magic.substr(0, len); },
+                    error_at("ped.txt", -1, "a study store cut short: " + std::to_string(len) +
+                                                " bytes, fewer than its 8-byte magic")}});
     run_table({
         {"pedigree ends in the middle of the last record",
          [](RunSetup& r) {
