@@ -187,7 +187,9 @@ void count_from_lists(const CarrierLists& lists, int32_t n_trios,
             const int32_t parents = state_parent1(s) + state_parent2(s);
             counts[count_parents][c] += parents;
             counts[count_offspring][c] += state_offspring(s);
-            if (!family_seen(seen, family.empty() ? t : family[t]))
+            // Lists of trios beyond n (damaged on purpose) add to no family.
+            const uint32_t f = family.empty() ? t : t < family.size() ? family[t] : UINT32_MAX;
+            if (f < static_cast<uint32_t>(families) && !family_seen(seen, f))
                 counts[count_family_parents][c] += parents;
         });
     }

@@ -23,7 +23,7 @@ struct RunConfig {
     int32_t n_perm = 0;
     float maf_cutoff = 0.0f;
     float mendel_cutoff = 0.0f;
-    int32_t ro = 0;            // 0 variance-component, 1 burden
+    int32_t ro = 0;            // ro: which statistic, 0 variance-component, 1 burden (argument 10)
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
     ShardSpec shard;           // --shard K/N: test part K of N of the regions

@@ -9,7 +9,7 @@
 #include "core/stat/region_facts.h"
 
 AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
-                                    int32_t n, float centre, int32_t ro, RegionAnalytic& scratch)
+                                    int32_t n, float centre, int32_t stat_choice, RegionAnalytic& scratch)
 {
     if (w.sign_unit && w.n_selected > 0) {
         const size_t units = static_cast<size_t>(w.n_signs);
@@ -50,7 +50,7 @@ AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float
                 scratch.listed[u] = 0;
             }
         }
-        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, ro};
+        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, stat_choice};
         in.products = scratch.products;
         return in;
     }
@@ -71,26 +71,26 @@ AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float
         }
     }
     return AnalyticInput{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
-                         ro};
+                         stat_choice};
 }
 
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, float q_obs, RegionAnalytic& scratch)
+                         float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch)
 {
-    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, ro, scratch);
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
     return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
 }
 
 RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, int32_t exact_max, float q_obs,
+                         float centre, int32_t stat_choice, int32_t exact_max, float q_obs,
                          const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch)
 {
     RegionTails t;
-    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, ro, scratch);
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
     t.p_analytic = analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
     exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
                 scratch.index);
-    const ExactTail e = ro == 1 ? exact_burden(scratch.units, exact_max)
+    const ExactTail e = stat_choice == 1 ? exact_burden(scratch.units, exact_max)
                                 : exact_vc(scratch.units, exact_max);
     t.p_exact = e.p;
     t.degenerate = e.degenerate || resamples_all_equal(q_obs, Qstat_p, n_perm);

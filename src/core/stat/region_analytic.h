@@ -32,16 +32,16 @@ struct RegionAnalytic {
 // The region as the analytic and exact rooms read it: scratch.a (and, for
 // families, scratch.products) filled; the input to hand them with it.
 AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
-                                    int32_t n, float centre, int32_t ro, RegionAnalytic& scratch);
+                                    int32_t n, float centre, int32_t stat_choice, RegionAnalytic& scratch);
 
 // NaN where undefined (see analytic_pvalue). When w flips families, the
 // matrix is over families: a family's entry in a column is the sum over its
 // children of r_t G[t][c], in double precision (a family of one child has
 // its trio's entry, bit for bit).
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, float q_obs, RegionAnalytic& scratch);
+                         float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch);
 
-// The tails of one statistic (ro 0 or 1) of a tested region: p_analytic,
+// The tails of one statistic (stat_choice 0 or 1) of a tested region: p_analytic,
 // p_exact (enumerated up to exact_max informative units), and whether the
 // statistic cannot change under flips (fewer than two units that move it,
 // every pattern equal, or every one of the n_perm resampled statistics
@@ -52,7 +52,7 @@ struct RegionTails {
     bool degenerate = false;
 };
 RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, int32_t exact_max, float q_obs,
+                         float centre, int32_t stat_choice, int32_t exact_max, float q_obs,
                          const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch);
 
 // The exact tails of a test of many statistics (plan runs), on one set of

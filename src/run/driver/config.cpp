@@ -49,12 +49,12 @@ float convert_decimal_arg(const char* s, bool* whole)
 }
 
 std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
-                             int32_t ro)
+                             int32_t stat_choice)
 {
     // %f of a float can be over 300 characters long.
     char buf[1024];
     std::snprintf(buf, sizeof buf, "%f_%f_%d.txt", static_cast<double>(maf_cutoff),
-                  static_cast<double>(mendel_cutoff), ro);
+                  static_cast<double>(mendel_cutoff), stat_choice);
     return prefix + buf;
 }
 

@@ -149,14 +149,14 @@ bool allocate_values(RunData& data, const RunConfig& cfg, std::unique_ptr<float[
                      Error& err)
 {
     const size_t n = static_cast<size_t>(data.n);
-    const size_t nall = static_cast<size_t>(data.nall);
-    // Six 4-byte values per variant and one per trio; nall and n are below
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    // Six 4-byte values per variant and one per trio; n_variants and n are below
     // 2^31, so these sizes cannot wrap.
-    const size_t value_bytes = 6 * 4 * nall + 4 * n;
-    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
-        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
-        !reserve_values(data.complete_trios, nall) ||
-        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
+    const size_t value_bytes = 6 * 4 * n_variants + 4 * n;
+    if (!reserve_values(data.pass, n_variants) || !reserve_values(data.weight_ns, n_variants) ||
+        !reserve_values(data.mend, n_variants) || !reserve_values(data.mend_errors, n_variants) ||
+        !reserve_values(data.complete_trios, n_variants) ||
+        !reserve_values(data.parent_alleles, n_variants) || !reserve_values(data.pheno, n)) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
                   "trios", value_bytes, data.nall, data.n);
         return false;

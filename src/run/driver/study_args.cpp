@@ -206,7 +206,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         err = study_err;
         return false;
     }
-    const std::string ro = a.ro == "burden" ? "1" : "0";
+    const std::string stat_choice = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
     CreatedDirs own;
@@ -228,7 +228,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         out.insert(out.end(), {"--variants", d + "variants.txt"});
     out.insert(out.end(), {"--", trios, d + "pass.txt", d + "regions.txt",
                            d + "weights.txt", a.out + "/result_", a.out + "/mendel_", a.n_perm,
-                           a.maf, a.mendel, ro, a.min_variants});
+                           a.maf, a.mendel, stat_choice, a.min_variants});
     if (form) {
         form->out = a.out;
     }

@@ -247,13 +247,13 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
         SignSource end = signs;
         for (int32_t t : r.distinct) {
             const size_t u = static_cast<size_t>(t);
-            for (int32_t ro = 0; ro < 2; ++ro) {
-                if (!(ro == 0 ? s.need_vc : s.need_burden))
+            for (int32_t stat_choice = 0; stat_choice < 2; ++stat_choice) {
+                if (!(stat_choice == 0 ? s.need_vc : s.need_burden))
                     continue;
                 SignSource copy = signs;
-                std::vector<float>& q = ro == 0 ? r.vc_q : r.burden_q;
-                resample_fast_block(r.works[u], ro == 0 ? r.own_vc[u] : r.own_burden[u],
-                                    data.pheno, n, s.centre, ro, k1 - k0, copy, sc.fast,
+                std::vector<float>& q = stat_choice == 0 ? r.vc_q : r.burden_q;
+                resample_fast_block(r.works[u], stat_choice == 0 ? r.own_vc[u] : r.own_burden[u],
+                                    data.pheno, n, s.centre, stat_choice, k1 - k0, copy, sc.fast,
                                     q.data() + u * np + static_cast<size_t>(k0));
                 end = std::move(copy);
             }

@@ -205,12 +205,13 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             TestOut& o = outs[t];
             o = TestOut{};
             RegionWork& w = works[t];
-            auto resample = [&](int32_t ro, Resampled& res) {
+            auto resample = [&](int32_t stat_choice, Resampled& res) {
                 res.q.resize(np);
                 gsl_rng_memcpy(r, saved.get());
                 res.q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
-                                                n, w.n_selected, centre, ro);
-                resample_plain(w, data.pheno, n, centre, ro, n_perm, r, ts.plain, res.q.data());
+                                                n, w.n_selected, centre, stat_choice);
+                resample_plain(w, data.pheno, n, centre, stat_choice, n_perm, r, ts.plain,
+                               res.q.data());
             };
             const size_t m = t / plan.bins.size(), b = t % plan.bins.size();
             TestLine line;
