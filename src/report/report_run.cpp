@@ -104,8 +104,12 @@ bool make_report(const ReportConfig& cfg, Error& err)
             !match_run_table(d.rows, d.table, cfg.table_path, d.entry_of, err))
             return false;
         d.has_table = true;
-        for (size_t k = 0; k < d.rows.size(); ++k)
-            d.rows[k].p_analytic = d.table[d.entry_of[k]].p_analytic;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            const TableEntry& e = d.table[d.entry_of[k]];
+            d.rows[k].p_analytic = e.p_analytic;
+            d.rows[k].p_exact = e.p_exact;
+            d.rows[k].degenerate = e.degenerate();
+        }
     }
     if (!cfg.variants_path.empty()) {
         if (!read_variant_table(cfg.variants_path, d.variants, err) ||

@@ -82,9 +82,11 @@ std::string tests_facts(const TestsView& v)
     else
         plan += joined(t.test_names);
     s += fact("Tests per region", plan);
-    s += fact("Test lines", svg_format("%zu tested, %zu skipped (fewer selected variants than "
-                                       "MIN_VARIANTS)",
-                                       t.lines_tested, t.lines_skipped));
+    s += fact("Test lines",
+              svg_format("%zu tested, %zu tested:degenerate (a statistic that cannot change "
+                         "under sign flips: no p-value, left out of the omnibus), %zu skipped "
+                         "(fewer selected variants than MIN_VARIANTS)",
+                         t.lines_tested, t.lines_degenerate, t.lines_skipped));
     return s;
 }
 

@@ -194,7 +194,7 @@ bool write_lovo(OutputFile& out, const RunData& data, const RunConfig& cfg,
 {
     std::string text = "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange\n";
     const ResidualTable resid = build_residual_table(build_expected_geno());
-    Resampler rs{data, cfg, pheno_centre(data.pheno, data.n), {}, {}, {}, {}, false};
+    Resampler rs{data, cfg, pheno_centre(data.pheno, data.n, cfg.centre), {}, {}, {}, {}, false};
     // The region once with every candidate; each run takes its columns.
     RunConfig all_cfg = cfg;
     all_cfg.maf_cutoff = 1.0f;
