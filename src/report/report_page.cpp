@@ -420,13 +420,12 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
     s += "<th class=\"num\">p_scaled</th><th class=\"num\">p_kurtosis</th>"
          "<th class=\"num\">p_empirical</th>";
     if (d.has_table)
-        s += "<th class=\"num\">p_analytic</th>";
+        s += "<th class=\"num\">p_analytic</th><th class=\"num\">p_exact</th>";
     s += "</tr></thead>\n<tbody>\n";
     for (size_t k = 0; k < shown; ++k) {
         const ResultRow& r = d.rows[ranked[k]];
         // The p-value the region is ranked by, in bold.
         const std::string by = ranking_p(r).name;
-        const bool scaled_best = by == "p_scaled" && !std::isnan(r.p_scaled);
         const bool kurt_best = by == "p_kurtosis";
         s += svg_format("<tr><td class=\"num\">%zu</td><td class=\"name\">", k + 1) +
              escape_html(r.name) +
@@ -441,17 +440,20 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
                  (e.n_informative < 0 ? std::string("NA") : svg_format("%lld", e.n_informative)) +
                  "</td>";
         }
-        s += std::string("<td class=\"num") + (scaled_best ? " best" : "") + "\">" +
-             p_text(r.p_scaled) + "</td><td class=\"num" + (kurt_best ? " best" : "") + "\">" +
+        s += std::string("<td class=\"num\">") + p_text(r.p_scaled) + "</td><td class=\"num" + (kurt_best ? " best" : "") + "\">" +
              p_text(r.p_kurtosis) + "</td><td class=\"num\">" + p_text(r.p_empirical) + "</td>";
         if (d.has_table)
             s += std::string("<td class=\"num") + (by == "p_analytic" ? " best" : "") + "\">" +
-                 p_text(r.p_analytic) + "</td>";
+                 p_text(r.p_analytic) + "</td><td class=\"num" + (by == "p_exact" ? " best" : "") +
+                 "\">" + p_text(r.p_exact) + "</td>";
         s += "</tr>\n";
     }
     s += "</tbody></table>\n<p class=\"explain\">Ordered by one p-value per region, shown "
-         "in bold: p_analytic where the run's table gives it, else p_kurtosis where defined, "
-         "else p_scaled; regions with none of them come last. "
+         "in bold, by this rule in order: p_exact where the run's table gives it (the "
+         "sign-flip p-value itself, from every sign pattern of at most --exact-max "
+         "informative trios), else p_analytic, else p_kurtosis; never p_scaled, which runs "
+         "high in the tail. Regions with none of them, and tested:degenerate ones (their "
+         "statistic cannot change under flips), come last. "
          "p_empirical is the share of resamples at least as large as the observed statistic, "
          "counting the observed one.</p></section>\n";
     return s;
@@ -468,7 +470,7 @@ std::string skipped_section(const ReportData& d)
     for (size_t k = 0; k < d.table.size(); ++k) {
         const TableEntry& e = d.table[k];
         std::string status = e.status;
-        if (e.tested()) {
+        if (e.tested() && !e.degenerate()) {
             if (e.n_informative != 0)
                 continue;
             status = "tested, no informative trio";
@@ -508,7 +510,8 @@ std::string skipped_section(const ReportData& d)
              entry_location(e) +
              svg_format("</td><td class=\"num\">%lld</td><td class=\"num\">%lld</td><td>",
                         e.n_variants, e.n_selected) +
-             escape_html(e.tested() ? std::string("tested, no informative trio") : e.status) +
+             escape_html(e.tested() && !e.degenerate() ? std::string("tested, no informative trio")
+                                                        : e.status) +
              "</td></tr>\n";
     }
     s += "</tbody></table></div>\n<p class=\"explain\">skipped:few_selected: fewer selected "
@@ -672,8 +675,11 @@ std::string render_report_page(const ReportData& d)
         v.variants = d.has_variants ? &d.variants : nullptr;
         v.lambda_acat = d.lambda_acat;
         v.lambda_minp = d.lambda_minp;
+        v.counts = &d.counts;
         s += omnibus_qq_section(v);
         s += top_omnibus_section(v);
+        s += controls_section(d.counts);
+        s += lovo_section(d.counts);
     }
     s += skipped_section(d);
     s += mendel_section(d);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "report/counts_page.h"
 #include "report/genome_layout.h"
 #include "report/mendel_rates.h"
 #include "report/report_config.h"
@@ -36,6 +37,7 @@ struct ReportData {
     std::string mendel_cutoff_source;   // how the cut-off was chosen, as HTML
     bool has_tests = false;             // a tests.tsv of a run of many tests
     TestsTable tests;
+    CountsData counts;                  // the count columns, variants.tsv, lovo.tsv
     double lambda_acat = 0;             // NaN when no p_acat is defined
     double lambda_minp = 0;
     bool has_trio_checks = false;

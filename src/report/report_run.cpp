@@ -16,6 +16,7 @@
 #include "report/qq_stats.h"
 #include "report/report_page.h"
 #include "report/same_run.h"
+#include "report/tests_page.h"
 
 namespace {
 
@@ -103,8 +104,12 @@ bool make_report(const ReportConfig& cfg, Error& err)
             !match_run_table(d.rows, d.table, cfg.table_path, d.entry_of, err))
             return false;
         d.has_table = true;
-        for (size_t k = 0; k < d.rows.size(); ++k)
-            d.rows[k].p_analytic = d.table[d.entry_of[k]].p_analytic;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            const TableEntry& e = d.table[d.entry_of[k]];
+            d.rows[k].p_analytic = e.p_analytic;
+            d.rows[k].p_exact = e.p_exact;
+            d.rows[k].degenerate = e.degenerate();
+        }
     }
     if (!cfg.variants_path.empty()) {
         if (!read_variant_table(cfg.variants_path, d.variants, err) ||
@@ -125,6 +130,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             (d.has_variants && !tests_in_variant_table(d.tests, d.variants, cfg.tests_path, err)))
             return false;
         d.has_tests = true;
+        std::vector<std::string> shown;
+        for (size_t k : rank_by_acat(d.tests, top_omnibus_regions))
+            shown.push_back(d.tests.regions[k].name);
+        if (!read_counts_data(cfg.tests_path, shown, d.counts, err))
+            return false;
         std::vector<double> acat, minp;
         for (const OmnibusRow& r : d.tests.regions) {
             if (!r.tested)

@@ -70,8 +70,10 @@ TEST(ReportProgram, WritesThePageWithEverySection)
          {"\xCE\xBB = 8.444", "\xCE\xBB = 1.000", "TOPGENE", "&lt;i&gt;x&lt;/i&gt;",
           "chr1:5017\xE2\x80\x93", "variance component (RO 0), from the file name",
           "Resamples per region</dt><dd>not recorded in the result file; give the run's table "
-          "(--table) for it", "Smallest p</div><div class=\"value\">1.000e-02</div><div "
-          "class=\"sub\">p_scaled of &lt;i&gt;x&lt;/i&gt;", "2 above the cut-off 0.05</strong> (read from the "
+          "(--table) for it",
+          // p_scaled never ranks: <i>x</i> has only that one.
+          "Smallest p</div><div class=\"value\">5.000e-01</div><div "
+          "class=\"sub\">p_kurtosis of TOPGENE", "2 above the cut-off 0.05</strong> (read from the "
           "report's file name)", "id=\"mendel\"", "chromosome and position"})
         EXPECT_NE(page.find(s), std::string::npos) << s;
     EXPECT_EQ(page.find("<i>x</i>"), std::string::npos);

@@ -8,6 +8,11 @@
 
 struct StudyHold;
 
+// The phenotype centre: sum, 0.05 when the phenotypes sum to n exactly,
+// else their mean; mean, their mean unless every phenotype is 1 (an
+// affected-only design, the one the 0.05 rule is for), then 0.05.
+enum class CentreRule { sum, mean };
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -53,6 +58,10 @@ struct RunConfig {
     bool variant_table_all = false;
     int32_t lovo = 0;
     std::string lovo_path;
+    // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
+    // at most exact_max informative trios are enumerated.
+    int32_t exact_max = 20;
+    CentreRule centre = CentreRule::sum;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

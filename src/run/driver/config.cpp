@@ -7,6 +7,7 @@
 
 #include "base/text/fields.h"
 #include "run/driver/study_args.h"
+#include "core/exact/exact_tail.h"
 #include "core/data/shard_spec.h"
 #include "base/text/token_reader.h"
 #include "base/threads/cpu_count.h"
@@ -126,7 +127,12 @@ std::string usage_text()
            "                 again, once per selected variant with that variant left out,\n"
            "                 on the same signs; needs --lovo-table\n"
            "  --lovo-table FILE\n"
-           "                 where --lovo writes its lines\n") +
+           "                 where --lovo writes its lines\n"
+           "  --exact-max K  a region of at most K informative trios (0 to 26, default 20)\n"
+           "                 gets p_exact in the table: every sign pattern of its trios\n"
+           "  --centre RULE  the phenotype centre: sum (default) 0.05 when the phenotypes\n"
+           "                 sum to the number of trios, else their mean; mean, their mean\n"
+           "                 unless every phenotype is 1 (then 0.05)\n") +
            threads + "  --             end of options\n" + study_usage_text();
 }
 
@@ -168,6 +174,44 @@ bool file_option(int argc, char** argv, int& i, const char* name, std::string& v
     if (value.empty()) {
         set_error(err, "", 0, "%s: expects a file name", name);
         return false;
+    }
+    return true;
+}
+
+// Tail p-values: "--exact-max K" (0 to 26) and "--centre sum|mean", or
+// with "=". True when argv[i] is neither or was read; false with err set.
+bool tail_option(int argc, char** argv, int& i, RunConfig& cfg, Error& err, bool& matched)
+{
+    std::string value;
+    for (const char* name : {"--exact-max", "--centre"}) {
+        const size_t len = std::strlen(name);
+        const char* a = argv[i];
+        if (std::strncmp(a, name, len) != 0 || (a[len] != '\0' && a[len] != '='))
+            continue;
+        matched = true;
+        if (a[len] == '=')
+            value = a + len + 1;
+        else if (i + 1 < argc)
+            value = argv[++i];
+        if (name[2] == 'e') {
+            int32_t k = -1;
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits)
+                k = std::atoi(value.c_str());
+            if (k < 0 || k > exact_max_limit) {
+                set_error(err, "", 0, "--exact-max: '%s' is not a number of trios from 0 to %d",
+                          value.c_str(), exact_max_limit);
+                return false;
+            }
+            cfg.exact_max = k;
+        } else if (value == "sum" || value == "mean") {
+            cfg.centre = value == "sum" ? CentreRule::sum : CentreRule::mean;
+        } else {
+            set_error(err, "", 0, "--centre: '%s' is not sum or mean", value.c_str());
+            return false;
+        }
+        return true;
     }
     return true;
 }
@@ -269,6 +313,8 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         if (!file_option(argc, argv, i, "--table", cfg.table_path, err, matched))
             return ParseResult::error;
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
+            return ParseResult::error;
+        if (!matched && !tail_option(argc, argv, i, cfg, err, matched))
             return ParseResult::error;
         if (matched)
             continue;

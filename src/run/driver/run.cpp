@@ -579,6 +579,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    if (cfg.centre == CentreRule::sum && centre_rule_misfires(data.pheno, data.n))
+        warn("%s: the offspring phenotypes sum to the number of trios (%d) but are not all 1; "
+             "they are centred at 0.05, as affected-only data are, which tests transmission "
+             "alone (--centre mean centres them at their mean)",
+             cfg.pedigree_path.c_str(), data.n);
     return true;
 }
 
@@ -687,7 +692,7 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     RegionWork count_work;
     TestCountScratch count_scratch;
     if (steps.writes_table) {
-        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n, cfg.centre));
         rows.counts = &counts;
         rows.resid = &resid;
         rows.work = &count_work;

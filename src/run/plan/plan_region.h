@@ -95,7 +95,7 @@ struct PlanScratch {
     std::vector<const float*> series;  // the region's vc and burden resamples
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
-    RegionAnalytic analytic;
+    RegionAnalytic analytic;  // p_analytic and the exact p-values' units
     TestCountScratch counts;
 };
 
