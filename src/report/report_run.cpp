@@ -16,6 +16,7 @@
 #include "report/qq_stats.h"
 #include "report/report_page.h"
 #include "report/same_run.h"
+#include "report/tests_page.h"
 
 namespace {
 
@@ -129,6 +130,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             (d.has_variants && !tests_in_variant_table(d.tests, d.variants, cfg.tests_path, err)))
             return false;
         d.has_tests = true;
+        std::vector<std::string> shown;
+        for (size_t k : rank_by_acat(d.tests, top_omnibus_regions))
+            shown.push_back(d.tests.regions[k].name);
+        if (!read_counts_data(cfg.tests_path, shown, d.counts, err))
+            return false;
         std::vector<double> acat, minp;
         for (const OmnibusRow& r : d.tests.regions) {
             if (!r.tested)
@@ -148,6 +154,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
         if (!read_trio_checks(cfg.trio_checks_path, d.trios, err))
             return false;
         d.has_trio_checks = true;
+    }
+    if (!cfg.summary_path.empty()) {
+        if (!read_study_summary(cfg.summary_path, d.study, err))
+            return false;
+        d.has_summary = true;
     }
     d.result_settings = settings_from_name(cfg.result_path);
     std::vector<double> ps;
