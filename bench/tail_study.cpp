@@ -8,11 +8,17 @@
 // (median, least, largest over the regions) of the three forms: skewness
 // (three cumulants), kurtosis (k1, k2, k4) and the mixture (Davies).
 //
-// Usage: orvane_tail_study [REGIONS] [K,K,...] [RESAMPLES] [THREADS]
-//   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 31, 8 threads.
+// With STAT burden: the burden statistic's tail instead, the columns being
+// the saddlepoint with Daniels' term (the one reported), without it, and the
+// normal tail; the points are where the reported one gives each band.
+//
+// Usage: orvane_tail_study [REGIONS] [K,K,...] [RESAMPLES] [THREADS] [PER_VARIANT] [STAT]
+//   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 31, 8
+//   threads, about 3 informative trios per variant (k / 3 variants).
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include <gsl/gsl_errno.h>
 
 #include "core/analytic/analytic_pvalue.h"
+#include "core/analytic/burden_saddlepoint.h"
 #include "core/analytic/region_matrix.h"
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
@@ -38,17 +45,17 @@ struct Region {
     float centre = 0.0f;
 };
 
-// k trios carrying a region of rare variants (about k / 3 of them, each trio
-// one or two), residuals +-0.5 and +-1, Beta(1, 25) weights of frequencies
-// 1e-4 to 1e-2.
-Region make_region(int32_t k, bool affected, uint64_t seed)
+// k trios carrying a region of rare variants (about k / per_variant of
+// them, each trio one or two), residuals +-0.5 and +-1, Beta(1, 25) weights
+// of frequencies 1e-4 to 1e-2.
+Region make_region(int32_t k, bool affected, uint64_t seed, int32_t per_variant)
 {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::normal_distribution<double> z(0.0, 1.0);
     Region r;
     r.n = k;
-    r.m = std::max(2, k / 3);
+    r.m = std::max(2, k / per_variant);
     r.geno.assign(static_cast<size_t>(k) * static_cast<size_t>(r.m), 0.0f);
     const float levels[] = {-1.0f, -0.5f, 0.5f, 1.0f};
     for (int32_t t = 0; t < k; ++t) {
@@ -119,6 +126,82 @@ void resampled_counts(const ExactUnits& u, std::span<const double> q, uint64_t n
     }
 }
 
+// The trios' burden scores on the natural scale.
+std::vector<double> burden_scores(const ExactUnits& u)
+{
+    std::vector<double> b;
+    for (int64_t v : u.burden)
+        if (v != 0)
+            b.push_back(std::ldexp(static_cast<double>(v), -u.burden_exponent));
+    return b;
+}
+
+double burden_form(const std::vector<double>& b, int f, double q)
+{
+    if (f == 2) {
+        double v = 0;
+        for (double x : b)
+            v += x * x;
+        return std::erfc(std::sqrt(q / (2.0 * v)));
+    }
+    return burden_saddlepoint_tail(b, q, f == 0).p;
+}
+
+// The B^2 at which the reported saddlepoint gives p (bisection on |B|).
+double burden_q_at(const std::vector<double>& b, double p)
+{
+    double top = 0;
+    for (double x : b)
+        top += std::fabs(x);
+    double lo = 0, hi = top;
+    for (int it = 0; it < 100; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (burden_form(b, 0, mid * mid) > p ? lo : hi) = mid;
+    }
+    return hi * hi;
+}
+
+// Patterns (or resamples) with B^2 >= q[i], ties counted.
+void burden_counts(const ExactUnits& u, std::span<const double> q, bool exact, uint64_t n,
+                   uint64_t seed, std::vector<uint64_t>& at_least)
+{
+    std::vector<uint64_t> x(q.size());
+    for (size_t i = 0; i < q.size(); ++i)
+        x[i] = static_cast<uint64_t>(std::ceil(std::ldexp(std::sqrt(q[i]), u.burden_exponent)));
+    at_least.assign(q.size(), 0);
+    auto tally = [&](int64_t b) {
+        const uint64_t a = static_cast<uint64_t>(b < 0 ? -b : b);
+        for (size_t j = 0; j < x.size(); ++j)
+            at_least[j] += a >= x[j];
+    };
+    if (exact) {
+        int64_t b = 0;
+        for (int64_t v : u.burden)
+            b += v;
+        const uint64_t patterns = uint64_t{1} << (u.k - 1);
+        tally(b);
+        for (uint64_t i = 1; i < patterns; ++i) {
+            const int t = std::countr_zero(i) + 1;
+            const bool neg = ((i ^ (i >> 1)) >> (t - 1)) & 1u;
+            b += neg ? -2 * u.burden[static_cast<size_t>(t)] : 2 * u.burden[static_cast<size_t>(t)];
+            tally(b);
+        }
+        return;
+    }
+    std::mt19937_64 rng(seed);
+    for (uint64_t k = 0; k < n; ++k) {
+        int64_t b = 0;
+        uint64_t bits = 0;
+        for (int32_t t = 0; t < u.k; ++t) {
+            if (t % 64 == 0)
+                bits = rng();
+            b += ((bits >> (t % 64)) & 1u) ? -u.burden[static_cast<size_t>(t)]
+                                            : u.burden[static_cast<size_t>(t)];
+        }
+        tally(b);
+    }
+}
+
 struct Cell {
     std::vector<double> ratio[3];  // skewness, kurtosis, mixture
     size_t zero = 0;               // regions whose exact tail was 0 there
@@ -140,11 +223,17 @@ int main(int argc, char** argv)
     }
     const double resamples = argc > 3 ? std::atof(argv[3]) : 1e8;
     const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
+    const int32_t per_variant = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    const bool burden = argc > 6 && std::string(argv[6]) == "burden";
     const std::vector<double> bands = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
     const SignFlipShape shapes[3] = {SignFlipShape::skewness, SignFlipShape::kurtosis,
                                      SignFlipShape::mixture};
-    std::printf("design\tk\tp_band\tregions\tmethod\tskew_median\tskew_lo\tskew_hi\t"
-                "kurt_median\tkurt_lo\tkurt_hi\tmix_median\tmix_lo\tmix_hi\n");
+    if (burden)
+        std::printf("design\tk\tp_band\tregions\tmethod\tsp2_median\tsp2_lo\tsp2_hi\t"
+                    "sp1_median\tsp1_lo\tsp1_hi\tnormal_median\tnormal_lo\tnormal_hi\n");
+    else
+        std::printf("design\tk\tp_band\tregions\tmethod\tskew_median\tskew_lo\tskew_hi\t"
+                    "kurt_median\tkurt_lo\tkurt_hi\tmix_median\tmix_lo\tmix_hi\n");
     for (int design = 0; design < 2; ++design)
         for (int32_t k : ks) {
             std::vector<Cell> cells(bands.size());
@@ -154,30 +243,34 @@ int main(int argc, char** argv)
             auto work = [&] {
                 AnalyticScratch s;
                 for (int i; (i = next++) < regions;) {
-                    const Region r = make_region(k, design == 1, 1000003ull * static_cast<uint64_t>(k) + 7919ull * static_cast<uint64_t>(i) + static_cast<uint64_t>(design));
+                    const Region r = make_region(k, design == 1, 1000003ull * static_cast<uint64_t>(k) + 7919ull * static_cast<uint64_t>(i) + static_cast<uint64_t>(design), per_variant);
                     RegionMatrix a;
                     region_matrix_from_dense(r.geno.data(), r.n, r.m, a);
                     ExactUnits u;
                     std::vector<int32_t> index;
                     exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
                     std::vector<double> q;
+                    const std::vector<double> b = burden ? burden_scores(u) : std::vector<double>{};
                     for (double p : bands)
-                        q.push_back(q_at(a, r, p, s));
+                        q.push_back(burden ? burden_q_at(b, p) : q_at(a, r, p, s));
                     std::vector<uint64_t> at(bands.size());
-                    double total = 0;
-                    if (exact) {
+                    double total = exact ? std::ldexp(1.0, u.k - 1) : resamples;
+                    if (burden) {
+                        burden_counts(u, q, exact, static_cast<uint64_t>(resamples),
+                                      static_cast<uint64_t>(i) + 1, at);
+                    } else if (exact) {
                         exact_vc_tail_counts(u, q, at);
-                        total = std::ldexp(1.0, u.k - 1);
                     } else {
                         resampled_counts(u, q, static_cast<uint64_t>(resamples),
                                          static_cast<uint64_t>(i) + 1, at);
-                        total = resamples;
                     }
-                    for (size_t b = 0; b < bands.size(); ++b) {
+                    for (size_t bi = 0; bi < bands.size(); ++bi) {
                         std::array<double, 4> v{};
-                        v[0] = static_cast<double>(at[b]) / total;
+                        v[0] = static_cast<double>(at[bi]) / total;
                         for (int f = 0; f < 3; ++f)
-                            v[static_cast<size_t>(f) + 1] = form_p(a, r, shapes[f], q[b], s);
+                            v[static_cast<size_t>(f) + 1] = burden
+                                                                ? burden_form(b, f, q[bi])
+                                                                : form_p(a, r, shapes[f], q[bi], s);
                         found[static_cast<size_t>(i)].push_back(v);
                     }
                 }
