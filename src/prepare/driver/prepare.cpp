@@ -287,7 +287,19 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     }
     if (ok && all_centred_zero(plan.pheno))
         result.warnings.push_back(centred_zero_warning(plan));
-    if (!ok || !commit_outputs(all_files(v, o, many), err))
+    // The summary goes out once the files are known complete but before they
+    // get their names: a standard output that cannot take it (a full disk,
+    // /dev/full) fails the run with nothing committed, rather than after a
+    // complete study.
+    const std::vector<OutputFile*> files = all_files(v, o, many);
+    for (OutputFile* f : files)
+        ok = ok && finish_output(*f, err);
+    if (ok && (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
+        set_error(err, "standard output", 0, "write failed: %s (nothing was written to %s)",
+                  std::strerror(errno), dir.c_str());
+        ok = false;
+    }
+    if (!ok || !commit_outputs(files, err))
         return false;
     // The other trio file of an earlier run no longer matches the folder's
     // other files: it goes, so that nothing (orvane --study) picks it up.
@@ -354,12 +366,8 @@ int prepare_main(int argc, char** argv)
         print_error_as(program, err);
         return exit_bad_input;
     }
+    // (The summary is out already: see prepare_into.)
     for (const std::string& w : result.warnings)
         std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
-    if (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        set_error(err, "standard output", 0, "write failed");
-        print_error_as(program, err);
-        return exit_bad_input;
-    }
     return 0;
 }
