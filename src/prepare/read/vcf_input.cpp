@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <htslib/bgzf.h>
@@ -16,14 +17,43 @@
 #include "prepare/read/hts_messages.h"
 #include "prepare/read/text_table.h"
 
+// Owners of htslib's handles and buffers, each freed by its own call.
+struct HtsClose {
+    void operator()(htsFile* f) const { hts_close(f); }
+};
+struct HeaderDestroy {
+    void operator()(bcf_hdr_t* h) const { bcf_hdr_destroy(h); }
+};
+struct RecordDestroy {
+    void operator()(bcf1_t* r) const { bcf_destroy(r); }
+};
+struct CFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
 struct VcfSource {
-    htsFile* fp = nullptr;
-    bcf_hdr_t* hdr = nullptr;
-    bcf1_t* rec = nullptr;
+    std::unique_ptr<htsFile, HtsClose> fp;
+    std::unique_ptr<bcf_hdr_t, HeaderDestroy> hdr;
+    std::unique_ptr<bcf1_t, RecordDestroy> rec;
     bool text = true;
     bool read_ahead = false;  // BCF records come from a reading thread
     HtsMessages messages;
     BcfReadAhead ahead;
+
+    VcfSource() = default;
+    VcfSource(const VcfSource&) = delete;
+    VcfSource& operator=(const VcfSource&) = delete;
+    // The reading thread stops before the handles it reads go; htslib's
+    // messages are captured until the file is closed.
+    ~VcfSource()
+    {
+        if (read_ahead)
+            stop_read_ahead(ahead);
+        rec.reset();
+        hdr.reset();
+        fp.reset();
+        release_hts_messages(messages);
+    }
 };
 
 namespace {
@@ -211,14 +241,186 @@ std::string odd_position(const kstring_t& line)
 int next_record(VcfSource& s, long& columns, std::string& bad_pos)
 {
     if (!s.text)
-        return bcf_read(s.fp, s.hdr, s.rec);
-    const int got = hts_getline(s.fp, '\n', &s.fp->line);
+        return bcf_read(s.fp.get(), s.hdr.get(), s.rec.get());
+    const int got = hts_getline(s.fp.get(), '\n', &s.fp->line);
     if (got < 0)
         return got == -1 ? -1 : -2;
     columns = text_columns(s.fp->line);
     bad_pos = odd_position(s.fp->line);
-    return vcf_parse(&s.fp->line, s.hdr, s.rec) == 0 ? 0 : -2;
+    return vcf_parse(&s.fp->line, s.hdr.get(), s.rec.get()) == 0 ? 0 : -2;
 }
+
+// bcf_get_genotypes' buffer: grown by htslib, freed here on every way out.
+struct GtBuffer {
+    int32_t* values = nullptr;
+    int capacity = 0;
+    GtBuffer() = default;
+    GtBuffer(const GtBuffer&) = delete;
+    GtBuffer& operator=(const GtBuffer&) = delete;
+    ~GtBuffer() { std::free(values); }
+};
+
+// The general path's calls: per kept sample, a1 an allele index or a mark
+// below 0, and a2 the second allele or haploid_mark (its allele in a1).
+constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
+struct GtCalls {
+    GtBuffer gt;
+    std::vector<int32_t> a1, a2;
+};
+
+enum class GtRead { calls, no_gt_field, bad_field, bad_allele };
+
+// Each kept sample's call at rec from its GT field, any ploidy. bad_allele
+// leaves what was wrong in detail.
+GtRead read_gt_calls(VcfSource& s, const VcfInput& in, const TrioPlan& plan, bcf1_t* rec,
+                     GtCalls& c, std::string& detail)
+{
+    const int nsamples = static_cast<int>(in.samples.size());
+    const int n_allele = rec->n_allele;
+    const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
+    const int ngt = bcf_get_genotypes(s.hdr.get(), rec, &c.gt.values, &c.gt.capacity);
+    if (s.read_ahead)
+        note_decoder_messages(s.ahead, mark);
+    if (ngt == -3) {
+        std::fill(c.a1.begin(), c.a1.end(), missing_mark);
+        return GtRead::no_gt_field;
+    }
+    if (ngt <= 0 || ngt % nsamples != 0)
+        return GtRead::bad_field;
+    const int ploidy = ngt / nsamples;
+    for (size_t k = 0; k < plan.columns.size(); ++k) {
+        const int32_t* g =
+            c.gt.values + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
+        int present = 0;
+        bool missing = false;
+        for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
+            ++present;
+            if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
+                missing = true;
+                continue;
+            }
+            const int a = bcf_gt_allele(g[j]);
+            if (a < 0 || a >= n_allele) {
+                detail = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
+                         " has allele " + std::to_string(a) + ", the record has " +
+                         std::to_string(n_allele) + " alleles";
+                return GtRead::bad_allele;
+            }
+        }
+        if (missing || present == 0) {
+            c.a1[k] = missing_mark;
+        } else if (present == 1) {
+            c.a1[k] = bcf_gt_allele(g[0]);
+            c.a2[k] = haploid_mark;
+        } else if (present != 2) {
+            c.a1[k] = non_diploid_mark;
+        } else {
+            c.a1[k] = bcf_gt_allele(g[0]);
+            c.a2[k] = bcf_gt_allele(g[1]);
+        }
+    }
+    return GtRead::calls;
+}
+
+// One variant per ALT of rec from the calls (a record of several ALTs is
+// split), codes the scratch of one.
+bool add_alt_variants(StudyVariants& v, VcfInput& in, const bcf1_t* rec, VariantDesc& d,
+                      const GtCalls& c, std::vector<uint8_t>& codes, Error& err)
+{
+    const int n_allele = rec->n_allele;
+    if (n_allele > 2) {
+        ++in.records_split;
+        in.split_variants += n_allele - 1;
+    }
+    for (int alt = 1; alt < n_allele; ++alt) {
+        long non_diploid = 0;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            if (c.a1[k] < 0) {
+                codes[k] = code_missing;
+                non_diploid += c.a1[k] == non_diploid_mark;
+            } else if (c.a2[k] == haploid_mark) {
+                codes[k] = static_cast<uint8_t>(code_haploid + (c.a1[k] == alt));
+            } else {
+                codes[k] = static_cast<uint8_t>((c.a1[k] == alt) + (c.a2[k] == alt));
+            }
+        }
+        d.alt = rec->d.allele[alt];
+        d.alt_index = alt;
+        // Counted with the missing calls by add_variant; kept apart here.
+        v.counts.calls_non_diploid += non_diploid;
+        v.counts.calls_missing -= non_diploid;
+        if (!add_variant(v, d, codes.data(), err))
+            return false;
+    }
+    return true;
+}
+
+// With decoding threads: what they made of each slot's record, and each
+// one's own scratch. A record they leave (not biallelic, not the usual GT
+// layout, on X outside the PARs, or before an error) is decoded by the
+// reader itself.
+struct DecodedRecord {
+    bool ready = false;  // codes, shape and trios hold the variant
+    bool out_of_memory = false;
+    bool dense = false;  // codes other than those in nonzero may not be 0
+    std::vector<uint8_t> codes;
+    std::vector<uint32_t> nonzero;
+    VariantShape shape;
+    VariantTrios trios;
+};
+
+struct RecordDecoding {
+    const StudyVariants& v;
+    const VcfInput& in;
+    const bcf_hdr_t* hdr;
+    int gt_id;
+    const std::vector<int32_t>& kept_of;
+    std::vector<DecodedRecord> decoded;  // per slot of the read-ahead ring
+    std::vector<TrioFinder> finders;     // per decoder
+
+    RecordDecoding(const StudyVariants& variants, const VcfInput& input, const bcf_hdr_t* header,
+                   int gt, const std::vector<int32_t>& kept_of_column, bool on, size_t kept)
+        : v(variants), in(input), hdr(header), gt_id(gt), kept_of(kept_of_column),
+          decoded(on ? BcfReadAhead::ring : 0),
+          finders(on ? static_cast<size_t>(in.decoders) : 0)
+    {
+        for (DecodedRecord& d : decoded)
+            d.codes.resize(kept);
+    }
+
+    // On decoder worker's thread: slot's record r, when the fast path takes it.
+    void decode(int worker, unsigned slot, const ReadAheadRecord& r)
+    {
+        DecodedRecord& o = decoded[slot];
+        o.ready = false;
+        // The codes back to 0: the few the last record set, or all.
+        if (o.dense)
+            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
+        else
+            for (uint32_t k : o.nonzero)
+                o.codes[k] = 0;
+        o.nonzero.clear();
+        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
+        const bcf1_t* q = r.rec;
+        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
+            in.general_path_only)
+            return;
+        const ChromKind kind = chrom_kind(bcf_hdr_id2name(hdr, q->rid), q->pos + 1, v.build);
+        // X's sex evidence goes in order; on Y every female call changes.
+        if (kind == ChromKind::x || kind == ChromKind::y)
+            return;
+        try {
+            if (!fast_codes(gt_field(q, gt_id), kept_of, in.samples.size(), o.codes.data(),
+                            o.nonzero))
+                return;
+            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
+                          o.trios, &o.nonzero);
+            o.ready = true;
+        } catch (const std::bad_alloc&) {
+            o.out_of_memory = true;
+        }
+    }
+};
 
 } // namespace
 
@@ -230,17 +432,16 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
     hts_set_log_level(HTS_LOG_WARNING);
     capture_hts_messages(s.messages);
     errno = 0;
-    s.fp = hts_open(path.c_str(), "r");
-    if (!s.fp) {
+    s.fp.reset(hts_open(path.c_str(), "r"));
+    if (!s.fp.get()) {
         set_error(err, path, 0, "cannot open: %s", std::strerror(errno ? errno : EINVAL));
         return false;
     }
-    const htsFormat* f = hts_get_format(s.fp);
+    const htsFormat* f = hts_get_format(s.fp.get());
     if (f->format != vcf && f->format != bcf) {
-        char* what = hts_format_description(f);
-        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what : "unknown",
+        const std::unique_ptr<char, CFree> what(hts_format_description(f));
+        set_error(err, path, 0, "not a VCF or BCF file (%s)%s", what ? what.get() : "unknown",
                   hts_said(s).c_str());
-        std::free(what);
         return false;
     }
     s.text = f->format == vcf;
@@ -274,31 +475,31 @@ bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
                   starting, room >> 20);
         return false;
     }
-    if (pool > 0 && hts_set_threads(s.fp, pool) != 0) {
+    if (pool > 0 && hts_set_threads(s.fp.get(), pool) != 0) {
         const std::string said = hts_said(s);
         set_error(err, path, 0, "%scannot start %d decoding threads%s",
                   said.find("allocate memory") != std::string::npos ? "out of memory: " : "",
                   pool, said.c_str());
         return false;
     }
-    s.hdr = bcf_hdr_read(s.fp);
-    if (!s.hdr) {
+    s.hdr.reset(bcf_hdr_read(s.fp.get()));
+    if (!s.hdr.get()) {
         set_error(err, path, 0, "cannot read the header%s", hts_said(s).c_str());
         return false;
     }
-    const int n = bcf_hdr_nsamples(s.hdr);
+    const int n = bcf_hdr_nsamples(s.hdr.get());
     if (n == 0) {
         set_error(err, path, 0, "no sample columns");
         return false;
     }
     for (int i = 0; i < n; ++i)
         in.samples.emplace_back(s.hdr->samples[i]);
-    s.rec = bcf_init();
-    if (!s.rec)
+    s.rec.reset(bcf_init());
+    if (!s.rec.get())
         throw std::bad_alloc();
     // Reading starts now, beside the rest of the set-up.
     if (s.read_ahead)
-        start_read_ahead(s.ahead, s.fp, s.hdr, s.messages, n);
+        start_read_ahead(s.ahead, s.fp.get(), s.hdr.get(), s.messages, n);
     return true;
 }
 
@@ -308,64 +509,18 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     const TrioPlan& plan = *v.plan;
     const size_t kept = plan.columns.size();
     const int nsamples = static_cast<int>(in.samples.size());
-    std::vector<int32_t> a1(kept), a2(kept);  // allele index, or a mark below
-    // a1 marks; a2 marks a haploid call (its allele in a1).
-    constexpr int32_t missing_mark = -1, non_diploid_mark = -2, haploid_mark = -3;
+    GtCalls calls;
+    calls.a1.resize(kept);
+    calls.a2.resize(kept);
     std::vector<uint8_t> codes(kept);
     std::vector<uint32_t> nonzero;
-    int32_t* gt = nullptr;
-    int ngt_cap = 0;
     std::string chrom;
-    bcf1_t* rec = s.rec;
-    const int gt_id = bcf_hdr_id2int(s.hdr, BCF_DT_ID, "GT");
+    bcf1_t* rec = s.rec.get();
+    const int gt_id = bcf_hdr_id2int(s.hdr.get(), BCF_DT_ID, "GT");
     const std::vector<int32_t> kept_of = kept_of_columns(plan, static_cast<size_t>(nsamples));
-    // With decoding threads: what they made of each slot's record, and each
-    // one's own scratch. A record they leave (not biallelic, not the usual
-    // GT layout, on X outside the PARs, or before an error) is decoded here.
-    struct Decoded {
-        bool ready = false;  // codes, shape and trios hold the variant
-        bool out_of_memory = false;
-        bool dense = false;  // codes other than those in nonzero may not be 0
-        std::vector<uint8_t> codes;
-        std::vector<uint32_t> nonzero;
-        VariantShape shape;
-        VariantTrios trios;
-    };
     const bool decoding = s.read_ahead && in.decoders > 0;
-    std::vector<Decoded> decoded(decoding ? BcfReadAhead::ring : 0);
-    std::vector<TrioFinder> finders(decoding ? static_cast<size_t>(in.decoders) : 0);
-    for (Decoded& d : decoded)
-        d.codes.resize(kept);
-    auto decode = [&](int worker, unsigned slot, const ReadAheadRecord& r) {
-        Decoded& o = decoded[slot];
-        o.ready = false;
-        // The codes back to 0: the few the last record set, or all.
-        if (o.dense)
-            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
-        else
-            for (uint32_t k : o.nonzero)
-                o.codes[k] = 0;
-        o.nonzero.clear();
-        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
-        const bcf1_t* q = r.rec;
-        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
-            in.general_path_only)
-            return;
-        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr, q->rid), q->pos + 1, v.build);
-        // X's sex evidence goes in order; on Y every female call changes.
-        if (kind == ChromKind::x || kind == ChromKind::y)
-            return;
-        try {
-            if (!fast_codes(gt_field(q, gt_id), kept_of, static_cast<size_t>(nsamples),
-                            o.codes.data(), o.nonzero))
-                return;
-            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
-                          o.trios, &o.nonzero);
-            o.ready = true;
-        } catch (const std::bad_alloc&) {
-            o.out_of_memory = true;
-        }
-    };
+    RecordDecoding decoding_work{v, in, s.hdr.get(), gt_id, kept_of, decoding, kept};
+    std::vector<DecodedRecord>& decoded = decoding_work.decoded;
     // Stopped here on every way out: the rest of the run needs no reader.
     // Set up before the decoders start, so that decoders started before one
     // that could not be (no memory for its stack) are joined before the
@@ -379,7 +534,11 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         }
     } stop_reading{s};
     if (decoding)
-        start_decoders(s.ahead, in.decoders, decode);
+        start_decoders(s.ahead, in.decoders,
+                       [&decoding_work](int worker, unsigned slot,
+                                                const ReadAheadRecord& r) {
+                           decoding_work.decode(worker, slot, r);
+                       });
     // What htslib last said as of this point of the serial reading.
     auto said = [&](bool after_decoding) {
         if (!s.read_ahead)
@@ -406,7 +565,6 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     };
     auto fail = [&](const char* what, const std::string& detail) {
         set_error(err, place(), 0, "%s%s", what, detail.c_str());
-        std::free(gt);
         return false;
     };
 
@@ -416,7 +574,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         std::string bad_pos;
         int rc, unpack_rc = 0;
         bool unpacked = false;
-        Decoded* dec = nullptr;
+        DecodedRecord* dec = nullptr;
         if (s.read_ahead) {
             ReadAheadRecord& r = next_read_ahead(s.ahead);
             if (decoding)
@@ -435,7 +593,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             return fail("cannot read the record", said(false));
         if (const char* damage = record_damage(rec->errcode))
             return fail(damage, said(false));
-        chrom = bcf_hdr_id2name(s.hdr, rec->rid);
+        chrom = bcf_hdr_id2name(s.hdr.get(), rec->rid);
         if (rec->pos < 0)
             return fail("the position is not a number from 1 up", "");
         if (!bad_pos.empty()) {
@@ -452,10 +610,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
                                   std::to_string(nsamples);
             return fail("wrong number of sample columns", d);
         }
-        if (!start_record(v, chrom, rec->pos + 1, place, err)) {
-            std::free(gt);
+        if (!start_record(v, chrom, rec->pos + 1, place, err))
             return false;
-        }
         if (!unpacked)
             unpack_rc = bcf_unpack(rec, BCF_UN_ALL);
         if (unpack_rc != 0)
@@ -465,7 +621,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             ++in.records_no_alt;
             continue;
         }
-        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr, rec, const_cast<char*>("PASS")) == 1;
+        const bool pass = rec->d.n_flt == 0 || bcf_has_filter(s.hdr.get(), rec, const_cast<char*>("PASS")) == 1;
         const char* id = rec->d.id;
         VariantDesc d;
         d.chrom = &chrom;
@@ -474,16 +630,12 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         d.ref = rec->d.allele[0];
         d.pass = pass;
         d.n_alt = n_allele - 1;
-        if (dec && dec->out_of_memory) {
-            std::free(gt);
+        if (dec && dec->out_of_memory)
             throw std::bad_alloc();
-        }
         if (dec && dec->ready) {
             d.alt = rec->d.allele[1];
-            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err)) {
-                std::free(gt);
+            if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err))
                 return false;
-            }
             continue;
         }
         if (n_allele == 2 && !in.general_path_only &&
@@ -491,99 +643,31 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
              fast_codes(gt_field(rec, gt_id), kept_of, static_cast<size_t>(nsamples),
                         codes.data(), nonzero))) {
             d.alt = rec->d.allele[1];
-            if (!add_variant(v, d, codes.data(), err, &nonzero)) {
-                std::free(gt);
+            if (!add_variant(v, d, codes.data(), err, &nonzero))
                 return false;
-            }
             continue;
         }
-        const long mark = s.read_ahead ? hts_messages_mark(s.ahead) : 0;
-        const int ngt = bcf_get_genotypes(s.hdr, rec, &gt, &ngt_cap);
-        if (s.read_ahead)
-            note_decoder_messages(s.ahead, mark);
-        if (ngt == -3) {
+        // The general path: any ALT count and ploidy.
+        std::string detail;
+        switch (read_gt_calls(s, in, plan, rec, calls, detail)) {
+        case GtRead::no_gt_field:
             ++in.records_no_gt;
-            std::fill(a1.begin(), a1.end(), missing_mark);
-        } else if (ngt <= 0 || ngt % nsamples != 0) {
+            break;
+        case GtRead::bad_field:
             return fail("cannot read the GT field", said(true));
-        } else {
-            const int ploidy = ngt / nsamples;
-            for (size_t k = 0; k < kept; ++k) {
-                const int32_t* g = gt + static_cast<size_t>(plan.columns[k]) * static_cast<size_t>(ploidy);
-                int present = 0;
-                bool missing = false;
-                for (int j = 0; j < ploidy && g[j] != bcf_int32_vector_end; ++j) {
-                    ++present;
-                    if (bcf_gt_is_missing(g[j]) || g[j] == bcf_int32_missing) {
-                        missing = true;
-                        continue;
-                    }
-                    const int a = bcf_gt_allele(g[j]);
-                    if (a < 0 || a >= n_allele) {
-                        const std::string what = ": sample " + in.samples[static_cast<size_t>(plan.columns[k])] +
-                                              " has allele " + std::to_string(a) + ", the record has " +
-                                              std::to_string(n_allele) + " alleles";
-                        return fail("a genotype that is not an allele index", what);
-                    }
-                }
-                if (missing || present == 0) {
-                    a1[k] = missing_mark;
-                } else if (present == 1) {
-                    a1[k] = bcf_gt_allele(g[0]);
-                    a2[k] = haploid_mark;
-                } else if (present != 2) {
-                    a1[k] = non_diploid_mark;
-                } else {
-                    a1[k] = bcf_gt_allele(g[0]);
-                    a2[k] = bcf_gt_allele(g[1]);
-                }
-            }
+        case GtRead::bad_allele:
+            return fail("a genotype that is not an allele index", detail);
+        case GtRead::calls:
+            break;
         }
-        if (n_allele > 2) {
-            ++in.records_split;
-            in.split_variants += n_allele - 1;
-        }
-        for (int alt = 1; alt < n_allele; ++alt) {
-            long non_diploid = 0;
-            for (size_t k = 0; k < kept; ++k) {
-                if (a1[k] < 0) {
-                    codes[k] = code_missing;
-                    non_diploid += a1[k] == non_diploid_mark;
-                } else if (a2[k] == haploid_mark) {
-                    codes[k] = static_cast<uint8_t>(code_haploid + (a1[k] == alt));
-                } else {
-                    codes[k] = static_cast<uint8_t>((a1[k] == alt) + (a2[k] == alt));
-                }
-            }
-            d.alt = rec->d.allele[alt];
-            d.alt_index = alt;
-            // Counted with the missing calls by add_variant; kept apart here.
-            v.counts.calls_non_diploid += non_diploid;
-            v.counts.calls_missing -= non_diploid;
-            if (!add_variant(v, d, codes.data(), err)) {
-                std::free(gt);
-                return false;
-            }
-        }
+        if (!add_alt_variants(v, in, rec, d, calls, codes, err))
+            return false;
     }
-    std::free(gt);
     return true;
 }
 
 void close_vcf(VcfInput& in)
 {
-    if (!in.src)
-        return;
-    VcfSource& s = *in.src;
-    if (s.read_ahead)
-        stop_read_ahead(s.ahead);
-    if (s.rec)
-        bcf_destroy(s.rec);
-    if (s.hdr)
-        bcf_hdr_destroy(s.hdr);
-    if (s.fp)
-        hts_close(s.fp);
-    release_hts_messages(s.messages);
     delete in.src;
     in.src = nullptr;
 }

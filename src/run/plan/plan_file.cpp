@@ -109,3 +109,26 @@ bool read_plan_file(const std::string& path, PlanFile& plan, Error& err)
     }
     return true;
 }
+
+bool plan_matches_regions(const PlanFile& plan, const RunData& data,
+                          const std::string& region_path, Error& err)
+{
+    if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
+        set_error(err, region_path, 0, "%d regions, but the test plan has %zu", data.n_regions,
+                  plan.regions.size());
+        return false;
+    }
+    for (int32_t j = 0; j < data.n_regions; ++j) {
+        const Region& g = data.regions[static_cast<size_t>(j)];
+        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
+        if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
+            set_error(err, region_path, j + 1,
+                      "region %s %d %d is not the test plan's region %zu (%s %lld %lld)",
+                      g.gene.c_str(), g.start_gene, g.end_gene, static_cast<size_t>(j) + 1,
+                      pr.name.c_str(), static_cast<long long>(pr.first),
+                      static_cast<long long>(pr.last));
+            return false;
+        }
+    }
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "core/data/run_data.h"
 
 struct PlanBin {
     std::string name;
@@ -33,3 +34,9 @@ struct PlanFile {
 // number, a member outside its region's bounds or not rising, a mask column
 // of the wrong width, a region with fewer member lines than it announces.
 bool read_plan_file(const std::string& path, PlanFile& plan, Error& err);
+
+// Whether the plan's regions are the run's, one for one by name, first and
+// last variant; otherwise the message names the first that is not (against
+// region_path, the run's region file).
+bool plan_matches_regions(const PlanFile& plan, const RunData& data,
+                          const std::string& region_path, Error& err);

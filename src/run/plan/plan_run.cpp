@@ -118,23 +118,8 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                    uint32_t stats, const PlanWindow& window, const RegionPlaces& places,
                    gsl_rng* r, OutputFile& out, Error& err)
 {
-    if (plan.regions.size() != static_cast<size_t>(data.n_regions)) {
-        set_error(err, cfg.region_path, 0, "%d regions, but the test plan has %zu",
-                  data.n_regions, plan.regions.size());
+    if (!plan_matches_regions(plan, data, cfg.region_path, err))
         return false;
-    }
-    for (int32_t j = 0; j < data.n_regions; ++j) {
-        const Region& g = data.regions[static_cast<size_t>(j)];
-        const PlanRegionTests& pr = plan.regions[static_cast<size_t>(j)];
-        if (pr.name != g.gene || pr.first != g.start_gene || pr.last != g.end_gene) {
-            set_error(err, cfg.region_path, j + 1,
-                      "region %s %d %d is not the test plan's region %zu (%s %lld %lld)",
-                      g.gene.c_str(), g.start_gene, g.end_gene, static_cast<size_t>(j) + 1,
-                      pr.name.c_str(), static_cast<long long>(pr.first),
-                      static_cast<long long>(pr.last));
-            return false;
-        }
-    }
     PlanShared shared;
     plan_shared_init(shared, data, cfg, plan, stats, places);
     // Every region's selections, for the stream offsets: a region draws
@@ -160,7 +145,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         offset += per_region;
     }
     if (window.header) {
-        const std::string head = plan_tests_header();
+        const std::string head = cfg.fingerprint_line + plan_tests_header();
         if (!write_output_bytes(out, head.data(), head.size(), err))
             return false;
     }

@@ -22,6 +22,6 @@ TEST(PrepareStdout, AFullStandardOutputCommitsNothing)
         d.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "orvane-prepare: error: standard output: write failed: No space left on "
-                     "device (nothing was written to out/)\n");
+                     "device (nothing was written to out)\n");
     EXPECT_FALSE(std::filesystem::exists(d.path + "/out"));
 }

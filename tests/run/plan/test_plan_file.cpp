@@ -71,3 +71,39 @@ TEST(PlanFile, DamagedPlansAreRefusedWithTheirLine)
 }
 
 } // namespace
+
+// The plan's regions against the run's: the one check both the fast and the
+// reference loops make, and its message.
+TEST(PlanFile, RegionsMustBeTheRunsOneForOne)
+{
+    RunData data;
+    data.regions = {{"GENE_A", 1, 4}, {"GENE_C", 5, 5}};
+    data.n_regions = 2;
+    auto plan_of = [](std::vector<PlanRegionTests> regions) {
+        PlanFile p;
+        p.regions = std::move(regions);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        PlanFile plan;
+        const char* message;  // nullptr: they match
+    };
+    const Case cases[] = {
+        {"the same", plan_of({{"GENE_A", 1, 4, {}, {}}, {"GENE_C", 5, 5, {}, {}}}), nullptr},
+        {"one fewer", plan_of({{"GENE_A", 1, 4, {}, {}}}),
+         "regions.txt: 2 regions, but the test plan has 1"},
+        {"another name", plan_of({{"GENE_A", 1, 4, {}, {}}, {"GENE_D", 5, 5, {}, {}}}),
+         "regions.txt line 2: region GENE_C 5 5 is not the test plan's region 2 (GENE_D 5 5)"},
+        {"another last", plan_of({{"GENE_A", 1, 3, {}, {}}, {"GENE_C", 5, 5, {}, {}}}),
+         "regions.txt line 1: region GENE_A 1 4 is not the test plan's region 1 (GENE_A 1 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Error err;
+        EXPECT_EQ(plan_matches_regions(c.plan, data, "regions.txt", err), c.message == nullptr);
+        if (c.message) {
+            EXPECT_NE(err.text.find(c.message), std::string::npos) << err.text;
+        }
+    }
+}
