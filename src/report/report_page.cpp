@@ -197,8 +197,17 @@ std::string tests_cards(const ReportData& d)
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
-    if (!has_result(d))
-        return "not recorded in tests.tsv";
+    if (!has_result(d)) {
+        const TestsTable& t = d.tests;
+        if (t.resamples_lo < 0)
+            return "not recorded in tests.tsv";
+        return t.resamples_lo == t.resamples_hi
+                   ? svg_format("%lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo))
+                   : svg_format("%lld to %lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo),
+                                static_cast<long long>(t.resamples_hi));
+    }
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
     long long lo = -1, hi = -1;
@@ -677,6 +686,7 @@ std::string render_report_page(const ReportData& d)
         v.lambda_minp = d.lambda_minp;
         v.counts = &d.counts;
         s += omnibus_qq_section(v);
+        s += omnibus_region_section(v);
         s += top_omnibus_section(v);
         s += controls_section(d.counts);
         s += lovo_section(d.counts);
