@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/text/count_words.h"
 #include "report/html_escape.h"
 #include "report/mendel_plot.h"
 #include "report/trio_check_plot.h"
@@ -33,7 +34,7 @@ section { background:var(--card); border:1px solid var(--line); border-radius:10
 .card { background:var(--card); border:1px solid var(--line); border-radius:10px; padding:14px 16px; }
 .card .label { color:var(--muted); font-size:13px; }
 .card .value { font-size:28px; font-weight:700; line-height:1.25; }
-.card .sub { color:var(--muted); font-size:13px; overflow-wrap:anywhere; }
+.card .sub { color:var(--muted); font-size:13px; overflow-wrap:break-word; }
 .card.lambda .value { color:var(--scaled); }
 .card.lambda.k .value { color:var(--kurt); }
 .grid2 { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
@@ -66,7 +67,7 @@ table { border-collapse:collapse; width:100%; font-size:14px; }
 th, td { padding:6px 10px; border-bottom:1px solid var(--line); text-align:left; }
 th { color:var(--muted); font-weight:600; font-size:13px; background:#f8fafc; }
 td.num, th.num { text-align:right; font-variant-numeric:tabular-nums; white-space:nowrap; }
-td.name { word-break:break-all; font-weight:600; }
+td.name { white-space:nowrap; font-weight:600; }
 td.best { font-weight:700; }
 tbody tr:nth-child(even) td { background:#fafbfc; }
 .scroll { max-height:360px; overflow:auto; border:1px solid var(--line); border-radius:6px; }
@@ -196,8 +197,17 @@ std::string tests_cards(const ReportData& d)
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
-    if (!has_result(d))
-        return "not recorded in tests.tsv";
+    if (!has_result(d)) {
+        const TestsTable& t = d.tests;
+        if (t.resamples_lo < 0)
+            return "not recorded in tests.tsv";
+        return t.resamples_lo == t.resamples_hi
+                   ? svg_format("%lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo))
+                   : svg_format("%lld to %lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo),
+                                static_cast<long long>(t.resamples_hi));
+    }
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
     long long lo = -1, hi = -1;
@@ -231,7 +241,10 @@ std::string what_was_run(const ReportData& d)
     }
     s += fact("Variant table",
               d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
-                                   svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
+                                   "</code> (" +
+                                   count_of(d.variants.chroms.size(), "chromosome",
+                                            "chromosomes") +
+                                   ")"
                              : std::string("not given (--variants)"));
     if (has_result(d))
         s += fact("Positions", d.has_positions
@@ -613,11 +626,13 @@ std::string trio_section(const ReportData& d)
         return ra > rb;
     });
     std::string s = "<section id=\"trios\"><h2>Trio checks</h2>\n";
-    s += svg_format("<p>%zu trios (<code>", d.trios.size()) + escape_html(d.cfg.trio_checks_path) +
-         svg_format("</code>): <strong>%zu fathers and %zu mothers fail the parent&ndash;offspring "
-                    "call</strong> (IBS0 share %g or more); %zu trios fail the sex check; %zu "
-                    "were dropped by orvane-prepare",
-                    father, mother, trio_ibs0_cutoff, sex, dropped);
+    s += "<p>" + count_of(d.trios.size(), "trio", "trios") + " (<code>" +
+         escape_html(d.cfg.trio_checks_path) + "</code>): <strong>" +
+         count_of(father, "father", "fathers") + " and " + count_of(mother, "mother", "mothers") +
+         svg_format(" fail the parent&ndash;offspring call</strong> (IBS0 share %g or more); ",
+                    trio_ibs0_cutoff) +
+         count_of(sex, "trio fails", "trios fail") + " the sex check; " +
+         svg_format("%zu %s dropped by orvane-prepare", dropped, dropped == 1 ? "was" : "were");
     if (cut >= 0)
         s += svg_format("; %zu are above the error-rate cut-off %g", above, cut);
     s += ".</p>\n";
@@ -670,6 +685,8 @@ std::string render_report_page(const ReportData& d)
     s += "<header><h1>Region test report</h1><p>" + escape_html(source) + "</p></header>\n";
     s += has_result(d) ? cards(d, ranked) : tests_cards(d);
     s += what_was_run(d);
+    if (d.has_summary)
+        s += study_section_html(d.study, d.cfg.summary_path);
     if (has_result(d)) {
         s += qq_section(d);
         s += region_section(d);
@@ -684,6 +701,7 @@ std::string render_report_page(const ReportData& d)
         v.lambda_minp = d.lambda_minp;
         v.counts = &d.counts;
         s += omnibus_qq_section(v);
+        s += omnibus_region_section(v);
         s += top_omnibus_section(v);
         s += controls_section(d.counts);
         s += lovo_section(d.counts);

@@ -11,6 +11,7 @@
 #include "report/result_table.h"
 #include "report/run_table.h"
 #include "report/run_settings.h"
+#include "report/study_summary.h"
 #include "report/tests_table.h"
 #include "report/trio_check_table.h"
 #include "run/table/variant_table.h"
@@ -41,6 +42,8 @@ struct ReportData {
     double lambda_minp = 0;
     bool has_trio_checks = false;
     std::vector<TrioCheckRow> trios;
+    bool has_summary = false;           // --summary
+    StudySummary study;
 };
 
 // A result file was given (else the page is of a tests.tsv alone).

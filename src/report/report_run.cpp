@@ -155,6 +155,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             return false;
         d.has_trio_checks = true;
     }
+    if (!cfg.summary_path.empty()) {
+        if (!read_study_summary(cfg.summary_path, d.study, err))
+            return false;
+        d.has_summary = true;
+    }
     d.result_settings = settings_from_name(cfg.result_path);
     std::vector<double> ps;
     std::vector<double> pk;

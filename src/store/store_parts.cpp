@@ -38,6 +38,16 @@ bool has_store_magic(const unsigned char* bytes, size_t len)
     return len >= sizeof store_magic && std::memcmp(bytes, store_magic, sizeof store_magic) == 0;
 }
 
+bool looks_like_store(const unsigned char* bytes, size_t len)
+{
+    if (len < sizeof store_magic)
+        return false;
+    size_t same = 0;
+    for (size_t k = 0; k < sizeof store_magic; ++k)
+        same += bytes[k] == store_magic[k];
+    return same >= 6;
+}
+
 StoredPiece pack_piece(std::vector<uint8_t> raw, bool compress)
 {
     StoredPiece p;

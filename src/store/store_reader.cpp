@@ -288,7 +288,11 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
     if (!read_at(src, 0, lead, head, path, err))
         return false;
     if (!has_store_magic(head, sizeof head)) {
-        set_error(err, path, 0, "not a study store (wrong magic number)");
+        set_error(err, path, 0,
+                  looks_like_store(head, sizeof head)
+                      ? "a damaged study store: its magic number (the first 8 bytes) is not a "
+                        "store's; prepare the study again"
+                      : "not a study store (wrong magic number)");
         return false;
     }
     uint16_t major = 0;
@@ -697,7 +701,7 @@ bool is_store_file(const std::string& path)
     unsigned char head[sizeof store_magic];
     const bool yes = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                      pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                     has_store_magic(head, sizeof head);
+                     looks_like_store(head, sizeof head);
     ::close(fd);
     return yes;
 }

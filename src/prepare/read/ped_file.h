@@ -11,6 +11,10 @@
 struct PedRecord {
     std::string fid, iid, pat, mat, sex, pheno;
     long line = 0;
+    // Where pheno came from when not this line (--pheno FILE): that file
+    // and its line, for the messages; empty: the PED.
+    std::string pheno_file;
+    long pheno_line = 0;
 };
 
 // Words added to the message of an IID given twice (earlier, again), or "".

@@ -78,6 +78,12 @@ std::string summary_text(const PrepareSummary& s, size_t list_limit)
     add(t, "individuals with only one parent named, no trio: %ld%s%s", p.one_parent_named,
         p.one_parent_named ? "; first: " : "", p.first_one_parent.c_str());
     add(t, "%s", trait_summary(p.trait).c_str());
+    if (p.trait.type == TraitType::binary) {
+        // Written as 1 (affected) and 0 (unaffected).
+        const size_t affected = static_cast<size_t>(std::count(p.pheno.begin(), p.pheno.end(), 1.0f));
+        add(t, "offspring of the trios kept: %zu affected, %zu unaffected", affected,
+            p.pheno.size() - affected);
+    }
     add(t, "genotype samples outside the kept trios, ignored: %ld",
         p.samples_ignored + static_cast<long>(p.columns.size() - n_used));
     add(t, "records read: %ld", s.records);
