@@ -24,6 +24,7 @@
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "base/text/fields.h"
+#include "base/threads/cpu_count.h"
 #include "base/threads/task_threads.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
@@ -257,7 +258,8 @@ void print_usage(const Options& d)
         "                        pedigree.txt's: the same options give another data set.\n"
         "                        Not with --vcf or --x-variants\n"
         "  --text                with --store: also pedigree.txt of the same draws\n"
-        "  --threads N           with --store: threads drawing the blocks [1]\n"
+        "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
+        "                        CPU this process may run on [1]\n"
         "  --help                show this text\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
@@ -441,10 +443,9 @@ Parse parse_args(int argc, char** argv, Options& o)
         print_error("--text", "only with --store");
         return Parse::error;
     }
-    if (o.threads == 0) {
-        print_error("--threads", "needs at least 1");
-        return Parse::error;
-    }
+    // 0: every CPU the process may run on, as in every program.
+    if (o.threads == 0)
+        o.threads = static_cast<uint64_t>(available_cpus());
     if (o.regions > o.variants) {
         print_error("--regions", "%llu regions need at least as many variants, not %llu",
                     static_cast<unsigned long long>(o.regions),
@@ -604,15 +605,15 @@ Variants make_variants(const Options& o)
 {
     Rng rng = make_rng(o.seed, variant_stream);
     const RareSpectrum rare = rare_spectrum(o);
-    const size_t nall = static_cast<size_t>(o.variants);
+    const size_t n_variants = static_cast<size_t>(o.variants);
     Variants v;
-    v.allele.resize(nall);
-    v.error.resize(nall);
-    v.signal.assign(nall, 0);
-    v.pass.resize(nall);
-    v.weight.resize(nall);
-    v.first_x = nall - static_cast<size_t>(o.x_variants);
-    for (size_t q = 0; q < nall; ++q) {
+    v.allele.resize(n_variants);
+    v.error.resize(n_variants);
+    v.signal.assign(n_variants, 0);
+    v.pass.resize(n_variants);
+    v.weight.resize(n_variants);
+    v.first_x = n_variants - static_cast<size_t>(o.x_variants);
+    for (size_t q = 0; q < n_variants; ++q) {
         const bool common = next_unit(rng) < o.common_rate;
         const double u = next_unit(rng);
         const double f = common ? 0.05 + 0.45 * u : rare_frequency(rare, u);
@@ -631,14 +632,14 @@ Variants make_variants(const Options& o)
 // block that holds both sides keeps its larger part and gives the other
 // to its neighbour (the first and the last region keep their outer part);
 // a reach into the next region stops at b.
-void split_at_x(std::vector<Region>& regions, uint64_t nall, uint64_t b)
+void split_at_x(std::vector<Region>& regions, uint64_t n_variants, uint64_t b)
 {
     const size_t count = regions.size();
     for (size_t j = 0; j < count; ++j) {
         Region& r = regions[j];
         if (r.start > b || r.end <= b)
             continue;
-        const uint64_t block_end = j + 1 < count ? regions[j + 1].start - 1 : nall;
+        const uint64_t block_end = j + 1 < count ? regions[j + 1].start - 1 : n_variants;
         if (block_end <= b) {
             r.end = b;
             continue;
@@ -662,7 +663,7 @@ void split_at_x(std::vector<Region>& regions, uint64_t nall, uint64_t b)
 std::vector<Region> make_regions(const Options& o)
 {
     Rng rng = make_rng(o.seed, region_stream);
-    const uint64_t nall = o.variants;
+    const uint64_t n_variants = o.variants;
     const uint64_t count = o.regions;
     std::vector<uint64_t> size(count);
     uint64_t total = 0;
@@ -676,22 +677,22 @@ std::vector<Region> make_regions(const Options& o)
     uint64_t prev_end = 0;
     for (uint64_t j = 0; j < count; ++j) {
         cum += size[j];
-        // nall <= 1e8 and cum <= 800 * regions <= 800 * nall keep the product
+        // n_variants <= 1e8 and cum <= 800 * regions <= 800 * n_variants keep the product
         // below 2^64.
-        uint64_t end = nall * cum / total;
+        uint64_t end = n_variants * cum / total;
         const uint64_t lo = prev_end + 1;
-        const uint64_t hi = nall - (count - 1 - j);
+        const uint64_t hi = n_variants - (count - 1 - j);
         end = end < lo ? lo : end > hi ? hi : end;
         regions[j] = {lo, end};
         prev_end = end;
         const uint64_t r = next_u64(rng);
         if (low32(r) < overlap) {
             const uint64_t reach = 1 + high32(r) % (1 + (end - lo + 1) / 4);
-            regions[j].end = end + reach > nall ? nall : end + reach;
+            regions[j].end = end + reach > n_variants ? n_variants : end + reach;
         }
     }
-    if (o.x_variants > 0 && o.x_variants < nall)
-        split_at_x(regions, nall, nall - o.x_variants);
+    if (o.x_variants > 0 && o.x_variants < n_variants)
+        split_at_x(regions, n_variants, n_variants - o.x_variants);
     return regions;
 }
 
@@ -742,11 +743,11 @@ struct TrioLines {
     std::string line[3];  // offspring, first parent, second parent
 };
 
-TrioLines make_lines(uint64_t nall)
+TrioLines make_lines(uint64_t n_variants)
 {
     TrioLines t;
     for (std::string& s : t.line) {
-        s.assign(2 * nall + 1, ' ');
+        s.assign(2 * n_variants + 1, ' ');
         s.back() = '\n';
     }
     return t;
@@ -773,8 +774,8 @@ void simulate_codes(Rng& rng, const Variants& v, const TrioModel& m, bool high, 
     char* xo = out.line[0].data() + 1;
     char* xp1 = out.line[1].data() + 1;
     char* xp2 = out.line[2].data() + 1;
-    const size_t nall = v.allele.size();
-    for (size_t q = 0; q < nall; ++q) {
+    const size_t n_variants = v.allele.size();
+    for (size_t q = 0; q < n_variants; ++q) {
         const uint64_t thr = v.allele[q];
         const uint64_t ra = next_u64(rng);
         const uint64_t rb = next_u64(rng);
@@ -860,7 +861,7 @@ struct StudyKeep {
     std::string ped;
 };
 
-void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t nall, uint64_t t,
+void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t n_variants, uint64_t t,
                bool son, bool binary, StudyKeep& keep)
 {
     static const int line_of_sample[3] = {1, 2, 0};
@@ -868,8 +869,8 @@ void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t nall, 
         const int k = line_of_sample[s];
         keep.male.push_back(s == 0 || (s == 2 && son));
         const char* src = lines.line[k].data() + 1;
-        uint8_t* dst = keep.codes.data() + (3 * (t - 1) + static_cast<uint64_t>(s)) * nall;
-        for (uint64_t q = 0; q < nall; ++q)
+        uint8_t* dst = keep.codes.data() + (3 * (t - 1) + static_cast<uint64_t>(s)) * n_variants;
+        for (uint64_t q = 0; q < n_variants; ++q)
             dst[q] = src[2 * q] == '9' ? 3 : static_cast<uint8_t>(src[2 * q] - '0');
         keep.ped += pre[k];
         // A PED file gives affection as 2 (affected) and 1 (unaffected),
@@ -893,8 +894,8 @@ struct Layout {
 Layout make_layout(const Options& o, const std::vector<Region>& regions)
 {
     Rng rng = make_rng(o.seed, study_stream);
-    const size_t nall = static_cast<size_t>(o.variants);
-    std::vector<uint8_t> starts_chrom(nall, 0);
+    const size_t n_variants = static_cast<size_t>(o.variants);
+    std::vector<uint8_t> starts_chrom(n_variants, 0);
     const uint64_t per_chrom = regions.size() < 4 ? 1 : (regions.size() + 3) / 4;
     uint64_t reach = 0;
     for (uint64_t j = 0; j < regions.size(); ++j) {
@@ -903,14 +904,14 @@ Layout make_layout(const Options& o, const std::vector<Region>& regions)
         reach = regions[j].end > reach ? regions[j].end : reach;
     }
     Layout l;
-    l.chrom.resize(nall);
-    l.pos.resize(nall);
-    l.ref.resize(nall);
-    l.alt.resize(nall);
+    l.chrom.resize(n_variants);
+    l.pos.resize(n_variants);
+    l.ref.resize(n_variants);
+    l.alt.resize(n_variants);
     static const char bases[4] = {'A', 'C', 'G', 'T'};
     uint32_t chrom = 1;
     uint64_t pos = 0;
-    for (size_t q = 0; q < nall; ++q) {
+    for (size_t q = 0; q < n_variants; ++q) {
         if (q == static_cast<size_t>(o.variants - o.x_variants)) {
             chrom = x_chrom;
             pos = x_first_position;
@@ -946,11 +947,11 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     OutFile f;
     if (!open_out(f, path))
         return false;
-    const uint64_t nall = o.variants;
+    const uint64_t n_variants = o.variants;
     std::string s = "##fileformat=VCFv4.2\n"
                     "##FILTER=<ID=PASS,Description=\"All filters passed\">\n"
                     "##FILTER=<ID=LowQual,Description=\"Simulated failing variant\">\n";
-    const size_t first_x = static_cast<size_t>(nall - o.x_variants);
+    const size_t first_x = static_cast<size_t>(n_variants - o.x_variants);
     for (uint32_t c = 1; first_x > 0 && c <= l.chrom[first_x - 1]; ++c)
         s += "##contig=<ID=" + chrom_name(c) + ">\n";
     if (o.x_variants > 0)
@@ -976,7 +977,7 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     static const char* const haploid[4] = {"\t0", "\t1", "\t?", "\t."};
     Rng rng = make_rng(o.seed, unrelated_stream);
     const uint64_t nsamp = 3 * o.trios;
-    for (uint64_t q = 0; q < nall; ++q) {
+    for (uint64_t q = 0; q < n_variants; ++q) {
         s = chrom_name(l.chrom[q]);
         s += '\t';
         append_uint(s, l.pos[q]);
@@ -989,10 +990,10 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
         s += v.pass[q] ? "\t.\tPASS\t.\tGT" : "\t.\tLowQual\t.\tGT";
         if (q < first_x) {
             for (uint64_t k = 0; k < nsamp; ++k)
-                s.append(gt[keep.codes[k * nall + q]], 4);
+                s.append(gt[keep.codes[k * n_variants + q]], 4);
         } else {
             for (uint64_t k = 0; k < nsamp; ++k) {
-                const uint8_t c = keep.codes[k * nall + q];
+                const uint8_t c = keep.codes[k * n_variants + q];
                 s.append(keep.male[k] ? haploid[c] : gt[c], keep.male[k] ? 2 : 4);
             }
         }

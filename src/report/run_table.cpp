@@ -51,6 +51,7 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
     entries.clear();
     int at[n_cols];
     int at_analytic = -1;   // optional
+    int at_exact = -1;      // optional
     size_t width = 0;
     bool ok = true;
     bool header = true;
@@ -65,6 +66,8 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
             for (size_t k = 0; k < f.size(); ++k)
                 if (f[k] == "p_analytic")
                     at_analytic = static_cast<int>(k);
+                else if (f[k] == "p_exact")
+                    at_exact = static_cast<int>(k);
             for (int c = 0; c < n_cols && ok; ++c) {
                 at[c] = -1;
                 for (size_t k = 0; k < f.size(); ++k)
@@ -131,17 +134,22 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
         }
         if (!ok)
             break;
-        if (at_analytic >= 0) {
-            const std::string_view s = f[static_cast<size_t>(at_analytic)];
-            if (!na(s) && (!parse_double(s, e.p_analytic) ||
-                           !(e.p_analytic >= 0 && e.p_analytic <= 1))) {
+        // The optional p-value columns.
+        const std::pair<int, double*> optional[] = {{at_analytic, &e.p_analytic},
+                                                    {at_exact, &e.p_exact}};
+        for (const auto& [col, p] : optional) {
+            if (col < 0 || !ok)
+                continue;
+            const std::string_view s = f[static_cast<size_t>(col)];
+            if (!na(s) && (!parse_double(s, *p) || !(*p >= 0 && *p <= 1))) {
                 set_error(err, path, in.line,
-                          "column p_analytic: '%s' is not a p-value (a number from 0 to 1, or NA)",
-                          shown_token(s).c_str());
+                          "column %s: '%s' is not a p-value (a number from 0 to 1, or NA)",
+                          col == at_exact ? "p_exact" : "p_analytic", shown_token(s).c_str());
                 ok = false;
-                break;
             }
         }
+        if (!ok)
+            break;
         if (!e.tested() && e.status.rfind("skipped:", 0) != 0) {
             set_error(err, path, in.line, "column status: '%s' is neither tested nor skipped:...",
                       shown_token(field(c_status)).c_str());

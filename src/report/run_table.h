@@ -23,14 +23,18 @@ struct TableEntry {
     long long n_selected = 0;
     long long n_informative = -1;   // below 0: NA
     long long selected_mac = 0;
-    std::string status;       // "tested" or "skipped:REASON"
+    std::string status;       // "tested", "tested:degenerate" or "skipped:REASON"
     long long n_resamples = 0;
     // NaN where the table says NA or has no p_analytic column (an older run).
     double p_analytic = std::numeric_limits<double>::quiet_NaN();
     // scaled_stat, scaled_df, kurtosis_stat, kurtosis_df; NaN where NA.
     double scale[4] = {0, 0, 0, 0};
     long line = 0;  // in the table file
-    bool tested() const { return status == "tested"; }
+    // NaN where the table says NA or has no p_exact column.
+    double p_exact = std::numeric_limits<double>::quiet_NaN();
+    // Degenerate: tested, but its statistic cannot change under flips (no p-value).
+    bool degenerate() const { return status == "tested:degenerate"; }
+    bool tested() const { return status == "tested" || degenerate(); }
 };
 
 bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, Error& err);

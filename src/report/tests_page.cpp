@@ -82,9 +82,11 @@ std::string tests_facts(const TestsView& v)
     else
         plan += joined(t.test_names);
     s += fact("Tests per region", plan);
-    s += fact("Test lines", svg_format("%zu tested, %zu skipped (fewer selected variants than "
-                                       "MIN_VARIANTS)",
-                                       t.lines_tested, t.lines_skipped));
+    s += fact("Test lines",
+              svg_format("%zu tested, %zu tested:degenerate (a statistic that cannot change "
+                         "under sign flips: no p-value, left out of the omnibus), %zu skipped "
+                         "(fewer selected variants than MIN_VARIANTS)",
+                         t.lines_tested, t.lines_degenerate, t.lines_skipped));
     return s;
 }
 
@@ -148,18 +150,20 @@ std::string top_omnibus_section(const TestsView& v)
     std::string s = svg_format("<section id=\"top-omnibus\"><h2>The %zu smallest omnibus "
                                "p-values, and the test that drove each</h2>\n",
                                ranked.size());
-    s += "<table><thead><tr><th class=\"num\">#</th><th>region</th><th class=\"num\">first</th>"
-         "<th class=\"num\">last</th>";
+    s += "<div class=\"scroll\"><table><thead><tr><th class=\"num\">#</th><th>region</th>"
+         "<th class=\"num\">first</th><th class=\"num\">last</th>";
     if (v.variants)
         s += "<th>location</th>";
     s += "<th class=\"num\">tests tested</th><th class=\"num\">p_acat</th>"
          "<th class=\"num\">p_minp</th><th>driving test</th><th>statistic</th>"
-         "<th class=\"num\">variants</th><th class=\"num\">its p_test</th></tr></thead>\n"
-         "<tbody>\n";
+         "<th class=\"num\">variants</th><th class=\"num\">its p_test</th>";
+    const CountsData none;
+    const CountsData& counts = v.counts ? *v.counts : none;
+    s += counts_header_cells(counts) + "</tr></thead>\n<tbody>\n";
     for (size_t k = 0; k < ranked.size(); ++k) {
         const OmnibusRow& r = t.regions[ranked[k]];
         s += svg_format("<tr><td class=\"num\">%zu</td><td class=\"name\">", k + 1) +
-             escape_html(r.name) +
+             region_name_cell(counts, r.name, escape_html(r.name)) +
              svg_format("</td><td class=\"num\">%d</td><td class=\"num\">%d</td>", r.first,
                         r.last);
         if (v.variants)
@@ -176,13 +180,21 @@ std::string top_omnibus_section(const TestsView& v)
                  svg_format("</td><td class=\"num\">%lld</td><td class=\"num\">",
                             r.best_n_selected) +
                  p_text(r.best_p) + "</td>";
-        s += "</tr>\n";
+        s += counts_cells(counts, r.best_test, r.best_statistic) + "</tr>\n";
     }
-    s += "</tbody></table>\n<p class=\"explain\">Ordered by p_acat, shown in bold; regions "
+    s += "</tbody></table></div>\n<p class=\"explain\">Ordered by p_acat, shown in bold; regions "
          "without one come last, ties in file order. The driving test is the region's tested "
          "test (REGION.MASK.BIN and statistic) with the smallest p_test, the first in file "
          "order on a tie; its variants are those it selected. Its p_test is that one test's "
          "p-value, not corrected for the region's other tests: the omnibus p-values are the "
-         "region's.</p></section>\n";
+         "region's." +
+         std::string(counts.has_counts
+                         ? " T:U are the driving test's transmissions from heterozygous "
+                           "parents (transmitted : not), T/U their odds ratio with its exact "
+                           "interval (the affected offspring's for a binary trait), and the "
+                           "direction the sign of its burden score."
+                         : "") +
+         std::string(counts.has_variants ? " A region's name opens its variants." : "") +
+         "</p></section>\n";
     return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "report/counts_page.h"
 #include "report/tests_table.h"
 #include "run/table/variant_table.h"
 
@@ -16,6 +17,7 @@ struct TestsView {
     // Over the tested regions' defined values; NaN when there are none.
     double lambda_acat = 0;
     double lambda_minp = 0;
+    const CountsData* counts = nullptr;      // transmission counts; null: none
 };
 
 // Omnibus lines that are tested.

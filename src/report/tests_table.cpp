@@ -119,7 +119,9 @@ bool test_line(const Reader& r, Open& open, TestsTable& t, Error& err)
         open.row.last = last;
         open.names.clear();
     }
-    const bool tested = status == "tested";
+    // A degenerate test was tested but has no p-value: counted apart.
+    const bool degenerate = status == "tested:degenerate";
+    const bool tested = status == "tested" || degenerate;
     if (!tested && status.substr(0, 8) != "skipped:") {
         set_error(err, r.in.path, r.in.line, "column status: '%s' is neither tested nor skipped:...",
                   shown_token(status).c_str());
@@ -137,7 +139,8 @@ bool test_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     OmnibusRow& o = open.row;
     ++o.n_tests;
     o.n_tested += tested;
-    (tested ? t.lines_tested : t.lines_skipped) += 1;
+    o.n_degenerate += degenerate;
+    (degenerate ? t.lines_degenerate : tested ? t.lines_tested : t.lines_skipped) += 1;
     // Strictly smaller: the first of equal p-values drives.
     if (tested && p == p && !(o.best_p <= p)) {
         o.best_p = p;
@@ -169,8 +172,10 @@ bool omnibus_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     }
     const std::string_view status = r.field(c_status);
     o.line = r.in.line;
-    o.tested = status == "tested";
-    if (o.tested != (o.n_tested > 0)) {
+    // tested:degenerate when each of its tested tests is.
+    o.tested = status == "tested" || status == "tested:degenerate";
+    if (o.tested != (o.n_tested > 0) ||
+        (status == "tested:degenerate") != (o.n_tested > 0 && o.n_degenerate == o.n_tested)) {
         set_error(err, r.in.path, r.in.line,
                   "the omnibus line of region %s says '%s', but %zu of its %zu tests were tested",
                   o.name.c_str(), shown_token(status).c_str(), o.n_tested, o.n_tests);

@@ -112,7 +112,7 @@ TEST(ReportTests, PageShowsTheOmnibusPlotsAndTheTopRegions)
           "Resamples per region</dt><dd>not recorded in tests.tsv",
           "<code>run/tests.tsv</code>: 4 regions, 1 of them with no test tested",
           "3: 1 mask and frequency bin pairs (M1.0.01) &times; 3 statistics (vc, burden, skato)",
-          "9 tested, 3 skipped", "id=\"omnibus-qq\"", "3 regions</text>",
+          "9 tested, 0 tested:degenerate", "3 skipped (fewer", "id=\"omnibus-qq\"", "3 regions</text>",
           // Ranked by p_acat, the driving test beside each; NA last.
           "<td class=\"num\">1</td><td class=\"name\">TOPGENE</td><td class=\"num\">5</td>"
           "<td class=\"num\">8</td><td>chr1:5017\xE2\x80\x93" "8017</td><td class=\"num\">3 of "

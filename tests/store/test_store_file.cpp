@@ -223,10 +223,26 @@ TEST(StoreFile, EveryCutAndEveryFlippedByteIsRefusedNamingTheFile)
     write_file(bad, b);
     EXPECT_EQ(read_all(bad), bad + ": block 2 (variants 65 to 100) is damaged (checksum "
                                "mismatch)");
+    // A flipped magic byte is a damaged store, not a text pedigree to read.
+    for (size_t at = 0; at < sizeof store_magic; ++at) {
+        b = good;
+        b[at] = at == 0 ? 'F' : static_cast<char>(b[at] ^ 0x20);
+        write_file(bad, b);
+        EXPECT_TRUE(is_store_file(bad)) << at;
+        EXPECT_EQ(read_all(bad), bad + ": a damaged study store: its magic number (the first 8 "
+                                       "bytes) is not a store's; prepare the study again")
+            << at;
+    }
+    // Two of them, or a text file: not a store at all.
     b = good;
-    b[0] = 'F';
+    b[1] = 'X';
+    b[2] = 'Y';
+    b[3] = 'Z';
     write_file(bad, b);
+    EXPECT_FALSE(is_store_file(bad));
     EXPECT_EQ(read_all(bad), bad + ": not a study store (wrong magic number)");
+    write_file(bad, "F1 o1 f1 m1 1 0.5 0 1 2\n");
+    EXPECT_FALSE(is_store_file(bad));
 }
 
 // Every byte lies in the header, a section or a block; a flip is refused by

@@ -275,7 +275,10 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
             map.regions = plan_regions(test_plan);
         } else {
             map_genes(genes, v.chroms, v.pos, map);
+            ok = check_genes_on_genotypes(map, genes.size(), v.chroms, cfg.genes, err);
         }
+    }
+    if (ok) {
         // The text trio file carries no sexes that orvane reads, so X
         // outside the PARs has its own model only from the store.
         leave_out_sex_regions(map.regions, v.chroms, v.pos, cfg.build, !cfg.text, left_out);

@@ -9,7 +9,7 @@ bool write_variant_table(OutputFile& out, const RunData& data, const RunConfig& 
                          bool header, Error& err)
 {
     CountContext ctx;
-    init_count_context(ctx, data, pheno_centre(data.pheno, data.n));
+    init_count_context(ctx, data, pheno_centre(data.pheno, data.n, cfg.centre));
     const ResidualTable resid = build_residual_table(build_expected_geno());
     VariantLineInputs in;
     in.data = &data;

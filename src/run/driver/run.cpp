@@ -149,14 +149,14 @@ bool allocate_values(RunData& data, const RunConfig& cfg, std::unique_ptr<float[
                      Error& err)
 {
     const size_t n = static_cast<size_t>(data.n);
-    const size_t nall = static_cast<size_t>(data.nall);
-    // Six 4-byte values per variant and one per trio; nall and n are below
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    // Six 4-byte values per variant and one per trio; n_variants and n are below
     // 2^31, so these sizes cannot wrap.
-    const size_t value_bytes = 6 * 4 * nall + 4 * n;
-    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
-        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
-        !reserve_values(data.complete_trios, nall) ||
-        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
+    const size_t value_bytes = 6 * 4 * n_variants + 4 * n;
+    if (!reserve_values(data.pass, n_variants) || !reserve_values(data.weight_ns, n_variants) ||
+        !reserve_values(data.mend, n_variants) || !reserve_values(data.mend_errors, n_variants) ||
+        !reserve_values(data.complete_trios, n_variants) ||
+        !reserve_values(data.parent_alleles, n_variants) || !reserve_values(data.pheno, n)) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
                   "trios", value_bytes, data.nall, data.n);
         return false;
@@ -579,6 +579,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    if (cfg.centre == CentreRule::sum && centre_rule_misfires(data.pheno, data.n))
+        warn("%s: the offspring phenotypes sum to the number of trios (%d) but are not all 1; "
+             "they are centred at 0.05, as affected-only data are, which tests transmission "
+             "alone (--centre mean centres them at their mean)",
+             cfg.pedigree_path.c_str(), data.n);
     return true;
 }
 
@@ -687,7 +692,7 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     RegionWork count_work;
     TestCountScratch count_scratch;
     if (steps.writes_table) {
-        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n, cfg.centre));
         rows.counts = &counts;
         rows.resid = &resid;
         rows.work = &count_work;

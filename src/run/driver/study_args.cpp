@@ -78,7 +78,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--min-variants", &StudyArgs::min_variants},
                            {"--flip-unit", &StudyArgs::flip_unit},
                            {"--lovo", &StudyArgs::lovo},
-                           {"--threads", nullptr},             {"--shard", nullptr}};
+                           {"--threads", nullptr},             {"--shard", nullptr},
+                           {"--exact-max", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -205,7 +206,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         err = study_err;
         return false;
     }
-    const std::string ro = a.ro == "burden" ? "1" : "0";
+    const std::string stat_choice = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
     CreatedDirs own;
@@ -213,7 +214,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         return false;
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
-    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--table",
+    // The study's centre is the mean, unless every offspring is affected.
+    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--centre", "mean", "--table",
                            a.out + "/table.txt"});
     if (a.variant_table)
         out.insert(out.end(), {"--variant-table", a.out + "/variants.tsv"});
@@ -226,7 +228,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         out.insert(out.end(), {"--variants", d + "variants.txt"});
     out.insert(out.end(), {"--", trios, d + "pass.txt", d + "regions.txt",
                            d + "weights.txt", a.out + "/result_", a.out + "/mendel_", a.n_perm,
-                           a.maf, a.mendel, ro, a.min_variants});
+                           a.maf, a.mendel, stat_choice, a.min_variants});
     if (form) {
         form->out = a.out;
     }
@@ -241,7 +243,7 @@ std::string study_usage_text()
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
                "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
-               "         [--variant-table [all]] [--lovo K]\n"
+               "         [--variant-table [all]] [--lovo K] [--exact-max K]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
                "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
@@ -251,6 +253,8 @@ std::string study_usage_text()
                "  one bin, --maf.\n"
                "  DIR's files must be those its manifest DIR/study.txt lists; the table,\n"
                "  tests.tsv and OUTDIR/run.txt carry the run's fingerprint.\n"
+               "  The phenotypes are centred at their mean unless every one is 1 (an\n"
+               "  affected-only design: then 0.05), as --centre mean does.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc,burden,skato, --min-variants " +

@@ -388,10 +388,11 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
     const std::vector<std::string> rows = rows_of(read_file(d.path + "/dp/tests.tsv"));
     ASSERT_EQ(rows.size(), 1u + 12u * 4u);
     const std::vector<std::string> head = split(rows[0], '\t');
-    // The transmission counts' twelve columns come last.
-    ASSERT_EQ(head.size(), 26u + 12u);
-    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 26),
-              (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples"}));
+    // Then p_exact; the transmission counts' twelve columns come last.
+    ASSERT_EQ(head.size(), 27u + 12u);
+    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 27),
+              (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples",
+                                        "p_exact"}));
     EXPECT_EQ(split(rows[1], '\t')[3], "GENE1.all.0.05");
     // --plain and four threads: the same bytes.
     for (const std::vector<std::string>& extra :
@@ -417,12 +418,14 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
         auto col = [&](const char* name) {
             return static_cast<size_t>(std::find(th.begin(), th.end(), name) - th.begin());
         };
-        std::map<std::string, std::string> want;  // region -> chrom start end p_analytic n_resamples
+        // region -> chrom start end p_analytic n_resamples p_exact
+        std::map<std::string, std::string> want;
         for (size_t i = 1; i < table.size(); ++i) {
             const std::vector<std::string> f = split(table[i], '\t');
             if (f[col("status")] == "tested")
                 want[f[0]] = f[col("chrom")] + " " + f[col("start")] + " " + f[col("end")] + " " +
-                             f[col("p_analytic")] + " " + f[col("n_resamples")];
+                             f[col("p_analytic")] + " " + f[col("n_resamples")] + " " +
+                             f[col("p_exact")];
         }
         std::string rebuilt;
         std::map<std::string, std::string> got;
@@ -434,7 +437,8 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
             for (size_t k = 10; k <= 16; ++k)
                 rebuilt += " " + f[k];
             rebuilt += "\n";
-            got[f[0]] = f[21] + " " + f[22] + " " + f[23] + " " + f[24] + " " + f[25];
+            got[f[0]] = f[21] + " " + f[22] + " " + f[23] + " " + f[24] + " " + f[25] + " " +
+                        f[26];
         }
         EXPECT_GT(got.size(), 3u);
         EXPECT_EQ(rebuilt, result);
