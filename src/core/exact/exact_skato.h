@@ -11,9 +11,10 @@
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
 
-// It keeps four values per pattern for the ranks: up to 2^19 patterns
-// (20 units, 16 MB), whatever --exact-max says.
-inline constexpr int32_t exact_skato_limit = 20;
+// Each rho ranks every pattern (a sort and a search per pattern, about
+// 1.5 us a pattern for the eight): up to 2^15 patterns (16 units, some
+// 50 ms a test), whatever --exact-max says; 20 units took 0.8 s a test.
+inline constexpr int32_t exact_skato_limit = 16;
 
 struct ExactSkatoScratch {
     std::vector<double> vc, burden, mix, sorted, min_p;
