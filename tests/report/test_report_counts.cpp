@@ -46,7 +46,10 @@ TEST(ReportCounts, TopTableControlsAndLovo)
     const std::string page = read_file(d.path + "/report.html");
 
     // The LOVO region: its lines' region, linked from the top table.
-    const std::vector<std::string> lovo = split_on(read_file(d.path + "/out/lovo.tsv"), '\n');
+    std::vector<std::string> lovo = split_on(read_file(d.path + "/out/lovo.tsv"), '\n');
+    // The run's fingerprint line comes before the header.
+    if (!lovo.empty() && lovo[0][0] == '#')
+        lovo.erase(lovo.begin());
     ASSERT_GT(lovo.size(), 2u);
     const std::string region = split_on(lovo[1], '\t')[0];
     const std::string test = split_on(lovo[1], '\t')[1];
