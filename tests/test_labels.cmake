@@ -24,7 +24,7 @@ set(ORVANE_THREADS_TESTS
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES
     UsableThreads StudyHostile StudyPrepare StudyRoundTrip TrioChecksStudy StudyForm PlanRun
-    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory)
+    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory CounterSigns)
 set(ORVANE_SLURM_TESTS "^Slurm\\.")
 set(ORVANE_SLOW_TESTS "^Slurm\\." "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
 
