@@ -218,22 +218,20 @@ std::string counts_header_cells(const CountsData& d)
     return s + "<th class=\"num\">T/U (95 % CI)</th><th>direction</th>";
 }
 
-std::string counts_cells(const CountsData& d, const std::string& best_test,
-                         const std::string& best_statistic)
+namespace {
+
+std::string cells_of(const CountsData::TestCounts* t, bool binary)
 {
-    if (!d.has_counts)
-        return std::string();
-    const auto it = d.tests.find(best_test + ' ' + best_statistic);
-    const int cells = d.binary ? 4 : 3;
-    if (it == d.tests.end()) {
+    const int cells = binary ? 4 : 3;
+    if (!t) {
         std::string s;
         for (int k = 0; k < cells; ++k)
             s += "<td></td>";
         return s;
     }
-    const CountsData::TestCounts& c = it->second;
+    const CountsData::TestCounts& c = *t;
     std::string s;
-    if (d.binary)
+    if (binary)
         s = "<td class=\"num\">" + tu_text(c.tu.t_affected, c.tu.u_affected) +
             "</td><td class=\"num\">" + tu_text(c.tu.t_unaffected, c.tu.u_unaffected) + "</td>";
     else
@@ -248,6 +246,43 @@ std::string counts_cells(const CountsData& d, const std::string& best_test,
          : down ? "<td title=\"the trait goes against transmission\">\xE2\x86\x93 protective</td>"
                 : "<td>none</td>";
     return s;
+}
+
+} // namespace
+
+std::string counts_cells(const CountsData& d, const std::string& best_test,
+                         const std::string& best_statistic)
+{
+    if (!d.has_counts)
+        return std::string();
+    const auto it = d.tests.find(best_test + ' ' + best_statistic);
+    return cells_of(it == d.tests.end() ? nullptr : &it->second, d.binary);
+}
+
+std::string table_counts_header(bool binary)
+{
+    CountsData d;
+    d.has_counts = true;
+    d.binary = binary;
+    return counts_header_cells(d);
+}
+
+std::string table_counts_cells(const std::vector<std::string>& f, bool binary)
+{
+    if (f.size() < 10 || f[0] == "NA")
+        return cells_of(nullptr, binary);
+    CountsData::TestCounts c;
+    c.tu.t = count_of(f[0]);
+    c.tu.u = count_of(f[1]);
+    c.tu.t_affected = count_of(f[2]);
+    c.tu.u_affected = count_of(f[3]);
+    c.tu.t_unaffected = count_of(f[4]);
+    c.tu.u_unaffected = count_of(f[5]);
+    c.or_tu = f[6];
+    c.or_lo = f[7];
+    c.or_hi = f[8];
+    c.score = f[9];
+    return cells_of(&c, binary);
 }
 
 std::string region_name_cell(const CountsData& d, const std::string& region,

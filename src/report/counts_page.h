@@ -50,6 +50,11 @@ std::string counts_header_cells(const CountsData& d);
 std::string counts_cells(const CountsData& d, const std::string& best_test,
                          const std::string& best_statistic);
 
+// The same from the count columns of the run's per-region table (the
+// fields of run_table.h's table_count_columns; empty: none).
+std::string table_counts_header(bool binary);
+std::string table_counts_cells(const std::vector<std::string>& fields, bool binary);
+
 // The region's name cell: its variants in a <details> when there are any,
 // and a link to its LOVO lines.
 std::string region_name_cell(const CountsData& d, const std::string& region,

@@ -42,7 +42,7 @@ std::vector<std::string> empty_chromosomes(const std::vector<ResultRow>& rows,
 }
 
 std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayout* layout,
-                            size_t n_tests)
+                            size_t n_tests, const char* label)
 {
     const size_t n = rows.size();
     const double bonferroni =
@@ -169,7 +169,7 @@ std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayo
         {"pa", "p_analytic"}, {"pk", "p_kurtosis"}, {"ps", "p_exact"}};
     for (int k = 0; k < 3; ++k)
         if (used[k])
-            legend.push_back({kinds[k][0], kinds[k][1], false, false});
+            legend.push_back({kinds[k][0], k == 0 && label ? label : kinds[k][1], false, false});
     legend.push_back({"threshold", "Bonferroni", false, true});
     s += svg_legend(f, legend);
     s += svg_close();

@@ -197,8 +197,17 @@ std::string tests_cards(const ReportData& d)
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
-    if (!has_result(d))
-        return "not recorded in tests.tsv";
+    if (!has_result(d)) {
+        const TestsTable& t = d.tests;
+        if (t.resamples_lo < 0)
+            return "not recorded in tests.tsv";
+        return t.resamples_lo == t.resamples_hi
+                   ? svg_format("%lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo))
+                   : svg_format("%lld to %lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo),
+                                static_cast<long long>(t.resamples_hi));
+    }
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
     long long lo = -1, hi = -1;
@@ -421,6 +430,13 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
          "<th class=\"num\">p_empirical</th>";
     if (d.has_table)
         s += "<th class=\"num\">p_analytic</th><th class=\"num\">p_exact</th>";
+    // The transmission counts of the table, when it has them.
+    const bool counts = d.has_table && !d.table.empty() && !d.table[0].counts.empty();
+    bool binary = false;
+    for (const TableEntry& e : d.table)
+        binary = binary || (e.counts.size() > 2 && e.counts[2] != "NA");
+    if (counts)
+        s += table_counts_header(binary);
     s += "</tr></thead>\n<tbody>\n";
     for (size_t k = 0; k < shown; ++k) {
         const ResultRow& r = d.rows[ranked[k]];
@@ -446,9 +462,17 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
             s += std::string("<td class=\"num") + (by == "p_analytic" ? " best" : "") + "\">" +
                  p_text(r.p_analytic) + "</td><td class=\"num" + (by == "p_exact" ? " best" : "") +
                  "\">" + p_text(r.p_exact) + "</td>";
+        if (counts)
+            s += table_counts_cells(d.table[d.entry_of[ranked[k]]].counts, binary);
         s += "</tr>\n";
     }
-    s += "</tbody></table>\n<p class=\"explain\">Ordered by one p-value per region, shown "
+    s += "</tbody></table>\n<p class=\"explain\">" +
+         std::string(counts ? "T:U are the region's transmissions from heterozygous parents "
+                              "(transmitted : not), T/U their odds ratio with its exact "
+                              "interval (the affected offspring's for a binary trait), the "
+                              "direction the sign of its burden score. "
+                            : "") +
+         "Ordered by one p-value per region, shown "
          "in bold, by this rule in order: p_exact where the run's table gives it (the "
          "sign-flip p-value itself, from every sign pattern of at most --exact-max "
          "informative trios), else p_analytic, else p_kurtosis; never p_scaled, which runs "
@@ -677,6 +701,7 @@ std::string render_report_page(const ReportData& d)
         v.lambda_minp = d.lambda_minp;
         v.counts = &d.counts;
         s += omnibus_qq_section(v);
+        s += omnibus_region_section(v);
         s += top_omnibus_section(v);
         s += controls_section(d.counts);
         s += lovo_section(d.counts);

@@ -52,6 +52,7 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
     int at[n_cols];
     int at_analytic = -1;   // optional
     int at_exact = -1;      // optional
+    int at_counts[n_table_count_columns] = {};
     size_t width = 0;
     bool ok = true;
     bool header = true;
@@ -68,6 +69,12 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
                     at_analytic = static_cast<int>(k);
                 else if (f[k] == "p_exact")
                     at_exact = static_cast<int>(k);
+            for (int c = 0; c < n_table_count_columns; ++c) {
+                at_counts[c] = -1;
+                for (size_t k = 0; k < f.size(); ++k)
+                    if (f[k] == table_count_columns[c])
+                        at_counts[c] = static_cast<int>(k);
+            }
             for (int c = 0; c < n_cols && ok; ++c) {
                 at[c] = -1;
                 for (size_t k = 0; k < f.size(); ++k)
@@ -121,6 +128,10 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
             e.chrom.assign(field(c_chrom));
         e.status.assign(field(c_status));
         e.line = in.line;
+        if (at_counts[0] >= 0)
+            for (int c = 0; c < n_table_count_columns; ++c)
+                e.counts.emplace_back(at_counts[c] < 0 ? std::string_view("NA")
+                                                       : f[static_cast<size_t>(at_counts[c])]);
         for (int c = c_scaled_stat; c <= c_kurtosis_df; ++c) {
             double& v = e.scale[c - c_scaled_stat];
             if (na(field(c))) {

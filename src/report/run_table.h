@@ -32,10 +32,20 @@ struct TableEntry {
     long line = 0;  // in the table file
     // NaN where the table says NA or has no p_exact column.
     double p_exact = std::numeric_limits<double>::quiet_NaN();
+    // The transmission counts' columns of table_count_columns, as written;
+    // empty when the table has none (an older run).
+    std::vector<std::string> counts;
     // Degenerate: tested, but its statistic cannot change under flips (no p-value).
     bool degenerate() const { return status == "tested:degenerate"; }
     bool tested() const { return status == "tested" || degenerate(); }
 };
+
+// The count columns a table entry keeps, in this order.
+constexpr const char* table_count_columns[] = {"T",           "U",          "T_affected",
+                                               "U_affected",  "T_unaffected", "U_unaffected",
+                                               "or_tu",       "or_tu_lo",   "or_tu_hi",
+                                               "score"};
+constexpr int n_table_count_columns = 10;
 
 bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, Error& err);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "report/html_escape.h"
+#include "report/genome_layout.h"
 #include "report/qq_plot.h"
+#include "report/region_plot.h"
 #include "report/svg_axes.h"
 
 namespace {
@@ -138,6 +141,37 @@ std::string omnibus_qq_section(const TestsView& v)
          "uniform p-values with 95 % probability, point by point; \xCE\xBB is the median of "
          "the chi-square(1) quantiles of the p-values over 0.455, NA left out.</p>"
          "</section>\n";
+    return s;
+}
+
+std::string omnibus_region_section(const TestsView& v)
+{
+    if (!v.variants || v.table->regions.empty())
+        return std::string();
+    // Each region's p_acat, drawn as the single run's page draws its p-values.
+    std::vector<ResultRow> rows;
+    rows.reserve(v.table->regions.size());
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (const OmnibusRow& o : v.table->regions) {
+        ResultRow r;
+        r.name = o.name;
+        r.first = o.first;
+        r.last = o.last;
+        r.p_scaled = r.p_kurtosis = r.p_empirical = none;
+        r.p_analytic = o.tested ? o.p_acat : none;
+        rows.push_back(std::move(r));
+    }
+    GenomeLayout layout;
+    Error err;
+    if (!lay_out_genome(rows, *v.variants, v.path, layout, err, false))
+        return std::string();
+    std::string s = "<section id=\"omnibus-regions\"><h2>Regions: \xE2\x88\x92log<sub>10</sub> "
+                    "p_acat</h2>\n";
+    s += svg_region_plot(rows, &layout, tested_regions(*v.table), "p_acat");
+    s += "<p class=\"explain\">Each region at the middle of the positions of its first and last "
+         "variant, by its omnibus p_acat; chromosomes in the order of the variant table. The "
+         "dashed line is the Bonferroni threshold 0.05 / number of regions with a tested "
+         "test.</p></section>\n";
     return s;
 }
 

@@ -26,4 +26,7 @@ size_t tested_regions(const TestsTable& t);
 // <dt>/<dd> lines for "What was run".
 std::string tests_facts(const TestsView& v);
 std::string omnibus_qq_section(const TestsView& v);
+// -log10 p_acat of every region along the genome (with the variant table;
+// empty without it).
+std::string omnibus_region_section(const TestsView& v);
 std::string top_omnibus_section(const TestsView& v);

@@ -22,6 +22,7 @@ const char* const col_names[n_cols] = {"region", "first",      "last",   "test",
 struct Reader {
     TextLines in;
     int at[n_cols] = {};
+    int n_resamples_at = -1;  // the optional column n_resamples (older files lack it)
     size_t width = 0;
     std::string_view field(int c) const { return in.fields[static_cast<size_t>(at[c])]; }
 };
@@ -71,6 +72,9 @@ bool read_header(Reader& r, Error& err)
             return false;
         }
     }
+    for (size_t k = 0; k < f.size(); ++k)
+        if (f[k] == "n_resamples")
+            r.n_resamples_at = static_cast<int>(k);
     return true;
 }
 
@@ -183,6 +187,17 @@ bool omnibus_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     }
     if (!p_field(r, c_p_acat, o.p_acat, err) || !p_field(r, c_p_minp, o.p_minp, err))
         return false;
+    if (r.n_resamples_at >= 0 && o.tested) {
+        int64_t n = 0;
+        const std::string_view s = r.in.fields[static_cast<size_t>(r.n_resamples_at)];
+        if (!parse_whole(s, std::numeric_limits<int32_t>::max(), n)) {
+            set_error(err, r.in.path, r.in.line, "column n_resamples: '%s' is not a count",
+                      shown_token(s).c_str());
+            return false;
+        }
+        t.resamples_lo = t.resamples_lo < 0 ? n : std::min(t.resamples_lo, n);
+        t.resamples_hi = std::max(t.resamples_hi, n);
+    }
     if (t.regions.empty()) {
         t.test_names = open.names;
         for (const std::string& n : open.names)

@@ -38,6 +38,9 @@ struct TestsTable {
     size_t lines_tested = 0;      // not degenerate
     size_t lines_degenerate = 0;  // tested:degenerate: no p-value
     size_t lines_skipped = 0;
+    // The resamples of the tested regions (column n_resamples), least and
+    // most; below 0: not in the file, or no region tested.
+    int64_t resamples_lo = -1, resamples_hi = -1;
 };
 
 // Every region must list as many tests as the first one and end with its

@@ -71,8 +71,11 @@ StudyHold::~StudyHold()
         ::close(fd);
 }
 
-bool check_study(const std::string& dir, StudyHold& hold, Error& err)
+bool check_study(const std::string& given, StudyHold& hold, Error& err)
 {
+    std::string dir = given;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     hold.dir = dir;
     hold.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;

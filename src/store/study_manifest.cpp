@@ -136,11 +136,17 @@ bool describe_file(int dirfd, const std::string& dir, const std::string& name,
     entry = ManifestFile{};
     entry.name = name;
     entry.size = static_cast<uint64_t>(st.st_size);
-    unsigned char head[store_header_bytes];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got == static_cast<ssize_t>(sizeof head) && has_store_magic(head, sizeof head)) {
+    // A store's header checksum closes its header, whose size it gives
+    // (every version keeps the size at byte 12); the reader checks the rest.
+    unsigned char head[16];
+    uint32_t header_size = 0;
+    if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+        has_store_magic(head, sizeof head)) {
+        std::memcpy(&header_size, head + 12, 4);
         entry.store = true;
-        std::memcpy(&entry.hash, head + store_header_bytes - 8, 8);
+        if (header_size < sizeof head + 8 || header_size > entry.size ||
+            ::pread(fd, &entry.hash, 8, header_size - 8) != 8)
+            entry.hash = 0;  // no header: the store reader names the fault
         ::close(fd);
         return true;
     }

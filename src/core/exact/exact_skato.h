@@ -11,9 +11,12 @@
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
 
-// It keeps four values per pattern for the ranks: up to 2^19 patterns
-// (20 units, 16 MB), whatever --exact-max says.
-inline constexpr int32_t exact_skato_limit = 20;
+// Each rho ranks every pattern (a sort and a search per pattern, about
+// 1 us a pattern for the eight): up to 2^11 patterns (12 units, 1.5 ms a
+// test), whatever --exact-max says; 16 units took 35 ms a test, and a null
+// study of 300 trios, whose tests mostly have 10 to 20, ran 13 times as
+// long.
+inline constexpr int32_t exact_skato_limit = 12;
 
 struct ExactSkatoScratch {
     std::vector<double> vc, burden, mix, sorted, min_p;

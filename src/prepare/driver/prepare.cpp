@@ -320,8 +320,17 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     std::vector<std::string> names;
     for (const OutputFile* f : files)
         names.push_back(base_name(f->path));
-    return write_study_manifest(build.dir, manifest_settings(cfg, plan, many), names, err) &&
-           swap_in_study(build, result.warnings, err);
+    if (!write_study_manifest(build.dir, manifest_settings(cfg, plan, many), names, err))
+        return false;
+    // The summary goes out once the study is complete but before it is
+    // swapped in: a standard output that cannot take it (a full disk,
+    // /dev/full) fails the run with nothing changed, rather than after it.
+    if (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        set_error(err, "standard output", 0, "write failed: %s (nothing was written to %s)",
+                  std::strerror(errno), cfg.out.c_str());
+        return false;
+    }
+    return swap_in_study(build, result.warnings, err);
 }
 
 } // namespace
@@ -384,12 +393,8 @@ int prepare_main(int argc, char** argv)
         print_error_as(program, err);
         return exit_bad_input;
     }
+    // (The summary is out already: see prepare_into.)
     for (const std::string& w : result.warnings)
         std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
-    if (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        set_error(err, "standard output", 0, "write failed");
-        print_error_as(program, err);
-        return exit_bad_input;
-    }
     return 0;
 }

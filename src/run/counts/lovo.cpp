@@ -192,7 +192,9 @@ bool write_lovo(OutputFile& out, const RunData& data, const RunConfig& cfg,
                 const std::vector<LovoTarget>& targets, const VariantTable* variants,
                 Error& err)
 {
-    std::string text = "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange\n";
+    // A study run's fingerprint comes before the header (run/fingerprint).
+    std::string text =
+        cfg.fingerprint_line + "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange\n";
     const ResidualTable resid = build_residual_table(build_expected_geno());
     Resampler rs{data, cfg, pheno_centre(data.pheno, data.n, cfg.centre), {}, {}, {}, {}, false};
     // The region once with every candidate; each run takes its columns.

@@ -1,5 +1,6 @@
 #include "run/driver/config.h"
 
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -388,11 +389,18 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             *st.dec_field = convert_decimal_arg(a[pos], &whole);
             std::snprintf(used, sizeof used, "%g", static_cast<double>(*st.dec_field));
         }
+        const std::string arg = "argument " + std::to_string(pos + 1) + " (" + st.name + "): '" +
+                                a[pos] + "' ";
         if (!whole)
-            notes.push_back("argument " + std::to_string(pos + 1) + " (" + st.name + "): '" +
-                            a[pos] + "' is not " +
+            notes.push_back(arg + "is not " +
                             (st.int_field ? "a whole number" : "wholly a number") + "; using " +
                             used);
+        // Numbers, but settings that make no sense, are said as loudly.
+        else if (st.dec_field && std::isnan(*st.dec_field))
+            notes.push_back(arg + "is not a number (NaN); using nan, which selects no variant");
+        else if (st.int_field == &cfg.min_variants && cfg.min_variants < 0)
+            notes.push_back(arg + "is negative; using " + used +
+                            ", which tests every region, as 0 does");
     }
     // The settings first, then the ignored arguments.
     if (warnings)

@@ -201,7 +201,7 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     cut.n_perm = cfg.n_perm;
     cut.ro = cfg.ro;
     cut.threads = threads;
-    cut.min_cost = bounds.min_cost;
+    cut.min_cost = least_piece_cost(bounds, cfg.n_perm);
     cut.max_cost = bounds.max_cost;
     pieces_cut(p, regions, cut, bounds.max_feed_draws);
     run.split.resize(p.work.split_parts.size());

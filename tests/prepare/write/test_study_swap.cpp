@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -118,9 +119,11 @@ TEST(StudySwap, AKillAtAnyRenameLeavesTheOldStudyOrTheNew)
     for (const bool exchange : {true, false}) {
         SCOPED_TRACE(exchange ? "exchange" : "two renames");
         int seen[4] = {};
+        // The old study back in place before each kill (a kill before the
+        // swap leaves it there).
+        ASSERT_EQ(s.prepare(true).status, 0);
         for (int when = 1;; ++when) {
             SCOPED_TRACE(when);
-            ASSERT_EQ(s.prepare(true).status, 0);
             std::vector<std::string> a = {"-f", "-o", "/dev/null", "-e",
                                           "inject=rename,renameat:signal=SIGKILL:when=" +
                                               std::to_string(when)};
@@ -132,11 +135,18 @@ TEST(StudySwap, AKillAtAnyRenameLeavesTheOldStudyOrTheNew)
             a.push_back(ORVANE_PREPARE_BIN);
             const std::vector<std::string> p = prepare_args(false, "../");
             a.insert(a.end(), p.begin(), p.end());
-            const ProgramResult killed = run_program(strace, a, s.below);
+            // The leak checker cannot run under ptrace (the sanitizer build).
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const ProgramResult killed = run_program(
+                strace, a, s.below,
+                {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
             std::string why;
             const Seen got = run_and_judge(s.d, "out", s.masked, s.unmasked, why);
             EXPECT_NE(got, Seen::mixed) << why;
             ++seen[static_cast<int>(got)];
+            if (got != Seen::old_study) {
+                ASSERT_EQ(s.prepare(true).status, 0);
+            }
             if (killed.status == 0) {
                 EXPECT_EQ(got, Seen::new_study);
                 break;

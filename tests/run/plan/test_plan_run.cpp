@@ -394,6 +394,28 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
               (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples",
                                         "p_exact"}));
     EXPECT_EQ(split(rows[1], '\t')[3], "GENE1.all.0.05");
+    // p_exact (column 26) where at most 20 informative trios: then it is the
+    // test's p_test; a degenerate test has no p-value at all, and a region
+    // whose tests all are has none in its omnibus line either.
+    int n_exact = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = split(rows[i], '\t');
+        if (f[4] == "omnibus") {
+            if (f[5] == "tested:degenerate") {
+                EXPECT_EQ(f[19] + f[20], "NANA") << rows[i];
+            }
+            continue;
+        }
+        if (f[5] == "tested:degenerate") {
+            for (size_t k : {14, 15, 16, 17, 24, 26})
+                EXPECT_EQ(f[k], "NA") << k << ": " << rows[i];
+        } else if (f[5] == "tested" && f[4] != "skato" && std::stoi(f[7]) <= 20) {
+            EXPECT_NE(f[26], "NA") << rows[i];
+            EXPECT_EQ(f[17], f[26]) << rows[i];
+            ++n_exact;
+        }
+    }
+    EXPECT_GT(n_exact, 0);
     // --plain and four threads: the same bytes.
     for (const std::vector<std::string>& extra :
          std::vector<std::vector<std::string>>{{"--plain"}, {"--threads", "4"}}) {
