@@ -25,6 +25,7 @@
 #include "base/io/output_file.h"
 #include "base/text/fields.h"
 #include "base/threads/task_threads.h"
+#include "base/version/version.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
 #include "store/store_parts.h"
@@ -257,7 +258,8 @@ void print_usage(const Options& d)
         "                        Not with --vcf or --x-variants\n"
         "  --text                with --store: also pedigree.txt of the same draws\n"
         "  --threads N           with --store: threads drawing the blocks [1]\n"
-        "  --help                show this text\n",
+        "  --help                show this text\n"
+        "  --version             show the version\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
         static_cast<unsigned long long>(d.seed), d.maf_max, d.common_rate, d.error_rate,
@@ -361,7 +363,7 @@ bool set_option(Options& o, const std::string& name, const char* value, bool& kn
     return false;
 }
 
-enum class Parse { run, help, error };
+enum class Parse { run, help, version, error };
 
 Parse parse_args(int argc, char** argv, Options& o)
 {
@@ -370,6 +372,8 @@ Parse parse_args(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
             return Parse::help;
+        if (a == "--version")
+            return Parse::version;
         if (a == "--vcf" || a == "--store" || a == "--text") {
             (a == "--vcf" ? o.vcf : a == "--store" ? o.store : o.text) = true;
             continue;
@@ -1438,6 +1442,9 @@ int main(int argc, char** argv)
     switch (parse_args(argc, argv, o)) {
     case Parse::help:
         print_usage(Options{});
+        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+    case Parse::version:
+        std::fputs(ORVANE_VERSION_LINE, stdout);
         return std::fflush(stdout) == 0 ? 0 : exit_failure;
     case Parse::error:
         return exit_failure;
