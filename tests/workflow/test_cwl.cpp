@@ -185,7 +185,7 @@ TEST(CwlSlurm, StudyInShardsByToilOnSlurmGivesTheBytesOfASingleRun)
         "/usr/bin/timeout",
         {"-k", "5", "240", "toil-cwl-runner", "--batchSystem", "slurm", "--jobStore",
          dir + "/jobstore", "--workDir", dir, "--outdir", dir + "/toil", "--defaultMemory",
-         "256Mi", "--defaultDisk", "256Mi", "--disableCaching", "--logLevel", "WARNING",
+         "256Mi", "--defaultDisk", "256Mi", "--statePollingWait", "1", "--disableCaching", "--logLevel", "WARNING",
          "--clean", "always", cwl_dir + "/orvane-study.cwl", write_job(dir, form)},
         dir, env);
     ASSERT_EQ(r.status, 0) << r.err;
