@@ -18,7 +18,7 @@ set(ORVANE_THREADS_TESTS
     "^PlanRunBlocks\\." "^Mt19937Jump\\.SharedByThreads$" "^ShardRuns/JoinedParts\\..*threads_a_shard"
     "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes"
     "^FamilyLoops\\." "^FamilyStudy\\." "^DefaultPlan\\." "^OutputDir\\."
-    "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier")
+    "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier" "^StudySwap\\.RunsDuring")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES

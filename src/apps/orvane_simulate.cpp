@@ -24,12 +24,14 @@
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "base/text/fields.h"
+#include "base/threads/cpu_count.h"
 #include "base/threads/task_threads.h"
 #include "base/version/version.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
 #include "store/store_parts.h"
 #include "store/store_writer.h"
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -257,7 +259,8 @@ void print_usage(const Options& d)
         "                        pedigree.txt's: the same options give another data set.\n"
         "                        Not with --vcf or --x-variants\n"
         "  --text                with --store: also pedigree.txt of the same draws\n"
-        "  --threads N           with --store: threads drawing the blocks [1]\n"
+        "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
+        "                        CPU this process may run on [1]\n"
         "  --help                show this text\n"
         "  --version             show the version\n",
         prog, static_cast<unsigned long long>(d.trios),
@@ -444,10 +447,9 @@ Parse parse_args(int argc, char** argv, Options& o)
         print_error("--text", "only with --store");
         return Parse::error;
     }
-    if (o.threads == 0) {
-        print_error("--threads", "needs at least 1");
-        return Parse::error;
-    }
+    // 0: every CPU the process may run on, as in every program.
+    if (o.threads == 0)
+        o.threads = static_cast<uint64_t>(available_cpus());
     if (o.regions > o.variants) {
         print_error("--regions", "%llu regions need at least as many variants, not %llu",
                     static_cast<unsigned long long>(o.regions),
@@ -607,15 +609,15 @@ Variants make_variants(const Options& o)
 {
     Rng rng = make_rng(o.seed, variant_stream);
     const RareSpectrum rare = rare_spectrum(o);
-    const size_t nall = static_cast<size_t>(o.variants);
+    const size_t n_variants = static_cast<size_t>(o.variants);
     Variants v;
-    v.allele.resize(nall);
-    v.error.resize(nall);
-    v.signal.assign(nall, 0);
-    v.pass.resize(nall);
-    v.weight.resize(nall);
-    v.first_x = nall - static_cast<size_t>(o.x_variants);
-    for (size_t q = 0; q < nall; ++q) {
+    v.allele.resize(n_variants);
+    v.error.resize(n_variants);
+    v.signal.assign(n_variants, 0);
+    v.pass.resize(n_variants);
+    v.weight.resize(n_variants);
+    v.first_x = n_variants - static_cast<size_t>(o.x_variants);
+    for (size_t q = 0; q < n_variants; ++q) {
         const bool common = next_unit(rng) < o.common_rate;
         const double u = next_unit(rng);
         const double f = common ? 0.05 + 0.45 * u : rare_frequency(rare, u);
@@ -634,14 +636,14 @@ Variants make_variants(const Options& o)
 // block that holds both sides keeps its larger part and gives the other
 // to its neighbour (the first and the last region keep their outer part);
 // a reach into the next region stops at b.
-void split_at_x(std::vector<Region>& regions, uint64_t nall, uint64_t b)
+void split_at_x(std::vector<Region>& regions, uint64_t n_variants, uint64_t b)
 {
     const size_t count = regions.size();
     for (size_t j = 0; j < count; ++j) {
         Region& r = regions[j];
         if (r.start > b || r.end <= b)
             continue;
-        const uint64_t block_end = j + 1 < count ? regions[j + 1].start - 1 : nall;
+        const uint64_t block_end = j + 1 < count ? regions[j + 1].start - 1 : n_variants;
         if (block_end <= b) {
             r.end = b;
             continue;
@@ -665,7 +667,7 @@ void split_at_x(std::vector<Region>& regions, uint64_t nall, uint64_t b)
 std::vector<Region> make_regions(const Options& o)
 {
     Rng rng = make_rng(o.seed, region_stream);
-    const uint64_t nall = o.variants;
+    const uint64_t n_variants = o.variants;
     const uint64_t count = o.regions;
     std::vector<uint64_t> size(count);
     uint64_t total = 0;
@@ -679,22 +681,22 @@ std::vector<Region> make_regions(const Options& o)
     uint64_t prev_end = 0;
     for (uint64_t j = 0; j < count; ++j) {
         cum += size[j];
-        // nall <= 1e8 and cum <= 800 * regions <= 800 * nall keep the product
+        // n_variants <= 1e8 and cum <= 800 * regions <= 800 * n_variants keep the product
         // below 2^64.
-        uint64_t end = nall * cum / total;
+        uint64_t end = n_variants * cum / total;
         const uint64_t lo = prev_end + 1;
-        const uint64_t hi = nall - (count - 1 - j);
+        const uint64_t hi = n_variants - (count - 1 - j);
         end = end < lo ? lo : end > hi ? hi : end;
         regions[j] = {lo, end};
         prev_end = end;
         const uint64_t r = next_u64(rng);
         if (low32(r) < overlap) {
             const uint64_t reach = 1 + high32(r) % (1 + (end - lo + 1) / 4);
-            regions[j].end = end + reach > nall ? nall : end + reach;
+            regions[j].end = end + reach > n_variants ? n_variants : end + reach;
         }
     }
-    if (o.x_variants > 0 && o.x_variants < nall)
-        split_at_x(regions, nall, nall - o.x_variants);
+    if (o.x_variants > 0 && o.x_variants < n_variants)
+        split_at_x(regions, n_variants, n_variants - o.x_variants);
     return regions;
 }
 
@@ -745,11 +747,11 @@ struct TrioLines {
     std::string line[3];  // offspring, first parent, second parent
 };
 
-TrioLines make_lines(uint64_t nall)
+TrioLines make_lines(uint64_t n_variants)
 {
     TrioLines t;
     for (std::string& s : t.line) {
-        s.assign(2 * nall + 1, ' ');
+        s.assign(2 * n_variants + 1, ' ');
         s.back() = '\n';
     }
     return t;
@@ -776,8 +778,8 @@ void simulate_codes(Rng& rng, const Variants& v, const TrioModel& m, bool high, 
     char* xo = out.line[0].data() + 1;
     char* xp1 = out.line[1].data() + 1;
     char* xp2 = out.line[2].data() + 1;
-    const size_t nall = v.allele.size();
-    for (size_t q = 0; q < nall; ++q) {
+    const size_t n_variants = v.allele.size();
+    for (size_t q = 0; q < n_variants; ++q) {
         const uint64_t thr = v.allele[q];
         const uint64_t ra = next_u64(rng);
         const uint64_t rb = next_u64(rng);
@@ -863,7 +865,7 @@ struct StudyKeep {
     std::string ped;
 };
 
-void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t nall, uint64_t t,
+void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t n_variants, uint64_t t,
                bool son, bool binary, StudyKeep& keep)
 {
     static const int line_of_sample[3] = {1, 2, 0};
@@ -871,8 +873,8 @@ void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t nall, 
         const int k = line_of_sample[s];
         keep.male.push_back(s == 0 || (s == 2 && son));
         const char* src = lines.line[k].data() + 1;
-        uint8_t* dst = keep.codes.data() + (3 * (t - 1) + static_cast<uint64_t>(s)) * nall;
-        for (uint64_t q = 0; q < nall; ++q)
+        uint8_t* dst = keep.codes.data() + (3 * (t - 1) + static_cast<uint64_t>(s)) * n_variants;
+        for (uint64_t q = 0; q < n_variants; ++q)
             dst[q] = src[2 * q] == '9' ? 3 : static_cast<uint8_t>(src[2 * q] - '0');
         keep.ped += pre[k];
         // A PED file gives affection as 2 (affected) and 1 (unaffected),
@@ -896,8 +898,8 @@ struct Layout {
 Layout make_layout(const Options& o, const std::vector<Region>& regions)
 {
     Rng rng = make_rng(o.seed, study_stream);
-    const size_t nall = static_cast<size_t>(o.variants);
-    std::vector<uint8_t> starts_chrom(nall, 0);
+    const size_t n_variants = static_cast<size_t>(o.variants);
+    std::vector<uint8_t> starts_chrom(n_variants, 0);
     const uint64_t per_chrom = regions.size() < 4 ? 1 : (regions.size() + 3) / 4;
     uint64_t reach = 0;
     for (uint64_t j = 0; j < regions.size(); ++j) {
@@ -906,14 +908,14 @@ Layout make_layout(const Options& o, const std::vector<Region>& regions)
         reach = regions[j].end > reach ? regions[j].end : reach;
     }
     Layout l;
-    l.chrom.resize(nall);
-    l.pos.resize(nall);
-    l.ref.resize(nall);
-    l.alt.resize(nall);
+    l.chrom.resize(n_variants);
+    l.pos.resize(n_variants);
+    l.ref.resize(n_variants);
+    l.alt.resize(n_variants);
     static const char bases[4] = {'A', 'C', 'G', 'T'};
     uint32_t chrom = 1;
     uint64_t pos = 0;
-    for (size_t q = 0; q < nall; ++q) {
+    for (size_t q = 0; q < n_variants; ++q) {
         if (q == static_cast<size_t>(o.variants - o.x_variants)) {
             chrom = x_chrom;
             pos = x_first_position;
@@ -949,11 +951,11 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     OutFile f;
     if (!open_out(f, path))
         return false;
-    const uint64_t nall = o.variants;
+    const uint64_t n_variants = o.variants;
     std::string s = "##fileformat=VCFv4.2\n"
                     "##FILTER=<ID=PASS,Description=\"All filters passed\">\n"
                     "##FILTER=<ID=LowQual,Description=\"Simulated failing variant\">\n";
-    const size_t first_x = static_cast<size_t>(nall - o.x_variants);
+    const size_t first_x = static_cast<size_t>(n_variants - o.x_variants);
     for (uint32_t c = 1; first_x > 0 && c <= l.chrom[first_x - 1]; ++c)
         s += "##contig=<ID=" + chrom_name(c) + ">\n";
     if (o.x_variants > 0)
@@ -979,7 +981,7 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     static const char* const haploid[4] = {"\t0", "\t1", "\t?", "\t."};
     Rng rng = make_rng(o.seed, unrelated_stream);
     const uint64_t nsamp = 3 * o.trios;
-    for (uint64_t q = 0; q < nall; ++q) {
+    for (uint64_t q = 0; q < n_variants; ++q) {
         s = chrom_name(l.chrom[q]);
         s += '\t';
         append_uint(s, l.pos[q]);
@@ -992,10 +994,10 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
         s += v.pass[q] ? "\t.\tPASS\t.\tGT" : "\t.\tLowQual\t.\tGT";
         if (q < first_x) {
             for (uint64_t k = 0; k < nsamp; ++k)
-                s.append(gt[keep.codes[k * nall + q]], 4);
+                s.append(gt[keep.codes[k * n_variants + q]], 4);
         } else {
             for (uint64_t k = 0; k < nsamp; ++k) {
-                const uint8_t c = keep.codes[k * nall + q];
+                const uint8_t c = keep.codes[k * n_variants + q];
                 s.append(keep.male[k] ? haploid[c] : gt[c], keep.male[k] ? 2 : 4);
             }
         }
@@ -1421,17 +1423,36 @@ bool simulate(const Options& o)
     const std::vector<Region> regions = make_regions(o);
     mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
     const std::string dir = o.outdir + "/";
-    if (o.store)
-        return write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
-               write_regions(regions, dir + "regions.txt") &&
-               write_weights(v, dir + "weights.txt");
-    StudyKeep keep;
-    if (o.vcf)
-        keep.codes.resize(3 * o.trios * o.variants);
-    return write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
-           write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
-           write_weights(v, dir + "weights.txt") &&
-           (!o.vcf || write_study(o, v, regions, keep, dir));
+    bool ok = false;
+    std::vector<std::string> names = {"pass.txt", "regions.txt", "weights.txt"};
+    if (o.store) {
+        ok = write_store_file(o, v, dir) && write_pass(v, dir + "pass.txt") &&
+             write_regions(regions, dir + "regions.txt") && write_weights(v, dir + "weights.txt");
+        names.push_back("trios.orv");
+        if (o.text)
+            names.push_back("pedigree.txt");
+    } else {
+        StudyKeep keep;
+        if (o.vcf)
+            keep.codes.resize(3 * o.trios * o.variants);
+        ok = write_pedigree(o, v, dir + "pedigree.txt", o.vcf ? &keep : nullptr) &&
+             write_pass(v, dir + "pass.txt") && write_regions(regions, dir + "regions.txt") &&
+             write_weights(v, dir + "weights.txt") &&
+             (!o.vcf || write_study(o, v, regions, keep, dir));
+        names.push_back("pedigree.txt");
+        if (o.vcf)
+            names.insert(names.end(), {"study.vcf", "study.ped", "genes.bed", "mask.txt"});
+    }
+    // The manifest, so that orvane --study runs on the folder as on a prepared one.
+    StudyManifest m;
+    m.settings = {{"trait", "quantitative"}, {"build", "GRCh38"}, {"counted", "alt"},
+                  {"plan", "no"}, {"trios", o.store ? "trios.orv" : "pedigree.txt"}};
+    Error err;
+    if (ok && !write_study_manifest(o.outdir, m, names, err)) {
+        print_error_as(prog, err);
+        return false;
+    }
+    return ok;
 }
 
 } // namespace

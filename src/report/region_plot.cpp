@@ -42,7 +42,7 @@ std::vector<std::string> empty_chromosomes(const std::vector<ResultRow>& rows,
 }
 
 std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayout* layout,
-                            size_t n_tests)
+                            size_t n_tests, const char* label)
 {
     const size_t n = rows.size();
     const double bonferroni =
@@ -135,7 +135,7 @@ std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayo
         const double px = x.at(x_of(r));
         const RankingP rp = ranking_p(rows[r]);
         const std::string_view name = rp.name;
-        const int k = name == "p_analytic" ? 0 : name == "p_kurtosis" ? 1 : 2;
+        const int k = name == "p_analytic" ? 0 : name == "p_kurtosis" ? 1 : 2;  // 2: p_exact
         if (std::isnan(rp.p))
             continue;
         used[k] = true;
@@ -166,10 +166,10 @@ std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayo
     // The kinds drawn, each region by one of them (see region_rank.h).
     std::vector<LegendItem> legend;
     static const char* const kinds[3][2] = {
-        {"pa", "p_analytic"}, {"pk", "p_kurtosis"}, {"ps", "p_scaled"}};
+        {"pa", "p_analytic"}, {"pk", "p_kurtosis"}, {"ps", "p_exact"}};
     for (int k = 0; k < 3; ++k)
         if (used[k])
-            legend.push_back({kinds[k][0], kinds[k][1], false, false});
+            legend.push_back({kinds[k][0], k == 0 && label ? label : kinds[k][1], false, false});
     legend.push_back({"threshold", "Bonferroni", false, true});
     s += svg_legend(f, legend);
     s += svg_close();

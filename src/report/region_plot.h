@@ -10,8 +10,10 @@
 
 // layout is null for file order. The Bonferroni line is drawn for n_tests
 // regions (at least 1). A chromosome band without a point is marked so.
+// label, when given, names the one p-value every row carries in p_analytic
+// (a run of many tests: p_acat), in the legend and on hover.
 std::string svg_region_plot(const std::vector<ResultRow>& rows, const GenomeLayout* layout,
-                            size_t n_tests);
+                            size_t n_tests, const char* label = nullptr);
 
 // The chromosomes of the layout on which no row has a p-value to draw.
 std::vector<std::string> empty_chromosomes(const std::vector<ResultRow>& rows,

@@ -6,13 +6,18 @@
 
 RankingP ranking_p(const ResultRow& r)
 {
-    // The analytic tail needs no resampling and holds far out; the kurtosis
-    // scale is the calibrated one of the two resampling scales.
+    // The exact law where it was enumerated; the analytic tail needs no
+    // resampling and holds far out; the kurtosis scale is the calibrated one
+    // of the two resampling scales.
+    if (r.degenerate)
+        return {std::nan(""), "none"};
+    if (!std::isnan(r.p_exact))
+        return {r.p_exact, "p_exact"};
     if (!std::isnan(r.p_analytic))
         return {r.p_analytic, "p_analytic"};
     if (!std::isnan(r.p_kurtosis))
         return {r.p_kurtosis, "p_kurtosis"};
-    return {r.p_scaled, "p_scaled"};
+    return {std::nan(""), "none"};
 }
 
 std::vector<size_t> rank_regions(const std::vector<ResultRow>& rows, size_t count)

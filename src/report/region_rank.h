@@ -1,7 +1,9 @@
 // The order in which regions are reported, and the one p-value each is
-// ranked, plotted and headlined by: p_analytic where the run's table gives
-// it, else p_kurtosis where defined, else p_scaled. Never the smallest of
-// several: the minimum of two p-values is not a p-value.
+// ranked, plotted and headlined by: p_exact where the run's table gives it
+// (the sign-flip p itself), else p_analytic, else p_kurtosis where defined;
+// never p_scaled, which runs high in the tail, and none for a degenerate
+// region. Never the smallest of several: the minimum of two p-values is not
+// a p-value.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -10,7 +12,7 @@
 
 struct RankingP {
     double p;          // NaN when none of the three is defined
-    const char* name;  // "p_analytic", "p_kurtosis" or "p_scaled"
+    const char* name;  // "p_exact", "p_analytic", "p_kurtosis" or "none"
 };
 
 RankingP ranking_p(const ResultRow& r);

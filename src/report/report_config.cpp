@@ -46,6 +46,9 @@ const char* report_usage_text()
            "                        parent-offspring cut-off (0.012)\n"
            "  --trio-error-cutoff X the --max-trio-error of that run, drawn on the rates\n"
            "                        (default: none)\n"
+           "  --summary FILE        summary.txt of orvane-prepare: the trait, the trios, the\n"
+           "                        affected and unaffected offspring, and the regions\n"
+           "                        prepare left out (Y, MT) with the reason\n"
            "  --out FILE            the page to write (default: report.html in the current\n"
            "                        folder)\n"
            "  --help                show this text\n"
@@ -136,6 +139,7 @@ ReportParse parse_report_command_line(int argc, char** argv, ReportConfig& cfg, 
                                {"--table", &cfg.table_path},
                                {"--tests", &cfg.tests_path},
                                {"--trio-checks", &cfg.trio_checks_path},
+                               {"--summary", &cfg.summary_path},
                                {"--out", &cfg.out_path}};
         for (const Named& o : named) {
             if (!take_value(argc, argv, i, o.name, *o.value, err, matched))

@@ -15,6 +15,7 @@ struct ReportConfig {
     bool mendel_cutoff_given = false;
     double mendel_cutoff = 0;
     std::string trio_checks_path;    // empty: no trio section
+    std::string summary_path;        // --summary: prepare's summary.txt; empty: none
     double trio_error_cutoff = -1;   // below 0: none drawn
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/text/count_words.h"
 #include "report/html_escape.h"
 #include "report/mendel_plot.h"
 #include "report/trio_check_plot.h"
@@ -34,7 +35,7 @@ section { background:var(--card); border:1px solid var(--line); border-radius:10
 .card { background:var(--card); border:1px solid var(--line); border-radius:10px; padding:14px 16px; }
 .card .label { color:var(--muted); font-size:13px; }
 .card .value { font-size:28px; font-weight:700; line-height:1.25; }
-.card .sub { color:var(--muted); font-size:13px; overflow-wrap:anywhere; }
+.card .sub { color:var(--muted); font-size:13px; overflow-wrap:break-word; }
 .card.lambda .value { color:var(--scaled); }
 .card.lambda.k .value { color:var(--kurt); }
 .grid2 { display:grid; grid-template-columns:1fr 1fr; gap:18px; }
@@ -67,7 +68,7 @@ table { border-collapse:collapse; width:100%; font-size:14px; }
 th, td { padding:6px 10px; border-bottom:1px solid var(--line); text-align:left; }
 th { color:var(--muted); font-weight:600; font-size:13px; background:#f8fafc; }
 td.num, th.num { text-align:right; font-variant-numeric:tabular-nums; white-space:nowrap; }
-td.name { word-break:break-all; font-weight:600; }
+td.name { white-space:nowrap; font-weight:600; }
 td.best { font-weight:700; }
 tbody tr:nth-child(even) td { background:#fafbfc; }
 .scroll { max-height:360px; overflow:auto; border:1px solid var(--line); border-radius:6px; }
@@ -197,8 +198,17 @@ std::string tests_cards(const ReportData& d)
 // The run's own count, from its table; never guessed from the p-values.
 std::string resample_text(const ReportData& d)
 {
-    if (!has_result(d))
-        return "not recorded in tests.tsv";
+    if (!has_result(d)) {
+        const TestsTable& t = d.tests;
+        if (t.resamples_lo < 0)
+            return "not recorded in tests.tsv";
+        return t.resamples_lo == t.resamples_hi
+                   ? svg_format("%lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo))
+                   : svg_format("%lld to %lld (n_resamples of tests.tsv)",
+                                static_cast<long long>(t.resamples_lo),
+                                static_cast<long long>(t.resamples_hi));
+    }
     if (!d.has_table)
         return "not recorded in the result file; give the run's table (--table) for it";
     long long lo = -1, hi = -1;
@@ -232,7 +242,10 @@ std::string what_was_run(const ReportData& d)
     }
     s += fact("Variant table",
               d.has_variants ? "<code>" + escape_html(d.cfg.variants_path) +
-                                   svg_format("</code> (%zu chromosomes)", d.variants.chroms.size())
+                                   "</code> (" +
+                                   count_of(d.variants.chroms.size(), "chromosome",
+                                            "chromosomes") +
+                                   ")"
                              : std::string("not given (--variants)"));
     if (has_result(d))
         s += fact("Positions", d.has_positions
@@ -417,13 +430,19 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
     s += "<th class=\"num\">p_scaled</th><th class=\"num\">p_kurtosis</th>"
          "<th class=\"num\">p_empirical</th>";
     if (d.has_table)
-        s += "<th class=\"num\">p_analytic</th>";
+        s += "<th class=\"num\">p_analytic</th><th class=\"num\">p_exact</th>";
+    // The transmission counts of the table, when it has them.
+    const bool counts = d.has_table && !d.table.empty() && !d.table[0].counts.empty();
+    bool binary = false;
+    for (const TableEntry& e : d.table)
+        binary = binary || (e.counts.size() > 2 && e.counts[2] != "NA");
+    if (counts)
+        s += table_counts_header(binary);
     s += "</tr></thead>\n<tbody>\n";
     for (size_t k = 0; k < shown; ++k) {
         const ResultRow& r = d.rows[ranked[k]];
         // The p-value the region is ranked by, in bold.
         const std::string by = ranking_p(r).name;
-        const bool scaled_best = by == "p_scaled" && !std::isnan(r.p_scaled);
         const bool kurt_best = by == "p_kurtosis";
         s += svg_format("<tr><td class=\"num\">%zu</td><td class=\"name\">", k + 1) +
              escape_html(r.name) +
@@ -438,17 +457,28 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
                  (e.n_informative < 0 ? std::string("NA") : svg_format("%lld", e.n_informative)) +
                  "</td>";
         }
-        s += std::string("<td class=\"num") + (scaled_best ? " best" : "") + "\">" +
-             p_text(r.p_scaled) + "</td><td class=\"num" + (kurt_best ? " best" : "") + "\">" +
+        s += std::string("<td class=\"num\">") + p_text(r.p_scaled) + "</td><td class=\"num" + (kurt_best ? " best" : "") + "\">" +
              p_text(r.p_kurtosis) + "</td><td class=\"num\">" + p_text(r.p_empirical) + "</td>";
         if (d.has_table)
             s += std::string("<td class=\"num") + (by == "p_analytic" ? " best" : "") + "\">" +
-                 p_text(r.p_analytic) + "</td>";
+                 p_text(r.p_analytic) + "</td><td class=\"num" + (by == "p_exact" ? " best" : "") +
+                 "\">" + p_text(r.p_exact) + "</td>";
+        if (counts)
+            s += table_counts_cells(d.table[d.entry_of[ranked[k]]].counts, binary);
         s += "</tr>\n";
     }
-    s += "</tbody></table>\n<p class=\"explain\">Ordered by one p-value per region, shown "
-         "in bold: p_analytic where the run's table gives it, else p_kurtosis where defined, "
-         "else p_scaled; regions with none of them come last. "
+    s += "</tbody></table>\n<p class=\"explain\">" +
+         std::string(counts ? "T:U are the region's transmissions from heterozygous parents "
+                              "(transmitted : not), T/U their odds ratio with its exact "
+                              "interval (the affected offspring's for a binary trait), the "
+                              "direction the sign of its burden score. "
+                            : "") +
+         "Ordered by one p-value per region, shown "
+         "in bold, by this rule in order: p_exact where the run's table gives it (the "
+         "sign-flip p-value itself, from every sign pattern of at most --exact-max "
+         "informative trios), else p_analytic, else p_kurtosis; never p_scaled, which runs "
+         "high in the tail. Regions with none of them, and tested:degenerate ones (their "
+         "statistic cannot change under flips), come last. "
          "p_empirical is the share of resamples at least as large as the observed statistic, "
          "counting the observed one.</p></section>\n";
     return s;
@@ -465,7 +495,7 @@ std::string skipped_section(const ReportData& d)
     for (size_t k = 0; k < d.table.size(); ++k) {
         const TableEntry& e = d.table[k];
         std::string status = e.status;
-        if (e.tested()) {
+        if (e.tested() && !e.degenerate()) {
             if (e.n_informative != 0)
                 continue;
             status = "tested, no informative trio";
@@ -505,7 +535,8 @@ std::string skipped_section(const ReportData& d)
              entry_location(e) +
              svg_format("</td><td class=\"num\">%lld</td><td class=\"num\">%lld</td><td>",
                         e.n_variants, e.n_selected) +
-             escape_html(e.tested() ? std::string("tested, no informative trio") : e.status) +
+             escape_html(e.tested() && !e.degenerate() ? std::string("tested, no informative trio")
+                                                        : e.status) +
              "</td></tr>\n";
     }
     s += "</tbody></table></div>\n<p class=\"explain\">skipped:few_selected: fewer selected "
@@ -596,11 +627,13 @@ std::string trio_section(const ReportData& d)
         return ra > rb;
     });
     std::string s = "<section id=\"trios\"><h2>Trio checks</h2>\n";
-    s += svg_format("<p>%zu trios (<code>", d.trios.size()) + escape_html(d.cfg.trio_checks_path) +
-         svg_format("</code>): <strong>%zu fathers and %zu mothers fail the parent&ndash;offspring "
-                    "call</strong> (IBS0 share %g or more); %zu trios fail the sex check; %zu "
-                    "were dropped by orvane-prepare",
-                    father, mother, trio_ibs0_cutoff, sex, dropped);
+    s += "<p>" + count_of(d.trios.size(), "trio", "trios") + " (<code>" +
+         escape_html(d.cfg.trio_checks_path) + "</code>): <strong>" +
+         count_of(father, "father", "fathers") + " and " + count_of(mother, "mother", "mothers") +
+         svg_format(" fail the parent&ndash;offspring call</strong> (IBS0 share %g or more); ",
+                    trio_ibs0_cutoff) +
+         count_of(sex, "trio fails", "trios fail") + " the sex check; " +
+         svg_format("%zu %s dropped by orvane-prepare", dropped, dropped == 1 ? "was" : "were");
     if (cut >= 0)
         s += svg_format("; %zu are above the error-rate cut-off %g", above, cut);
     s += ".</p>\n";
@@ -653,6 +686,8 @@ std::string render_report_page(const ReportData& d)
     s += "<header><h1>Region test report</h1><p>" + escape_html(source) + "</p></header>\n";
     s += has_result(d) ? cards(d, ranked) : tests_cards(d);
     s += what_was_run(d);
+    if (d.has_summary)
+        s += study_section_html(d.study, d.cfg.summary_path);
     if (has_result(d)) {
         s += qq_section(d);
         s += region_section(d);
@@ -665,8 +700,12 @@ std::string render_report_page(const ReportData& d)
         v.variants = d.has_variants ? &d.variants : nullptr;
         v.lambda_acat = d.lambda_acat;
         v.lambda_minp = d.lambda_minp;
+        v.counts = &d.counts;
         s += omnibus_qq_section(v);
+        s += omnibus_region_section(v);
         s += top_omnibus_section(v);
+        s += controls_section(d.counts);
+        s += lovo_section(d.counts);
     }
     s += skipped_section(d);
     s += mendel_section(d);

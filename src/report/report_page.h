@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "report/counts_page.h"
 #include "report/genome_layout.h"
 #include "report/mendel_rates.h"
 #include "report/report_config.h"
 #include "report/result_table.h"
 #include "report/run_table.h"
 #include "report/run_settings.h"
+#include "report/study_summary.h"
 #include "report/tests_table.h"
 #include "report/trio_check_table.h"
 #include "run/table/variant_table.h"
@@ -35,10 +37,13 @@ struct ReportData {
     std::string mendel_cutoff_source;   // how the cut-off was chosen, as HTML
     bool has_tests = false;             // a tests.tsv of a run of many tests
     TestsTable tests;
+    CountsData counts;                  // the count columns, variants.tsv, lovo.tsv
     double lambda_acat = 0;             // NaN when no p_acat is defined
     double lambda_minp = 0;
     bool has_trio_checks = false;
     std::vector<TrioCheckRow> trios;
+    bool has_summary = false;           // --summary
+    StudySummary study;
 };
 
 // A result file was given (else the page is of a tests.tsv alone).

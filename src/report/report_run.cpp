@@ -10,11 +10,14 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "base/io/output_dir.h"
 #include "base/io/temp_cleanup.h"
 #include "base/io/output_file.h"
 #include "report/html_escape.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
+#include "report/same_run.h"
+#include "report/tests_page.h"
 
 namespace {
 
@@ -91,7 +94,7 @@ bool tests_in_variant_table(const TestsTable& t, const VariantTable& vt, const s
 
 bool make_report(const ReportConfig& cfg, Error& err)
 {
-    if (!check_output_path(cfg, err))
+    if (!check_output_path(cfg, err) || !check_same_run(cfg, err))
         return false;
     ReportData d;
     d.cfg = cfg;
@@ -102,8 +105,12 @@ bool make_report(const ReportConfig& cfg, Error& err)
             !match_run_table(d.rows, d.table, cfg.table_path, d.entry_of, err))
             return false;
         d.has_table = true;
-        for (size_t k = 0; k < d.rows.size(); ++k)
-            d.rows[k].p_analytic = d.table[d.entry_of[k]].p_analytic;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            const TableEntry& e = d.table[d.entry_of[k]];
+            d.rows[k].p_analytic = e.p_analytic;
+            d.rows[k].p_exact = e.p_exact;
+            d.rows[k].degenerate = e.degenerate();
+        }
     }
     if (!cfg.variants_path.empty()) {
         if (!read_variant_table(cfg.variants_path, d.variants, err) ||
@@ -124,6 +131,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             (d.has_variants && !tests_in_variant_table(d.tests, d.variants, cfg.tests_path, err)))
             return false;
         d.has_tests = true;
+        std::vector<std::string> shown;
+        for (size_t k : rank_by_acat(d.tests, top_omnibus_regions))
+            shown.push_back(d.tests.regions[k].name);
+        if (!read_counts_data(cfg.tests_path, shown, d.counts, err))
+            return false;
         std::vector<double> acat, minp;
         for (const OmnibusRow& r : d.tests.regions) {
             if (!r.tested)
@@ -144,6 +156,11 @@ bool make_report(const ReportConfig& cfg, Error& err)
             return false;
         d.has_trio_checks = true;
     }
+    if (!cfg.summary_path.empty()) {
+        if (!read_study_summary(cfg.summary_path, d.study, err))
+            return false;
+        d.has_summary = true;
+    }
     d.result_settings = settings_from_name(cfg.result_path);
     std::vector<double> ps;
     std::vector<double> pk;
@@ -159,9 +176,19 @@ bool make_report(const ReportConfig& cfg, Error& err)
         choose_mendel_cutoff(d);
     // Complete or absent: written under a temporary name, renamed at close.
     const std::string page = render_report_page(d);
+    // The page's folder is made (with its parents) when missing, and
+    // removed again when the page cannot be written.
+    CreatedDirs made;
+    const size_t slash = cfg.out_path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !make_output_dir(cfg.out_path.substr(0, slash), made, err))
+        return false;
     OutputFile out;
     bool ok = open_output(out, cfg.out_path, err) && write_output(out, err, "%s", page.c_str());
-    return close_output(out, err) && ok;
+    ok = close_output(out, err) && ok;
+    if (!ok)
+        remove_created_dirs(made);
+    return ok;
 }
 
 bool finish_stdout(Error& err)

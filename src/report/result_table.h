@@ -23,6 +23,10 @@ struct ResultRow {
     double p_empirical = 0;
     // From the run's table (orvane-report --table); NaN without it.
     double p_analytic = std::numeric_limits<double>::quiet_NaN();
+    // From the run's table too: p_exact, and whether the region is
+    // tested:degenerate (then it has no p-value at all).
+    double p_exact = std::numeric_limits<double>::quiet_NaN();
+    bool degenerate = false;
 };
 
 // The scaled statistic is not finite: the resampled statistics do not vary

@@ -43,8 +43,8 @@ NamedSettings settings_from_name(const std::string& path)
     const size_t u2 = s.rfind('_');
     if (u2 == std::string_view::npos)
         return out;
-    int32_t ro = 0;
-    if (!parse_int32(s.substr(u2 + 1), ro) || s[u2 + 1] == '+')
+    int32_t stat_choice = 0;
+    if (!parse_int32(s.substr(u2 + 1), stat_choice) || s[u2 + 1] == '+')
         return out;
     s = s.substr(0, u2);
     const size_t mendel_len = fixed_tail(s);
@@ -59,7 +59,7 @@ NamedSettings settings_from_name(const std::string& path)
     const std::string_view maf = s.substr(s.size() - maf_len);
     if (!parse_double(maf, out.maf_cutoff) || !parse_double(mendel, out.mendel_cutoff))
         return out;
-    out.ro = ro;
+    out.ro = stat_choice;
     out.found = true;
     return out;
 }

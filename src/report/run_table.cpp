@@ -1,5 +1,6 @@
 #include "report/run_table.h"
 
+#include <cmath>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -12,11 +13,14 @@
 namespace {
 
 enum Col { c_region, c_first, c_last, c_chrom, c_start, c_end, c_n_variants, c_n_selected,
-           c_informative, c_mac, c_status, c_resamples, n_cols };
+           c_informative, c_mac, c_status, c_resamples, c_scaled_stat, c_scaled_df,
+           c_kurtosis_stat, c_kurtosis_df, n_cols };
 
 const char* const col_names[n_cols] = {
-    "region",     "first",      "last",                "chrom",        "start",  "end",
-    "n_variants", "n_selected", "n_informative_trios", "selected_mac", "status", "n_resamples"};
+    "region",      "first",         "last",        "chrom",
+    "start",       "end",           "n_variants",  "n_selected",
+    "n_informative_trios", "selected_mac", "status", "n_resamples",
+    "scaled_stat", "scaled_df",     "kurtosis_stat", "kurtosis_df"};
 
 bool na(std::string_view s) { return s == "NA"; }
 
@@ -47,17 +51,30 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
     entries.clear();
     int at[n_cols];
     int at_analytic = -1;   // optional
+    int at_exact = -1;      // optional
+    int at_counts[n_table_count_columns] = {};
     size_t width = 0;
     bool ok = true;
     bool header = true;
     while (ok && next_line(in, err)) {
         const auto& f = in.fields;
+        // The run fingerprint (studydir/run_fingerprint.h) comes before the header.
+        if (header && is_comment_line(in))
+            continue;
         if (header) {
             header = false;
             width = f.size();
             for (size_t k = 0; k < f.size(); ++k)
                 if (f[k] == "p_analytic")
                     at_analytic = static_cast<int>(k);
+                else if (f[k] == "p_exact")
+                    at_exact = static_cast<int>(k);
+            for (int c = 0; c < n_table_count_columns; ++c) {
+                at_counts[c] = -1;
+                for (size_t k = 0; k < f.size(); ++k)
+                    if (f[k] == table_count_columns[c])
+                        at_counts[c] = static_cast<int>(k);
+            }
             for (int c = 0; c < n_cols && ok; ++c) {
                 at[c] = -1;
                 for (size_t k = 0; k < f.size(); ++k)
@@ -110,17 +127,40 @@ bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, E
         if (!na(field(c_chrom)))
             e.chrom.assign(field(c_chrom));
         e.status.assign(field(c_status));
-        if (at_analytic >= 0) {
-            const std::string_view s = f[static_cast<size_t>(at_analytic)];
-            if (!na(s) && (!parse_double(s, e.p_analytic) ||
-                           !(e.p_analytic >= 0 && e.p_analytic <= 1))) {
-                set_error(err, path, in.line,
-                          "column p_analytic: '%s' is not a p-value (a number from 0 to 1, or NA)",
-                          shown_token(s).c_str());
+        e.line = in.line;
+        if (at_counts[0] >= 0)
+            for (int c = 0; c < n_table_count_columns; ++c)
+                e.counts.emplace_back(at_counts[c] < 0 ? std::string_view("NA")
+                                                       : f[static_cast<size_t>(at_counts[c])]);
+        for (int c = c_scaled_stat; c <= c_kurtosis_df; ++c) {
+            double& v = e.scale[c - c_scaled_stat];
+            if (na(field(c))) {
+                v = std::numeric_limits<double>::quiet_NaN();
+            } else if (!parse_double(field(c), v)) {
+                set_error(err, path, in.line, "column %s: '%s' is not a number or NA",
+                          col_names[c], shown_token(field(c)).c_str());
                 ok = false;
                 break;
             }
         }
+        if (!ok)
+            break;
+        // The optional p-value columns.
+        const std::pair<int, double*> optional[] = {{at_analytic, &e.p_analytic},
+                                                    {at_exact, &e.p_exact}};
+        for (const auto& [col, p] : optional) {
+            if (col < 0 || !ok)
+                continue;
+            const std::string_view s = f[static_cast<size_t>(col)];
+            if (!na(s) && (!parse_double(s, *p) || !(*p >= 0 && *p <= 1))) {
+                set_error(err, path, in.line,
+                          "column %s: '%s' is not a p-value (a number from 0 to 1, or NA)",
+                          col == at_exact ? "p_exact" : "p_analytic", shown_token(s).c_str());
+                ok = false;
+            }
+        }
+        if (!ok)
+            break;
         if (!e.tested() && e.status.rfind("skipped:", 0) != 0) {
             set_error(err, path, in.line, "column status: '%s' is neither tested nor skipped:...",
                       shown_token(field(c_status)).c_str());
@@ -146,9 +186,8 @@ bool match_run_table(const std::vector<ResultRow>& rows, const std::vector<Table
         const TableEntry& e = entries[k];
         if (!e.tested())
             continue;
-        // The header is line 1.
         if (r >= rows.size()) {
-            set_error(err, table_path, static_cast<long>(k + 2),
+            set_error(err, table_path, e.line,
                       "region %s is tested, but the result file has only %zu lines: not the "
                       "files of one run",
                       e.name.c_str(), rows.size());
@@ -156,12 +195,28 @@ bool match_run_table(const std::vector<ResultRow>& rows, const std::vector<Table
         }
         const ResultRow& row = rows[r];
         if (row.name != e.name || row.first != e.first || row.last != e.last) {
-            set_error(err, table_path, static_cast<long>(k + 2),
+            set_error(err, table_path, e.line,
                       "tested region %s %d %d, but line %zu of the result file is %s %d %d: not "
                       "the files of one run",
                       e.name.c_str(), e.first, e.last, r + 1, row.name.c_str(), row.first,
                       row.last);
             return false;
+        }
+        // The same statistic and scales: a table of another run over the
+        // same regions (the other statistic, other settings) differs here.
+        const double in_result[4] = {row.scaled_stat, row.scaled_df, row.kurtosis_stat,
+                                     row.kurtosis_df};
+        for (int c = 0; c < 4; ++c) {
+            const double t = e.scale[c], v = in_result[c];
+            if (std::isnan(t) ? std::isfinite(v) : t != v) {
+                set_error(err, table_path, e.line,
+                          "region %s: column %s is %s, line %zu of the result file has %s: not "
+                          "the files of one run",
+                          e.name.c_str(), col_names[c_scaled_stat + c],
+                          std::isnan(t) ? "NA" : std::to_string(t).c_str(), r + 1,
+                          std::to_string(v).c_str());
+                return false;
+            }
         }
         entry_of.push_back(k);
         ++r;

@@ -23,17 +23,35 @@ struct TableEntry {
     long long n_selected = 0;
     long long n_informative = -1;   // below 0: NA
     long long selected_mac = 0;
-    std::string status;       // "tested" or "skipped:REASON"
+    std::string status;       // "tested", "tested:degenerate" or "skipped:REASON"
     long long n_resamples = 0;
     // NaN where the table says NA or has no p_analytic column (an older run).
     double p_analytic = std::numeric_limits<double>::quiet_NaN();
-    bool tested() const { return status == "tested"; }
+    // scaled_stat, scaled_df, kurtosis_stat, kurtosis_df; NaN where NA.
+    double scale[4] = {0, 0, 0, 0};
+    long line = 0;  // in the table file
+    // NaN where the table says NA or has no p_exact column.
+    double p_exact = std::numeric_limits<double>::quiet_NaN();
+    // The transmission counts' columns of table_count_columns, as written;
+    // empty when the table has none (an older run).
+    std::vector<std::string> counts;
+    // Degenerate: tested, but its statistic cannot change under flips (no p-value).
+    bool degenerate() const { return status == "tested:degenerate"; }
+    bool tested() const { return status == "tested" || degenerate(); }
 };
+
+// The count columns a table entry keeps, in this order.
+constexpr const char* table_count_columns[] = {"T",           "U",          "T_affected",
+                                               "U_affected",  "T_unaffected", "U_unaffected",
+                                               "or_tu",       "or_tu_lo",   "or_tu_hi",
+                                               "score"};
+constexpr int n_table_count_columns = 10;
 
 bool read_run_table(const std::string& path, std::vector<TableEntry>& entries, Error& err);
 
-// The table's tested regions must be the result file's lines, in order (the
-// files of one run): fails, naming the table line, when they are not.
+// The table's tested regions must be the result file's lines, in order,
+// with the same statistic and scale columns (the files of one run): fails,
+// naming the table line, when they are not.
 // entry_of gets, per result row, the index of its table entry.
 bool match_run_table(const std::vector<ResultRow>& rows, const std::vector<TableEntry>& entries,
                      const std::string& table_path, std::vector<size_t>& entry_of, Error& err);

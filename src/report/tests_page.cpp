@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "report/html_escape.h"
+#include "report/genome_layout.h"
 #include "report/qq_plot.h"
+#include "report/region_plot.h"
 #include "report/svg_axes.h"
 
 namespace {
@@ -82,9 +85,11 @@ std::string tests_facts(const TestsView& v)
     else
         plan += joined(t.test_names);
     s += fact("Tests per region", plan);
-    s += fact("Test lines", svg_format("%zu tested, %zu skipped (fewer selected variants than "
-                                       "MIN_VARIANTS)",
-                                       t.lines_tested, t.lines_skipped));
+    s += fact("Test lines",
+              svg_format("%zu tested, %zu tested:degenerate (a statistic that cannot change "
+                         "under sign flips: no p-value, left out of the omnibus), %zu skipped "
+                         "(fewer selected variants than MIN_VARIANTS)",
+                         t.lines_tested, t.lines_degenerate, t.lines_skipped));
     return s;
 }
 
@@ -139,6 +144,37 @@ std::string omnibus_qq_section(const TestsView& v)
     return s;
 }
 
+std::string omnibus_region_section(const TestsView& v)
+{
+    if (!v.variants || v.table->regions.empty())
+        return std::string();
+    // Each region's p_acat, drawn as the single run's page draws its p-values.
+    std::vector<ResultRow> rows;
+    rows.reserve(v.table->regions.size());
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (const OmnibusRow& o : v.table->regions) {
+        ResultRow r;
+        r.name = o.name;
+        r.first = o.first;
+        r.last = o.last;
+        r.p_scaled = r.p_kurtosis = r.p_empirical = none;
+        r.p_analytic = o.tested ? o.p_acat : none;
+        rows.push_back(std::move(r));
+    }
+    GenomeLayout layout;
+    Error err;
+    if (!lay_out_genome(rows, *v.variants, v.path, layout, err, false))
+        return std::string();
+    std::string s = "<section id=\"omnibus-regions\"><h2>Regions: \xE2\x88\x92log<sub>10</sub> "
+                    "p_acat</h2>\n";
+    s += svg_region_plot(rows, &layout, tested_regions(*v.table), "p_acat");
+    s += "<p class=\"explain\">Each region at the middle of the positions of its first and last "
+         "variant, by its omnibus p_acat; chromosomes in the order of the variant table. The "
+         "dashed line is the Bonferroni threshold 0.05 / number of regions with a tested "
+         "test.</p></section>\n";
+    return s;
+}
+
 std::string top_omnibus_section(const TestsView& v)
 {
     const TestsTable& t = *v.table;
@@ -148,18 +184,20 @@ std::string top_omnibus_section(const TestsView& v)
     std::string s = svg_format("<section id=\"top-omnibus\"><h2>The %zu smallest omnibus "
                                "p-values, and the test that drove each</h2>\n",
                                ranked.size());
-    s += "<table><thead><tr><th class=\"num\">#</th><th>region</th><th class=\"num\">first</th>"
-         "<th class=\"num\">last</th>";
+    s += "<div class=\"scroll\"><table><thead><tr><th class=\"num\">#</th><th>region</th>"
+         "<th class=\"num\">first</th><th class=\"num\">last</th>";
     if (v.variants)
         s += "<th>location</th>";
     s += "<th class=\"num\">tests tested</th><th class=\"num\">p_acat</th>"
          "<th class=\"num\">p_minp</th><th>driving test</th><th>statistic</th>"
-         "<th class=\"num\">variants</th><th class=\"num\">its p_test</th></tr></thead>\n"
-         "<tbody>\n";
+         "<th class=\"num\">variants</th><th class=\"num\">its p_test</th>";
+    const CountsData none;
+    const CountsData& counts = v.counts ? *v.counts : none;
+    s += counts_header_cells(counts) + "</tr></thead>\n<tbody>\n";
     for (size_t k = 0; k < ranked.size(); ++k) {
         const OmnibusRow& r = t.regions[ranked[k]];
         s += svg_format("<tr><td class=\"num\">%zu</td><td class=\"name\">", k + 1) +
-             escape_html(r.name) +
+             region_name_cell(counts, r.name, escape_html(r.name)) +
              svg_format("</td><td class=\"num\">%d</td><td class=\"num\">%d</td>", r.first,
                         r.last);
         if (v.variants)
@@ -176,13 +214,21 @@ std::string top_omnibus_section(const TestsView& v)
                  svg_format("</td><td class=\"num\">%lld</td><td class=\"num\">",
                             r.best_n_selected) +
                  p_text(r.best_p) + "</td>";
-        s += "</tr>\n";
+        s += counts_cells(counts, r.best_test, r.best_statistic) + "</tr>\n";
     }
-    s += "</tbody></table>\n<p class=\"explain\">Ordered by p_acat, shown in bold; regions "
+    s += "</tbody></table></div>\n<p class=\"explain\">Ordered by p_acat, shown in bold; regions "
          "without one come last, ties in file order. The driving test is the region's tested "
          "test (REGION.MASK.BIN and statistic) with the smallest p_test, the first in file "
          "order on a tie; its variants are those it selected. Its p_test is that one test's "
          "p-value, not corrected for the region's other tests: the omnibus p-values are the "
-         "region's.</p></section>\n";
+         "region's." +
+         std::string(counts.has_counts
+                         ? " T:U are the driving test's transmissions from heterozygous "
+                           "parents (transmitted : not), T/U their odds ratio with its exact "
+                           "interval (the affected offspring's for a binary trait), and the "
+                           "direction the sign of its burden score."
+                         : "") +
+         std::string(counts.has_variants ? " A region's name opens its variants." : "") +
+         "</p></section>\n";
     return s;
 }

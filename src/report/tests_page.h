@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "report/counts_page.h"
 #include "report/tests_table.h"
 #include "run/table/variant_table.h"
 
@@ -16,6 +17,7 @@ struct TestsView {
     // Over the tested regions' defined values; NaN when there are none.
     double lambda_acat = 0;
     double lambda_minp = 0;
+    const CountsData* counts = nullptr;      // transmission counts; null: none
 };
 
 // Omnibus lines that are tested.
@@ -24,4 +26,7 @@ size_t tested_regions(const TestsTable& t);
 // <dt>/<dd> lines for "What was run".
 std::string tests_facts(const TestsView& v);
 std::string omnibus_qq_section(const TestsView& v);
+// -log10 p_acat of every region along the genome (with the variant table;
+// empty without it).
+std::string omnibus_region_section(const TestsView& v);
 std::string top_omnibus_section(const TestsView& v);

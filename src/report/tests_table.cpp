@@ -22,6 +22,7 @@ const char* const col_names[n_cols] = {"region", "first",      "last",   "test",
 struct Reader {
     TextLines in;
     int at[n_cols] = {};
+    int n_resamples_at = -1;  // the optional column n_resamples (older files lack it)
     size_t width = 0;
     std::string_view field(int c) const { return in.fields[static_cast<size_t>(at[c])]; }
 };
@@ -71,6 +72,9 @@ bool read_header(Reader& r, Error& err)
             return false;
         }
     }
+    for (size_t k = 0; k < f.size(); ++k)
+        if (f[k] == "n_resamples")
+            r.n_resamples_at = static_cast<int>(k);
     return true;
 }
 
@@ -119,7 +123,9 @@ bool test_line(const Reader& r, Open& open, TestsTable& t, Error& err)
         open.row.last = last;
         open.names.clear();
     }
-    const bool tested = status == "tested";
+    // A degenerate test was tested but has no p-value: counted apart.
+    const bool degenerate = status == "tested:degenerate";
+    const bool tested = status == "tested" || degenerate;
     if (!tested && status.substr(0, 8) != "skipped:") {
         set_error(err, r.in.path, r.in.line, "column status: '%s' is neither tested nor skipped:...",
                   shown_token(status).c_str());
@@ -137,7 +143,8 @@ bool test_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     OmnibusRow& o = open.row;
     ++o.n_tests;
     o.n_tested += tested;
-    (tested ? t.lines_tested : t.lines_skipped) += 1;
+    o.n_degenerate += degenerate;
+    (degenerate ? t.lines_degenerate : tested ? t.lines_tested : t.lines_skipped) += 1;
     // Strictly smaller: the first of equal p-values drives.
     if (tested && p == p && !(o.best_p <= p)) {
         o.best_p = p;
@@ -169,8 +176,10 @@ bool omnibus_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     }
     const std::string_view status = r.field(c_status);
     o.line = r.in.line;
-    o.tested = status == "tested";
-    if (o.tested != (o.n_tested > 0)) {
+    // tested:degenerate when each of its tested tests is.
+    o.tested = status == "tested" || status == "tested:degenerate";
+    if (o.tested != (o.n_tested > 0) ||
+        (status == "tested:degenerate") != (o.n_tested > 0 && o.n_degenerate == o.n_tested)) {
         set_error(err, r.in.path, r.in.line,
                   "the omnibus line of region %s says '%s', but %zu of its %zu tests were tested",
                   o.name.c_str(), shown_token(status).c_str(), o.n_tested, o.n_tests);
@@ -178,6 +187,17 @@ bool omnibus_line(const Reader& r, Open& open, TestsTable& t, Error& err)
     }
     if (!p_field(r, c_p_acat, o.p_acat, err) || !p_field(r, c_p_minp, o.p_minp, err))
         return false;
+    if (r.n_resamples_at >= 0 && o.tested) {
+        int64_t n = 0;
+        const std::string_view s = r.in.fields[static_cast<size_t>(r.n_resamples_at)];
+        if (!parse_whole(s, std::numeric_limits<int32_t>::max(), n)) {
+            set_error(err, r.in.path, r.in.line, "column n_resamples: '%s' is not a count",
+                      shown_token(s).c_str());
+            return false;
+        }
+        t.resamples_lo = t.resamples_lo < 0 ? n : std::min(t.resamples_lo, n);
+        t.resamples_hi = std::max(t.resamples_hi, n);
+    }
     if (t.regions.empty()) {
         t.test_names = open.names;
         for (const std::string& n : open.names)
@@ -209,6 +229,9 @@ bool read_tests_table(const std::string& path, TestsTable& table, Error& err)
     bool ok = true;
     bool header = true;
     while (ok && next_line(r.in, err)) {
+        // The run fingerprint (studydir/run_fingerprint.h) comes before the header.
+        if (header && is_comment_line(r.in))
+            continue;
         if (header) {
             header = false;
             ok = read_header(r, err);

@@ -21,6 +21,7 @@ struct OmnibusRow {
     double p_minp = std::numeric_limits<double>::quiet_NaN();
     size_t n_tests = 0;    // test lines of the region
     size_t n_tested = 0;   // of those, tested
+    size_t n_degenerate = 0;  // of those, tested:degenerate (no p-value)
     // The tested test with the smallest defined p_test (the first in file
     // order on a tie); best_test empty when no test has a p_test.
     std::string best_test;        // REGION.MASK.BIN
@@ -34,8 +35,12 @@ struct TestsTable {
     // Each region's tests as the first region lists them: "MASK.BIN statistic".
     std::vector<std::string> test_names;
     std::vector<std::string> statistics;   // of those lines, in order
-    size_t lines_tested = 0;
+    size_t lines_tested = 0;      // not degenerate
+    size_t lines_degenerate = 0;  // tested:degenerate: no p-value
     size_t lines_skipped = 0;
+    // The resamples of the tested regions (column n_resamples), least and
+    // most; below 0: not in the file, or no region tested.
+    int64_t resamples_lo = -1, resamples_hi = -1;
 };
 
 // Every region must list as many tests as the first one and end with its

@@ -74,3 +74,8 @@ constexpr size_t store_v2_counts = 4;
 
 // Whether the first bytes of a file are the store's magic.
 bool has_store_magic(const unsigned char* bytes, size_t len);
+
+// Whether they are near enough to it (six of its eight bytes) that the
+// file is a store, damaged there, rather than a text file: no text file
+// holds its 0x89, CR LF and 0x1a.
+bool looks_like_store(const unsigned char* bytes, size_t len);

@@ -38,6 +38,16 @@ bool has_store_magic(const unsigned char* bytes, size_t len)
     return len >= sizeof store_magic && std::memcmp(bytes, store_magic, sizeof store_magic) == 0;
 }
 
+bool looks_like_store(const unsigned char* bytes, size_t len)
+{
+    if (len < sizeof store_magic)
+        return false;
+    size_t same = 0;
+    for (size_t k = 0; k < sizeof store_magic; ++k)
+        same += bytes[k] == store_magic[k];
+    return same >= 6;
+}
+
 StoredPiece pack_piece(std::vector<uint8_t> raw, bool compress)
 {
     StoredPiece p;
@@ -187,7 +197,9 @@ void count_from_lists(const CarrierLists& lists, int32_t n_trios,
             const int32_t parents = state_parent1(s) + state_parent2(s);
             counts[count_parents][c] += parents;
             counts[count_offspring][c] += state_offspring(s);
-            if (!family_seen(seen, family.empty() ? t : family[t]))
+            // Lists of trios beyond n (damaged on purpose) add to no family.
+            const uint32_t f = family.empty() ? t : t < family.size() ? family[t] : UINT32_MAX;
+            if (f < static_cast<uint32_t>(families) && !family_seen(seen, f))
                 counts[count_family_parents][c] += parents;
         });
     }

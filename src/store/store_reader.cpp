@@ -191,12 +191,12 @@ bool parse_header(const uint8_t* b, size_t len, const std::string& path, StoreHe
                   "%u blocks of %u", h.n_trios, h.n_variants, h.n_blocks, h.block_variants);
         return false;
     }
-    const uint64_t nall = static_cast<uint64_t>(h.n_variants);
-    if (h.counts.raw != counts_of(h.major) * 4 * nall ||
+    const uint64_t n_variants = static_cast<uint64_t>(h.n_variants);
+    if (h.counts.raw != counts_of(h.major) * 4 * n_variants ||
         h.index.raw != store_section_bytes * h.n_blocks || h.index.stored != h.index.raw ||
         h.pheno.raw != 4 * static_cast<uint64_t>(h.n_trios) ||
         h.members.raw < 12 * static_cast<uint64_t>(h.n_trios) ||
-        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + nall ||
+        h.model.raw != 3 * static_cast<uint64_t>(h.n_trios) + n_variants ||
         (h.major != 2 && h.families.raw != 4 * static_cast<uint64_t>(h.n_trios))) {
         set_error(err, path, 0, "the store's header is inconsistent: piece sizes do not fit %d "
                   "trios and %d variants", h.n_trios, h.n_variants);
@@ -288,7 +288,11 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
     if (!read_at(src, 0, lead, head, path, err))
         return false;
     if (!has_store_magic(head, sizeof head)) {
-        set_error(err, path, 0, "not a study store (wrong magic number)");
+        set_error(err, path, 0,
+                  looks_like_store(head, sizeof head)
+                      ? "a damaged study store: its magic number (the first 8 bytes) is not a "
+                        "store's; prepare the study again"
+                      : "not a study store (wrong magic number)");
         return false;
     }
     uint16_t major = 0;
@@ -318,11 +322,11 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
         std::memcpy(s.pheno.data(), raw.data(), raw.size());
     if (!read_piece(src, h.counts, path, "the store's count section", stored, raw, err))
         return false;
-    const size_t nall = static_cast<size_t>(h.n_variants);
+    const size_t n_variants = static_cast<size_t>(h.n_variants);
     for (size_t k = 0; k < counts_of(h.major); ++k) {
-        s.counts[k].resize(nall);
-        if (nall)
-            std::memcpy(s.counts[k].data(), raw.data() + 4 * nall * k, 4 * nall);
+        s.counts[k].resize(n_variants);
+        if (n_variants)
+            std::memcpy(s.counts[k].data(), raw.data() + 4 * n_variants * k, 4 * n_variants);
     }
     // Version 2 knows no families: each trio is one.
     if (h.major == 2)
@@ -349,6 +353,12 @@ bool open_from(const Source& src, const std::string& path, StoreFile& s, Error& 
                       "(0 autosome, 1 X PAR, 2 X expected)", q + 1, unsigned{s.models[q]});
             return false;
         }
+    // No run needs the members, but the trio checks and the report rely on
+    // them beside these genotypes: every open checks them, so that no byte
+    // of the store goes unchecked by a run.
+    if (!read_piece(src, h.members, path, "the store's member section", stored, raw, err) ||
+        !parse_members(raw, h.n_trios, path, s.members, err))
+        return false;
     if (h.major == 2) {
         s.family.clear();
         s.n_families = h.n_trios;
@@ -691,7 +701,7 @@ bool is_store_file(const std::string& path)
     unsigned char head[sizeof store_magic];
     const bool yes = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                      pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                     has_store_magic(head, sizeof head);
+                     looks_like_store(head, sizeof head);
     ::close(fd);
     return yes;
 }
@@ -750,10 +760,6 @@ bool read_store_bytes(const std::string& name, const uint8_t* bytes, size_t len,
                       StoreFile& s, CarrierLists& lists, Error& err)
 {
     const Source src{-1, bytes, len};
-    std::vector<uint8_t> stored, raw;
     return open_from(src, name, s, err) &&
-           read_piece(src, s.header.members, name, "the store's member section", stored, raw,
-                      err) &&
-           parse_members(raw, s.header.n_trios, name, s.members, err) &&
            read_lists_from(src, s, 0, s.header.n_variants, nullptr, lists, err, 1);
 }

@@ -19,7 +19,7 @@ struct StoreFile {
     int fd = -1;
     StoreHeader header;
     std::vector<float> pheno;
-    // Filled by read_store_bytes only; read_store_members reads them from a file.
+    // Checked and filled by every open (no run needs them, the report does).
     std::vector<std::array<std::string, 3>> members;
     StoreCounts counts;
     std::vector<uint8_t> sexes;   // per trio: offspring, first, second parent
@@ -36,8 +36,10 @@ struct StoreFile {
     ~StoreFile();
 };
 
-// Whether path is a regular file that starts with the store's magic (any
-// other file, or one that cannot be opened, is left to the text reader).
+// Whether path is a regular file that starts with the store's magic, or
+// with a damaged copy of it (looks_like_store: open_store says it is
+// damaged); any other file, or one that cannot be opened, is left to the
+// text reader.
 bool is_store_file(const std::string& path);
 
 // The size of a regular file that holds only the first bytes of the store's

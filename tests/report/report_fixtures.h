@@ -52,16 +52,24 @@ inline std::string fixture_table()
         "region\tfirst\tlast\tchrom\tstart\tend\tn_variants\tn_selected\tn_informative_trios\t"
         "selected_mac\tstatus\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\t"
         "p_scaled\tp_kurtosis\tp_empirical\tn_resamples\n";
-    const char* const tail = "\t1\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t1000\n";
+    // q_obs, the result file's statistic and scale columns (NA where it has
+    // no finite value), the p-values left out.
+    auto tail = [](const char* scales) {
+        return std::string("\t1\t") + scales + "\tNA\tNA\tNA\t1000\n";
+    };
     const char* const none = "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\n";
-    return std::string(head) +
-           "GENE_A\t1\t4\tchr1\t1017\t4017\t4\t4\t20\t9\ttested" + tail +
+    return std::string(head) + "GENE_A\t1\t4\tchr1\t1017\t4017\t4\t4\t20\t9\ttested" +
+           tail("12.500000\t9.000000\tNA\t-3.200000") +
            "SKIP1\t2\t2\tchr1\t2017\t2017\t1\t0\tNA\t0\tskipped:few_selected" + none +
-           "TOPGENE\t5\t8\tchr1\t5017\t8017\t4\t3\t31\t12\ttested" + tail +
-           "GENE_C\t9\t12\tchr1\t9017\tNA\t4\t4\t18\t7\ttested" + tail +
+           "TOPGENE\t5\t8\tchr1\t5017\t8017\t4\t3\t31\t12\ttested" +
+           tail("60.000000\t4.000000\t41.000000\t40.000000") +
+           "GENE_C\t9\t12\tchr1\t9017\tNA\t4\t4\t18\t7\ttested" +
+           tail("20.000000\t11.000000\t38.000000\t37.500000") +
            "REV\t6\t3\tchr1\t6017\t3017\t0\t0\tNA\t0\tskipped:no_variants" + none +
-           "<i>x</i>\t13\t16\tchr2\t13017\t16017\t4\t2\t7\t2\ttested" + tail +
-           "GENE_E\t17\t20\tchr2\t17017\t20017\t4\t4\t25\t11\ttested" + tail;
+           "<i>x</i>\t13\t16\tchr2\t13017\t16017\t4\t2\t7\t2\ttested" +
+           tail("30.000000\t15.000000\tNA\t2.000000") +
+           "GENE_E\t17\t20\tchr2\t17017\t20017\t4\t4\t25\t11\ttested" +
+           tail("3.000000\t8.000000\t30.000000\t31.000000");
 }
 
 // The tests.tsv of a run of many tests (one mask, one bin, three

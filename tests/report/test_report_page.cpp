@@ -59,7 +59,8 @@ TEST(RankRegions, SmallerPFirstUndefinedLastTiesInFileOrder)
     const std::vector<ResultRow> rows = {row("a", 1, 1, 0.5, na, 1), row("b", 1, 1, na, na, 1),
                                          row("c", 1, 1, 0.9, 0.01, 1), row("d", 1, 1, 0.5, 0.6, 1),
                                          row("e", 1, 1, na, 0.2, 1)};
-    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{2, 4, 0, 3, 1}));
+    // "a" has p_scaled alone: no ranking p, so it is last with "b", in file order.
+    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{2, 4, 3, 0, 1}));
     EXPECT_EQ(rank_regions(rows, 2), (std::vector<size_t>{2, 4}));
 }
 
@@ -67,25 +68,34 @@ TEST(RankRegions, OneStatedPValueNeverTheSmallerOfTwo)
 {
     const double na = std::nan("");
     // "scaled" has the smallest p_scaled of all but is ranked by its
-    // p_kurtosis; "analytic" by its p_analytic, whatever the other two say.
+    // p_kurtosis; "analytic" by its p_analytic, whatever the other two say;
+    // "exact" by its p_exact, whatever p_analytic says; "only_scaled" by
+    // none (p_scaled never ranks); "degenerate" by none at all.
     std::vector<ResultRow> rows = {row("scaled", 1, 1, 1e-8, 0.5, 0.5),
                                    row("kurt", 2, 2, 0.3, 0.1, 0.1),
                                    row("only_scaled", 3, 3, 0.2, na, 0.2),
                                    row("analytic", 4, 4, 0.9, 0.9, 0.9),
-                                   row("none", 5, 5, na, na, 1)};
+                                   row("none", 5, 5, na, na, 1),
+                                   row("exact", 6, 6, 0.9, 0.9, 0.9),
+                                   row("degenerate", 7, 7, 0.01, 0.01, 0.01)};
     rows[3].p_analytic = 0.05;
+    rows[5].p_analytic = 1e-9;
+    rows[5].p_exact = 0.25;
+    rows[6].p_exact = 0.001;
+    rows[6].degenerate = true;
     const struct {
         size_t row;
         double p;
         const char* name;
-    } want[] = {{0, 0.5, "p_kurtosis"}, {1, 0.1, "p_kurtosis"}, {2, 0.2, "p_scaled"},
-                {3, 0.05, "p_analytic"}};
+    } want[] = {{0, 0.5, "p_kurtosis"}, {1, 0.1, "p_kurtosis"}, {3, 0.05, "p_analytic"},
+                {5, 0.25, "p_exact"}};
     for (const auto& w : want) {
         EXPECT_EQ(ranking_p(rows[w.row]).p, w.p) << rows[w.row].name;
         EXPECT_STREQ(ranking_p(rows[w.row]).name, w.name) << rows[w.row].name;
     }
-    EXPECT_TRUE(std::isnan(ranking_p(rows[4]).p));
-    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{3, 1, 2, 0, 4}));
+    for (size_t k : {2, 4, 6})
+        EXPECT_TRUE(std::isnan(ranking_p(rows[k]).p)) << rows[k].name;
+    EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{3, 1, 5, 0, 2, 4, 6}));
 
     // The card and the top table say the same, and which p-value it is.
     ReportData d;

@@ -3,6 +3,7 @@
 // page (nor a half-written one) left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -70,11 +71,29 @@ TEST(ReportProgram, WritesThePageWithEverySection)
          {"\xCE\xBB = 8.444", "\xCE\xBB = 1.000", "TOPGENE", "&lt;i&gt;x&lt;/i&gt;",
           "chr1:5017\xE2\x80\x93", "variance component (RO 0), from the file name",
           "Resamples per region</dt><dd>not recorded in the result file; give the run's table "
-          "(--table) for it", "Smallest p</div><div class=\"value\">1.000e-02</div><div "
-          "class=\"sub\">p_scaled of &lt;i&gt;x&lt;/i&gt;", "2 above the cut-off 0.05</strong> (read from the "
+          "(--table) for it",
+          // p_scaled never ranks: <i>x</i> has only that one.
+          "Smallest p</div><div class=\"value\">5.000e-01</div><div "
+          "class=\"sub\">p_kurtosis of TOPGENE", "2 above the cut-off 0.05</strong> (read from the "
           "report's file name)", "id=\"mendel\"", "chromosome and position"})
         EXPECT_NE(page.find(s), std::string::npos) << s;
     EXPECT_EQ(page.find("<i>x</i>"), std::string::npos);
+}
+
+// --out in a folder that is not there: the folders are made; one that
+// cannot be made is one line.
+TEST(ReportProgram, OutMakesThePagesFolder)
+{
+    ReportDir d;
+    const ProgramResult r = d.run({fixture_result_name, "--out", "html/run 1/page.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(d.dir.path + "/html/run 1/page.html").find("TOPGENE"), std::string::npos);
+    d.dir.file("file", "x");
+    const ProgramResult bad = d.run({fixture_result_name, "--out", "file/sub/page.html"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "orvane-report: error: file/sub: cannot create the output folder: Not a directory\n");
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
 }
 
 TEST(ReportProgram, ShowsTheRunTable)
@@ -190,8 +209,8 @@ TEST(ReportProgram, RefusesBadCommandLinesAndInputs)
         {{res, "--table", "t_count.txt"}, "t_count.txt line 2: column n_selected: 'many' is not a count"},
         {{res, "--table", "t_place.txt"},
          "t_place.txt line 3: variant 2 is at chr1:2018 here and at chr1:2017 before"},
-        {{res, "--out", "no/such/dir/r.html"},
-         "no/such/dir/r.html: cannot create for writing: No such file or directory"},
+        {{res, "--out", "t_place.txt/r.html"},
+         "t_place.txt: cannot create the output folder: not a folder"},
         {{res, "--out", "/dev/full"}, "/dev/full: write failed: No space left on device"},
     };
     for (const Case& c : cases) {

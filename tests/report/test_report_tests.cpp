@@ -112,7 +112,10 @@ TEST(ReportTests, PageShowsTheOmnibusPlotsAndTheTopRegions)
           "Resamples per region</dt><dd>not recorded in tests.tsv",
           "<code>run/tests.tsv</code>: 4 regions, 1 of them with no test tested",
           "3: 1 mask and frequency bin pairs (M1.0.01) &times; 3 statistics (vc, burden, skato)",
-          "9 tested, 3 skipped", "id=\"omnibus-qq\"", "3 regions</text>",
+          "9 tested, 0 tested:degenerate", "3 skipped (fewer", "id=\"omnibus-qq\"", "3 regions</text>",
+          // With the variant table, p_acat along the genome.
+          "<section id=\"omnibus-regions\"><h2>Regions: \xE2\x88\x92log<sub>10</sub> p_acat</h2>",
+          "Bonferroni 0.05 / 3</text>", ">p_acat</text>",
           // Ranked by p_acat, the driving test beside each; NA last.
           "<td class=\"num\">1</td><td class=\"name\">TOPGENE</td><td class=\"num\">5</td>"
           "<td class=\"num\">8</td><td>chr1:5017\xE2\x80\x93" "8017</td><td class=\"num\">3 of "
@@ -275,10 +278,17 @@ TEST(ReportTests, ReportsARealRunOfManyTests)
         ORVANE_REPORT_BIN, {"out", "--variants", "plan/variants.txt"}, d.path);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string page = read_file(d.path + "/report.html");
+    // The resample count from tests.tsv's n_resamples, and p_acat along the genome.
+    EXPECT_NE(page.find("Resamples per region</dt><dd>100 (n_resamples of tests.tsv)</dd>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<section id=\"omnibus-regions\">"), std::string::npos);
 
     // The smallest p_acat and its region's smallest p_test, read here from
     // the file's columns directly.
-    const std::vector<std::string> lines = split(read_file(d.path + "/out/tests.tsv"), '\n');
+    std::vector<std::string> lines = split(read_file(d.path + "/out/tests.tsv"), '\n');
+    // The run fingerprint line comes before the header.
+    ASSERT_EQ(lines[0].rfind("# orvane run ", 0), 0u);
+    lines.erase(lines.begin());
     const std::vector<std::string> head = split(lines[0], '\t');
     auto col = [&](const char* name) {
         return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());

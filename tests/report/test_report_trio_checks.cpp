@@ -32,7 +32,8 @@ TEST(ReportTrioChecks, ShowsRatesIbs0TheCutOffsAndTheFlaggedTrios)
     const std::string page = read_file(d.path + "/report.html");
     for (const char* part :
          {"<h2>Trio checks</h2>", "80 trios (<code>out/trio_checks.tsv</code>)",
-          "<strong>1 fathers and 2 mothers fail the parent&ndash;offspring call</strong>",
+          "<strong>1 father and 2 mothers fail the parent&ndash;offspring call</strong>",
+          "0 trios fail the sex check; 0 were dropped",
           "cut-off 0.012", "cut-off 0.02", "<h3>Flagged trios</h3>", "<td>F7_o</td><td>U0</td>",
           "<td>F20_o</td>", "<td>F21_o</td>"})
         EXPECT_NE(page.find(part), std::string::npos) << part;

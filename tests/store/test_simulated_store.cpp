@@ -44,6 +44,11 @@ TEST(SimulatedStore, OrvaneOnTheStoreGivesTheBytesOfItsTextTwin)
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(read_file(tmp.path + "/one/trios.orv"), read_file(tmp.path + "/sim/trios.orv"));
     EXPECT_FALSE(fs::exists(tmp.path + "/one/pedigree.txt"));
+    // --threads 0: one per CPU, the same store.
+    const ProgramResult all = run_program(ORVANE_SIMULATE_BIN, sim_args("0", tmp.path + "/all"),
+                                          tmp.path);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(read_file(tmp.path + "/all/trios.orv"), read_file(tmp.path + "/sim/trios.orv"));
 
     struct Case {
         const char* name;
@@ -85,7 +90,6 @@ TEST(SimulatedStore, RefusesWhatItCannotDraw)
         {{"--store", "--vcf", "d"}, "--store: not with --vcf"},
         {{"--store", "--x-variants", "10", "d"}, "--store: not with --x-variants"},
         {{"--text", "d"}, "--text: only with --store"},
-        {{"--store", "--threads", "0", "d"}, "--threads: needs at least 1"},
     };
     for (const auto& [args, says] : cases) {
         const ProgramResult r = run_program(ORVANE_SIMULATE_BIN, args, tmp.path);

@@ -4,7 +4,10 @@
 // that disagree) is refused with one message naming the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,10 +223,78 @@ TEST(StoreFile, EveryCutAndEveryFlippedByteIsRefusedNamingTheFile)
     write_file(bad, b);
     EXPECT_EQ(read_all(bad), bad + ": block 2 (variants 65 to 100) is damaged (checksum "
                                "mismatch)");
+    // A flipped magic byte is a damaged store, not a text pedigree to read.
+    for (size_t at = 0; at < sizeof store_magic; ++at) {
+        b = good;
+        b[at] = at == 0 ? 'F' : static_cast<char>(b[at] ^ 0x20);
+        write_file(bad, b);
+        EXPECT_TRUE(is_store_file(bad)) << at;
+        EXPECT_EQ(read_all(bad), bad + ": a damaged study store: its magic number (the first 8 "
+                                       "bytes) is not a store's; prepare the study again")
+            << at;
+    }
+    // Two of them, or a text file: not a store at all.
     b = good;
-    b[0] = 'F';
+    b[1] = 'X';
+    b[2] = 'Y';
+    b[3] = 'Z';
     write_file(bad, b);
+    EXPECT_FALSE(is_store_file(bad));
     EXPECT_EQ(read_all(bad), bad + ": not a study store (wrong magic number)");
+    write_file(bad, "F1 o1 f1 m1 1 0.5 0 1 2\n");
+    EXPECT_FALSE(is_store_file(bad));
+}
+
+// Every byte lies in the header, a section or a block; a flip is refused by
+// every window a shard may read when it lies outside the blocks (the member
+// section too, which no statistic needs), and by each window that reads
+// its block otherwise. Through the file path, on a file in memory.
+TEST(StoreFile, EveryFlipIsRefusedByEveryWindowThatReadsItsByte)
+{
+    ScratchDir d;
+    const Made m = make_data(6, 200, 5);
+    const std::string good = small_store(d, m);
+    const int fd = ::memfd_create("store", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, good.data(), good.size(), 0), static_cast<ssize_t>(good.size()));
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    StoreFile pristine;
+    Error err;
+    ASSERT_TRUE(open_store(path, pristine, err)) << err.text;
+    const StoreHeader& h = pristine.header;
+    ASSERT_EQ(pristine.blocks.size(), 4u);
+    // Which piece holds each byte: -1 the header and the sections, b for block b.
+    std::vector<int> piece(good.size(), -2);
+    std::fill(piece.begin(), piece.begin() + store_header_bytes, -1);
+    for (const StoreSection* sec : {&h.pheno, &h.members, &h.counts, &h.model, &h.families,
+                                    &h.index})
+        std::fill(piece.begin() + static_cast<long>(sec->offset),
+                  piece.begin() + static_cast<long>(sec->offset + sec->stored), -1);
+    for (size_t b = 0; b < pristine.blocks.size(); ++b)
+        std::fill(piece.begin() + static_cast<long>(pristine.blocks[b].offset),
+                  piece.begin() + static_cast<long>(pristine.blocks[b].offset +
+                                                    pristine.blocks[b].stored),
+                  static_cast<int>(b));
+    ASSERT_EQ(std::count(piece.begin(), piece.end(), -2), 0) << "bytes no checksum covers";
+    for (size_t at = 0; at < good.size(); ++at) {
+        const char flipped = static_cast<char>(good[at] ^ (1 << (at % 8)));
+        ASSERT_EQ(::pwrite(fd, &flipped, 1, static_cast<off_t>(at)), 1);
+        for (int32_t w = 0; w < 4; ++w) {
+            const int32_t lo = 64 * w, hi = std::min(200, 64 * (w + 1));
+            StoreFile s;
+            CarrierLists lists;
+            Error e;
+            const bool read = open_store(path, s, e) && read_store_lists(s, lo, hi, lists, e);
+            if (piece[at] == -1 || piece[at] == w) {
+                ASSERT_FALSE(read) << "byte " << at << " flipped, window " << w;
+            }
+            if (!read) {
+                ASSERT_EQ(e.text.rfind(path + ": ", 0), 0u) << at << ": " << e.text;
+            }
+        }
+        ASSERT_EQ(::pwrite(fd, good.data() + at, 1, static_cast<off_t>(at)), 1);
+    }
+    ::close(fd);
 }
 
 // The header with its version set and its checksum made again.

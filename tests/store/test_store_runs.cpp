@@ -95,6 +95,9 @@ TEST(StoreRuns, EveryOutputIsTheTextRunsBytes)
         {"shard_1", {"--shard", "1/3", "--threads", "2"}, "0"},
         {"shard_2", {"--shard", "2/3"}, "0"},
         {"shard_3_plain", {"--shard", "3/3", "--plain"}, "1"},
+        // Families of one child each: the trio run's bytes.
+        {"families", {"--flip-unit", "family", "--threads", "3", "--pvalues"}, "0"},
+        {"families_plain", {"--flip-unit", "family", "--plain"}, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +111,7 @@ TEST(StoreRuns, EveryOutputIsTheTextRunsBytes)
         EXPECT_FALSE(got.empty());
         EXPECT_EQ(got, files_in(p.text_dir + "/" + c.name));
     }
+    EXPECT_EQ(files_in(p.store_dir + "/families"), files_in(p.store_dir + "/threads"));
 }
 
 // The store's blocks are decoded a run of blocks per thread, straight into

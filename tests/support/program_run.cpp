@@ -247,3 +247,13 @@ std::string without_run_notes(const std::string& err)
     }
     return kept;
 }
+
+std::vector<std::string> split_on(const std::string& s, char sep)
+{
+    std::vector<std::string> out;
+    std::string f;
+    std::istringstream in(s);
+    while (std::getline(in, f, sep))
+        out.push_back(f);
+    return out;
+}

@@ -53,6 +53,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 
+// s cut at every sep (a trailing sep gives no empty last piece).
+std::vector<std::string> split_on(const std::string& s, char sep);
+
 // err without the lines a good run of orvane may print on standard error:
 // its warnings and its closing count of regions without a result.
 std::string without_run_notes(const std::string& err);

@@ -28,7 +28,8 @@ void single_study_run(const std::string& dir, const std::vector<std::string>& pr
     const ProgramResult page = run_program(
         ORVANE_REPORT_BIN,
         {result, "--mendel", report, "--variants", "orvane-prepared/variants.txt", "--table",
-         stem + ".table.txt", "--out", stem + ".html"},
+         stem + ".table.txt", "--trio-checks", "orvane-prepared/trio_checks.tsv", "--summary",
+         "orvane-prepared/summary.txt", "--out", stem + ".html"},
         dir);
     ASSERT_EQ(page.status, 0) << page.err;
 }

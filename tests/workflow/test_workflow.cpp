@@ -243,6 +243,11 @@ TEST(Workflow, FromStudyFilesLeavesTheFilesOfASingleRun)
         // The prepare options given in the config reached orvane-prepare.
         EXPECT_NE(read_file(dir + "/orvane-prepared/summary.txt").find(c.summary_says),
                   std::string::npos);
+        // The page has the trio checks and the study's summary.
+        const std::string page = read_file(dir + "/" + c.result.substr(0, c.result.size() - 4) +
+                                           ".html");
+        EXPECT_NE(page.find("<h2>Trio checks</h2>"), std::string::npos);
+        EXPECT_NE(page.find("<h2>The study</h2>"), std::string::npos);
 
         const std::string stem = c.result.substr(0, c.result.size() - 4);
         for (const std::string& name :

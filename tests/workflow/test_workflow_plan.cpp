@@ -145,7 +145,8 @@ TEST(WorkflowPlan, ThreeShardsLeaveTheFilesOfOneStudyRun)
     const ProgramResult page = run_program(
         ORVANE_REPORT_BIN,
         {"--tests", "plan out/tests.tsv", "--mendel", report, "--variants",
-         "orvane-prepared/variants.txt", "--out", "plan out/tests.html"},
+         "orvane-prepared/variants.txt", "--trio-checks", "orvane-prepared/trio_checks.tsv",
+         "--summary", "orvane-prepared/summary.txt", "--out", "plan out/tests.html"},
         single);
     ASSERT_EQ(page.status, 0) << page.err;
 

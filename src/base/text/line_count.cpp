@@ -6,17 +6,16 @@
 #include <memory>
 #include <unistd.h>
 
-#include "base/text/fields.h"
 #include "base/cpu/cpu.h"
+#include "base/text/fields.h"
+#include "base/text/newline_count_simd.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 #include "base/io/open_input.h"
 
-namespace {
-
-size_t count_newlines_scalar(const unsigned char* p, size_t len)
+size_t count_newlines_plain(const unsigned char* p, size_t len)
 {
     size_t c = 0;
     for (size_t i = 0; i < len; ++i)
@@ -25,9 +24,6 @@ size_t count_newlines_scalar(const unsigned char* p, size_t len)
 }
 
 #if defined(__x86_64__)
-
-// Each byte lane counts up to 255 line ends before the lanes are summed.
-constexpr size_t lane_rounds = 255;
 
 size_t count_newlines_sse2(const unsigned char* p, size_t len)
 {
@@ -47,38 +43,12 @@ size_t count_newlines_sse2(const unsigned char* p, size_t len)
         c += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
              static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
-    return c + count_newlines_scalar(p + i, len - i);
-}
-
-__attribute__((target("avx2"))) size_t count_newlines_avx2(const unsigned char* p, size_t len)
-{
-    const __m256i nl = _mm256_set1_epi8('\n');
-    size_t c = 0;
-    size_t i = 0;
-    // Two accumulators a round, so each may take 255 rounds of 32 bytes.
-    while (len - i >= 64) {
-        size_t rounds = (len - i) / 64;
-        if (rounds > lane_rounds)
-            rounds = lane_rounds;
-        __m256i acc0 = _mm256_setzero_si256();
-        __m256i acc1 = _mm256_setzero_si256();
-        for (size_t r = 0; r < rounds; ++r, i += 64) {
-            __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-            acc0 = _mm256_sub_epi8(acc0, _mm256_cmpeq_epi8(v0, nl));
-            acc1 = _mm256_sub_epi8(acc1, _mm256_cmpeq_epi8(v1, nl));
-        }
-        __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(acc0, _mm256_setzero_si256()),
-                                        _mm256_sad_epu8(acc1, _mm256_setzero_si256()));
-        __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
-                                     _mm256_extracti128_si256(sums, 1));
-        c += static_cast<size_t>(_mm_cvtsi128_si64(half)) +
-             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
-    }
-    return c + count_newlines_sse2(p + i, len - i);
+    return c + count_newlines_plain(p + i, len - i);
 }
 
 #endif
+
+namespace {
 
 // The line of the first CR in p[0..len) that no LF follows, or 0; before
 // counts the lines that end before p, and cr_pending says that the previous
@@ -141,17 +111,16 @@ int count_fd_lines(const char* path, int64_t& lines, std::string& why, int64_t* 
 
 size_t count_newlines(const unsigned char* p, size_t len)
 {
+    // Per level, plain first.
+    using CountNewlines = size_t (*)(const unsigned char* p, size_t len);
+    static constexpr CountNewlines kernels[] = {
+        count_newlines_plain,
 #if defined(__x86_64__)
-    switch (simd_level()) {
-    case SimdLevel::avx2:
-        return count_newlines_avx2(p, len);
-    case SimdLevel::sse2:
-        return count_newlines_sse2(p, len);
-    case SimdLevel::plain:
-        break;
-    }
+        count_newlines_sse2,
+        count_newlines_avx2,
 #endif
-    return count_newlines_scalar(p, len);
+    };
+    return kernels[static_cast<int>(simd_level())](p, len);
 }
 
 int32_t number_of_lines(const char* path)

@@ -50,3 +50,8 @@ bool next_line(TextLines& in, Error& err)
     split_fields(text, in.fields);
     return true;
 }
+
+bool is_comment_line(const TextLines& in)
+{
+    return !in.fields.empty() && !in.fields[0].empty() && in.fields[0][0] == '#';
+}

@@ -26,3 +26,6 @@ void close_lines(TextLines& in);
 // read error (then err is set). A NUL byte is an error: no text file of
 // these holds one.
 bool next_line(TextLines& in, Error& err);
+
+// Whether the line last read starts with '#' (a comment before a header).
+bool is_comment_line(const TextLines& in);

@@ -1,5 +1,7 @@
 #include "core/analytic/analytic_pvalue.h"
 
+#include "core/analytic/burden_saddlepoint.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,9 +32,11 @@ void entry_values(const RegionMatrix& g, const AnalyticInput& in, AnalyticScratc
         s.dense.assign(in.pheno.size(), 0.0);
 }
 
-// The sum over trios of b_t^2, b_t = sum_c w_c a_tc.
-double burden_variance(const RegionMatrix& g, std::span<const float> weight, AnalyticScratch& s)
+// The trios' burden scores b_t = sum_c w_c a_tc into s.burden (each
+// carrying trio once, in order of first appearance); returns sum_t b_t^2.
+double burden_scores(const RegionMatrix& g, std::span<const float> weight, AnalyticScratch& s)
 {
+    s.burden.clear();
     for (int32_t c = 0; c < g.m; ++c) {
         const double w = static_cast<double>(weight[static_cast<size_t>(c)]);
         for (int64_t e = g.col_start[static_cast<size_t>(c)];
@@ -46,6 +50,8 @@ double burden_variance(const RegionMatrix& g, std::span<const float> weight, Ana
         for (int64_t e = g.col_start[static_cast<size_t>(c)];
              e < g.col_start[static_cast<size_t>(c) + 1]; ++e) {
             double& b = s.dense[static_cast<size_t>(g.trio[static_cast<size_t>(e)])];
+            if (b != 0.0)
+                s.burden.push_back(b);
             v += b * b;
             b = 0.0;
         }
@@ -260,13 +266,14 @@ MixturePValue analytic_pvalue(const RegionMatrix& g, std::span<const float> weig
     const double q = static_cast<double>(q_obs);
     if (in.ro == 1) {
         entry_values(g, in, s);
-        const double v = burden_variance(g, weight, s);
+        const double v = burden_scores(g, weight, s);
         if (!std::isfinite(v) || !(v > 0.0))
             return none;
+        const BurdenTail t = burden_saddlepoint_tail(s.burden, q);
         MixturePValue r;
-        r.p = std::erfc(std::sqrt(0.5 * q / v));
-        r.bound = 0.0;
-        r.method = TailMethod::exact;
+        r.p = t.p;
+        r.bound = std::nan("");
+        r.method = t.saddlepoint ? TailMethod::saddlepoint : TailMethod::exact;
         return r;
     }
     const SignFlipForm f = sign_flip_form(g, weight, in, s);

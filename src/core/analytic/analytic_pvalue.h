@@ -20,8 +20,10 @@
 //   the m x m mixture is used with Q's deviation from tr K scaled to keep
 //   the sign-flip variance. Mixture tails come from mixture_upper_tail;
 // - burden: B = sum_t s_t b_t with b_t = r_t sum_c w_c G[t][c] has variance
-//   V = sum_t b_t^2, and the statistic B^2 is referred to V times a
-//   one-degree chi-square.
+//   V = sum_t b_t^2; the tail of B^2 is the two-sided Lugannani-Rice
+//   saddlepoint on B's exact cumulant generating function
+//   sum_t log cosh(s b_t) (core/analytic/burden_saddlepoint.h), the normal tail
+//   V chi-square(1) where the saddlepoint equation has no solution.
 // All in double precision from the single-precision inputs.
 #pragma once
 #include <cstdint>
@@ -45,6 +47,7 @@ struct AnalyticScratch {
     std::vector<int32_t> carriers;
     std::vector<double> gram;     // m x m
     std::vector<double> lambda;   // m (or informative trios) eigenvalues
+    std::vector<double> burden;   // the carrying trios' burden scores
     std::unique_ptr<void, EigenWorkspaceFree> eigen;  // gsl_eigen_symm_workspace
     size_t eigen_size = 0;
 };

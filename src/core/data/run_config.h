@@ -6,6 +6,13 @@
 
 #include "core/data/shard_spec.h"
 
+struct StudyHold;
+
+// The phenotype centre: sum, 0.05 when the phenotypes sum to n exactly,
+// else their mean; mean, their mean unless every phenotype is 1 (an
+// affected-only design, the one the 0.05 rule is for), then 0.05.
+enum class CentreRule { sum, mean };
+
 struct RunConfig {
     std::string pedigree_path;
     std::string pass_path;
@@ -16,7 +23,7 @@ struct RunConfig {
     int32_t n_perm = 0;
     float maf_cutoff = 0.0f;
     float mendel_cutoff = 0.0f;
-    int32_t ro = 0;            // 0 variance-component, 1 burden
+    int32_t ro = 0;            // ro: which statistic, 0 variance-component, 1 burden (argument 10)
     int32_t min_variants = 0;
     bool plain = false;        // use the reference loops instead of the fast paths
     ShardSpec shard;           // --shard K/N: test part K of N of the regions
@@ -34,6 +41,11 @@ struct RunConfig {
     // frequency bound, named as written (run/plan/default_plan.h).
     bool plan_every_variant = false;
     std::string plan_bin_name;
+    // orvane --study: the folder as checked against its manifest, which the
+    // run checks is still in place once it has read its inputs, and the run
+    // fingerprint line its table and tests.tsv begin with (none: empty).
+    const StudyHold* study = nullptr;
+    std::string fingerprint_line;
     // Families (--flip-unit): a resample flips each family of a study store
     // with one sign and counts its parents once in the frequencies; else
     // each trio on its own. The study form's default is family.
@@ -46,6 +58,10 @@ struct RunConfig {
     bool variant_table_all = false;
     int32_t lovo = 0;
     std::string lovo_path;
+    // Exact p-values and the centre (--exact-max K, --centre RULE): tests of
+    // at most exact_max informative trios are enumerated.
+    int32_t exact_max = 20;
+    CentreRule centre = CentreRule::sum;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

@@ -14,13 +14,13 @@
 
 struct Region {
     std::string gene;       // at most 99 characters
-    int32_t start_gene = 0; // first variant number, 1-based, inclusive
-    int32_t end_gene = 0;   // last variant number, 1-based, inclusive
+    int32_t start_gene = 0; // start_gene: the region's first variant number, 1-based, inclusive
+    int32_t end_gene = 0;   // end_gene: the region's last variant number, 1-based, inclusive
 };
 
 struct RunData {
     int32_t n = 0;        // trios
-    int32_t nall = 0;     // variants
+    int32_t nall = 0;     // nall: the number of variants (weight file lines), all kept or not
     int32_t n_regions = 0;
 
     // The genotypes after quality control, as the lists of each kept
@@ -41,8 +41,8 @@ struct RunData {
 
     std::vector<float> pheno;      // offspring phenotype per trio
     std::vector<float> pass;       // per variant
-    std::vector<float> weight_ns;  // per variant
-    std::vector<float> mend;       // per variant Mendelian error rate
+    std::vector<float> weight_ns;  // weight_ns: per variant its weight (the weight file)
+    std::vector<float> mend;       // mend: per variant its Mendelian error rate
     std::vector<int32_t> mend_errors;     // per variant inconsistent complete trios
     std::vector<int32_t> complete_trios;  // per variant complete trios
     // Per variant: the parental codes summed over the trios after quality

@@ -74,19 +74,19 @@ const MendelKernels& mendel_kernels_at(SimdLevel level)
     return kernel_table[static_cast<int>(level)];
 }
 
-bool classify_trio(const int32_t* x, const int32_t* p1, const int32_t* p2, int32_t nall,
+bool classify_trio(const int32_t* x, const int32_t* p1, const int32_t* p2, int32_t n_variants,
                    uint8_t* state_row, int32_t* complete, int32_t* errors,
                    int32_t& bad_variant)
 {
     const MendelBlocks blocks = mendel_kernels_at(simd_level()).blocks;
     if (!blocks)
-        return classify_plain(x, p1, p2, 0, nall, state_row, complete, errors, bad_variant);
+        return classify_plain(x, p1, p2, 0, n_variants, state_row, complete, errors, bad_variant);
     // Vector blocks; a block with an unusual trio, and the tail, one variant
     // at a time.
     int32_t q = 0;
-    while (q < nall) {
-        q = blocks(x, p1, p2, q, nall, state_row, complete, errors);
-        int32_t stop = nall - q > mendel_block ? q + mendel_block : nall;
+    while (q < n_variants) {
+        q = blocks(x, p1, p2, q, n_variants, state_row, complete, errors);
+        int32_t stop = n_variants - q > mendel_block ? q + mendel_block : n_variants;
         if (!classify_plain(x, p1, p2, q, stop, state_row, complete, errors, bad_variant))
             return false;
         q = stop;

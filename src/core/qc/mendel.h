@@ -13,7 +13,7 @@ int mendel_error(int32_t p1, int32_t p2, int32_t x);
 // complete[q]); an inconsistent one is cleared and counted in errors[q].
 // A complete, consistent trio with a code outside 0 to 2 has no value in the
 // transmission model: the function stops there, returns false and sets
-// bad_variant (0-based). Preconditions: all arrays hold nall entries.
-bool classify_trio(const int32_t* x, const int32_t* p1, const int32_t* p2, int32_t nall,
+// bad_variant (0-based). Preconditions: all arrays hold n_variants entries.
+bool classify_trio(const int32_t* x, const int32_t* p1, const int32_t* p2, int32_t n_variants,
                    uint8_t* state_row, int32_t* complete, int32_t* errors,
                    int32_t& bad_variant);

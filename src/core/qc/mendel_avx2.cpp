@@ -55,7 +55,7 @@ static __attribute__((target("avx2"))) inline void count32(int32_t* counter, __m
 // variant not done.
 __attribute__((target("avx2"))) int32_t classify_blocks_avx2(const int32_t* x, const int32_t* p1,
                                                             const int32_t* p2, int32_t q,
-                                                            int32_t nall, uint8_t* state_row,
+                                                            int32_t n_variants, uint8_t* state_row,
                                                             int32_t* complete, int32_t* errors)
 {
     const __m256i two = _mm256_set1_epi8(2);
@@ -70,7 +70,7 @@ __attribute__((target("avx2"))) int32_t classify_blocks_avx2(const int32_t* x, c
         error_by_pair(6), error_by_pair(7), error_by_pair(8), 0, 0, 0, 0, 0, 0, 0);
     const __m256i bit_of = _mm256_setr_epi8(1, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                             1, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    for (; nall - q >= mendel_block; q += mendel_block) {
+    for (; n_variants - q >= mendel_block; q += mendel_block) {
         __m256i vx = load_codes32(x + q);
         __m256i va = load_codes32(p1 + q);
         __m256i vb = load_codes32(p2 + q);

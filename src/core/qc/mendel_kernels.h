@@ -12,8 +12,8 @@
 inline constexpr int32_t mendel_block = 32;
 
 using MendelBlocks = int32_t (*)(const int32_t* x, const int32_t* p1, const int32_t* p2,
-                                 int32_t q, int32_t nall, uint8_t* state_row, int32_t* complete,
-                                 int32_t* errors);
+                                 int32_t q, int32_t n_variants, uint8_t* state_row,
+                                 int32_t* complete, int32_t* errors);
 
 struct MendelKernels {
     MendelBlocks blocks = nullptr;
@@ -24,6 +24,6 @@ const MendelKernels& mendel_kernels_at(SimdLevel level);
 
 #if defined(__x86_64__)
 int32_t classify_blocks_avx2(const int32_t* x, const int32_t* p1, const int32_t* p2, int32_t q,
-                             int32_t nall, uint8_t* state_row, int32_t* complete,
+                             int32_t n_variants, uint8_t* state_row, int32_t* complete,
                              int32_t* errors);
 #endif

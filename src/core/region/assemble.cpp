@@ -20,14 +20,32 @@ ResidualTable build_residual_table(const ExpectedGeno& e)
     return t;
 }
 
-float pheno_centre(const std::vector<float>& pheno, int32_t n)
+namespace {
+
+bool all_affected(const std::vector<float>& pheno, int32_t n)
+{
+    for (int32_t t = 0; t < n; ++t)
+        if (pheno[static_cast<size_t>(t)] != 1.0f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+float pheno_centre(const std::vector<float>& pheno, int32_t n, CentreRule rule)
 {
     float s = 0.0f;
     for (int32_t t = 0; t < n; ++t)
         s += pheno[static_cast<size_t>(t)];
-    if (s == static_cast<float>(n))
+    if (rule == CentreRule::sum ? s == static_cast<float>(n) : all_affected(pheno, n))
         return 0.05f;
     return s / static_cast<float>(n);
+}
+
+bool centre_rule_misfires(const std::vector<float>& pheno, int32_t n)
+{
+    return pheno_centre(pheno, n, CentreRule::sum) == 0.05f &&
+           pheno_centre(pheno, n, CentreRule::mean) != 0.05f;
 }
 
 namespace {

@@ -72,9 +72,14 @@ ResidualTable build_residual_table(const ExpectedGeno& e);
 // (count + 1) / (3n + 1); in double precision, stored as float.
 float parental_frequency(const RunData& data, size_t q, float count);
 
-// The sum of the phenotypes in trio order; 0.05 when it equals n exactly,
-// else the mean.
-float pheno_centre(const std::vector<float>& pheno, int32_t n);
+// The sum of the phenotypes in trio order; by rule (core/data/run_config.h) 0.05
+// when it equals n exactly (sum) or when every phenotype is 1 (mean), else
+// the mean.
+float pheno_centre(const std::vector<float>& pheno, int32_t n, CentreRule rule);
+
+// The sum rule would give 0.05 to phenotypes that are not all 1 (a
+// quantitative trait, or one whose values happen to sum to n).
+bool centre_rule_misfires(const std::vector<float>& pheno, int32_t n);
 
 // The four per-variant filters of the selection: parental frequency pf at
 // most the frequency bound (in a plan run: one of the plan's bins holds the

@@ -1,9 +1,15 @@
 #include "core/stat/region_analytic.h"
 
+#include <cmath>
 #include <span>
 
-double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                         float centre, int32_t ro, float q_obs, RegionAnalytic& scratch)
+#include "core/data/run_config.h"
+#include "core/data/run_data.h"
+#include "core/exact/exact_tail.h"
+#include "core/stat/region_facts.h"
+
+AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
+                                    int32_t n, float centre, int32_t stat_choice, RegionAnalytic& scratch)
 {
     if (w.sign_unit && w.n_selected > 0) {
         const size_t units = static_cast<size_t>(w.n_signs);
@@ -44,9 +50,9 @@ double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, i
                 scratch.listed[u] = 0;
             }
         }
-        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, ro};
+        AnalyticInput in{std::span<const float>(scratch.ones), 0.0f, stat_choice};
         in.products = scratch.products;
-        return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+        return in;
     }
     if (!w.geno.empty() || w.n_selected == 0) {
         region_matrix_from_dense(w.geno.data(), n, w.n_selected, scratch.a);
@@ -64,7 +70,72 @@ double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, i
                                             w.col_resid[e]);
         }
     }
-    const AnalyticInput in{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
-                           ro};
+    return AnalyticInput{std::span<const float>(pheno.data(), static_cast<size_t>(n)), centre,
+                         stat_choice};
+}
+
+double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch)
+{
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
     return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+}
+
+RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t stat_choice, int32_t exact_max, float q_obs,
+                         const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch)
+{
+    RegionTails t;
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
+    t.p_analytic = analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+    exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
+                scratch.index);
+    const ExactTail e = stat_choice == 1 ? exact_burden(scratch.units, exact_max)
+                                : exact_vc(scratch.units, exact_max);
+    t.p_exact = e.p;
+    t.degenerate = e.degenerate || resamples_all_equal(q_obs, Qstat_p, n_perm);
+    return t;
+}
+
+RegionExact region_exact(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
+                         float centre, int32_t exact_max, bool vc, bool burden, bool skato,
+                         std::span<const float> rho, RegionAnalytic& scratch)
+{
+    RegionExact r;
+    const AnalyticInput in = region_analytic_input(w, pheno, n, centre, 0, scratch);
+    exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
+                scratch.index);
+    if (vc)
+        r.vc = exact_vc(scratch.units, exact_max);
+    if (burden)
+        r.burden = exact_burden(scratch.units, exact_max);
+    if (skato)
+        r.skato = exact_skato(scratch.units, exact_max, rho, scratch.skato);
+    return r;
+}
+
+void set_region_tails(RegionFacts& f, const RegionWork& w, const RunData& data,
+                      const RunConfig& cfg, float centre, float q_obs, const float* Qstat_p,
+                      RegionAnalytic& scratch)
+{
+    if (cfg.table_path.empty()) {
+        f.p_analytic = f.p_exact = std::nan("");
+        f.degenerate = false;
+        return;
+    }
+    const RegionTails t = region_tails(w, data.pheno, data.n, centre, cfg.ro, cfg.exact_max,
+                                       q_obs, Qstat_p, cfg.n_perm, scratch);
+    f.p_analytic = t.p_analytic;
+    f.p_exact = t.p_exact;
+    f.degenerate = t.degenerate;
+}
+
+bool resamples_all_equal(float q_obs, const float* q, int32_t n)
+{
+    if (n <= 0 || !std::isfinite(q_obs))
+        return false;
+    for (int32_t k = 0; k < n; ++k)
+        if (!(std::fabs(q[k] - q_obs) <= 1e-5f * std::fmax(std::fabs(q[k]), std::fabs(q_obs))))
+            return false;
+    return true;
 }

@@ -21,6 +21,8 @@ struct RegionFacts {
     ResultColumns cols;   // exactly the values of result columns 4 to 7
     PValues p;            // computed whether or not the result file shows them
     double p_analytic = 0.0;  // region_analytic.h; NaN where undefined
+    double p_exact = 0.0;     // by enumeration (core/exact/exact_tail.h); NaN above --exact-max
+    bool degenerate = false;  // the statistic cannot change under flips: no p-value
 };
 
 // Trios of w.geno (n rows of w.n_selected residuals) with a non-zero

@@ -19,10 +19,10 @@ struct ResampleScratch {
 // (as a float) times geno, then the statistic on geno_p. scratch.flip_sign
 // holds the n signs.
 float flipped_statistic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                        float centre, int32_t ro, ResampleScratch& scratch);
+                        float centre, int32_t stat_choice, ResampleScratch& scratch);
 
 // Fills Qstat_p[0..n_perm-1]; draws exactly signs_per_resample(w, n) values
 // per resample, in trio (or family) order, from r.
 void resample_plain(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                    float centre, int32_t ro, int32_t n_perm, gsl_rng* r,
+                    float centre, int32_t stat_choice, int32_t n_perm, gsl_rng* r,
                     ResampleScratch& scratch, float* Qstat_p);

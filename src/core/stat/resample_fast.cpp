@@ -15,7 +15,7 @@ namespace {
 // Data with an infinity or NaN in it: evaluate exactly as the reference loop
 // does, on the dense residuals, with the signs from the same stream.
 void resample_nonfinite(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
-                        float centre, int32_t ro, int32_t n_perm, SignSource& signs,
+                        float centre, int32_t stat_choice, int32_t n_perm, SignSource& signs,
                         FastScratch& scratch, float* Qstat_p)
 {
     const size_t sn = static_cast<size_t>(n);
@@ -27,7 +27,7 @@ void resample_nonfinite(const RegionWork& w, const std::vector<float>& pheno, in
         for (size_t t = 0; t < sn; ++t)
             scratch.plain.flip_sign[t] =
                 scratch.masks[sign_of_trio(w, static_cast<uint32_t>(t))] ? -1 : 1;
-        Qstat_p[k] = flipped_statistic(w, pheno, n, centre, ro, scratch.plain);
+        Qstat_p[k] = flipped_statistic(w, pheno, n, centre, stat_choice, scratch.plain);
     }
 }
 
@@ -42,14 +42,14 @@ bool all_r_finite(const std::vector<float>& pheno, int32_t n, float centre)
 } // namespace
 
 void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
-                  int32_t ro, FastProducts& p)
+                  int32_t stat_choice, FastProducts& p)
 {
     const size_t m = static_cast<size_t>(w.n_selected);
     p.a.clear();
     p.slot.clear();
-    p.lanes_ok = (ro == 0 || ro == 1) && all_r_finite(pheno, n, centre) &&
+    p.lanes_ok = (stat_choice == 0 || stat_choice == 1) && all_r_finite(pheno, n, centre) &&
                  all_finite(w.weight.data(), w.weight.size());
-    if (p.lanes_ok && ro == 0) {
+    if (p.lanes_ok && stat_choice == 0) {
         // The carriers alone, in trio order: see core/stat/sparse_stat.h.
         const size_t entries = w.col_trio.size();
         p.a.resize(entries);
@@ -68,7 +68,7 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
         }
         p.q_obs = q;
         p.lanes_ok = all_finite(p.a.data(), p.a.size());
-    } else if (p.lanes_ok && ro == 1) {
+    } else if (p.lanes_ok && stat_choice == 1) {
         // Row totals over each trio's carrier columns in column order; the
         // trios whose total is 0 (of either sign) add a zero to B.
         p.row_total.assign(static_cast<size_t>(n), 0.0f);
@@ -91,16 +91,17 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
     if (!p.lanes_ok) {
         dense_residuals(w, n);
         p.q_obs = get_kelvo_stat_fast(w.geno.data(), pheno.data(), w.weight.data(), n,
-                                      w.n_selected, centre, ro);
+                                      w.n_selected, centre, stat_choice);
     }
 }
 
 void resample_fast_block(const RegionWork& w, const FastProducts& p,
-                         const std::vector<float>& pheno, int32_t n, float centre, int32_t ro,
-                         int32_t count, SignSource& signs, FastScratch& scratch, float* Qstat_p)
+                         const std::vector<float>& pheno, int32_t n, float centre,
+                         int32_t stat_choice, int32_t count, SignSource& signs,
+                         FastScratch& scratch, float* Qstat_p)
 {
     if (!p.lanes_ok) {
-        resample_nonfinite(w, pheno, n, centre, ro, count, signs, scratch, Qstat_p);
+        resample_nonfinite(w, pheno, n, centre, stat_choice, count, signs, scratch, Qstat_p);
         return;
     }
     // A row of signs per resample: one per trio, or per family.
@@ -118,7 +119,7 @@ void resample_fast_block(const RegionWork& w, const FastProducts& p,
         for (int32_t l = 0; l < batch; ++l)
             draw_sign_bits(signs, row_bits, scratch.rows.data() + static_cast<size_t>(l) * row_words);
         sign_lane_words(scratch.rows.data(), row_words, scratch.lane_words.data());
-        if (ro == 0)
+        if (stat_choice == 0)
             vc_sparse_lanes(p.a.data(), p.slot.data(), w.col_start.data(), w.weight.data(),
                             w.n_selected, scratch.lane_words.data(), scratch.out);
         else
@@ -129,11 +130,11 @@ void resample_fast_block(const RegionWork& w, const FastProducts& p,
 }
 
 float resample_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
-                    int32_t ro, int32_t n_perm, SignSource& signs, FastScratch& scratch,
+                    int32_t stat_choice, int32_t n_perm, SignSource& signs, FastScratch& scratch,
                     float* Qstat_p)
 {
-    prepare_fast(w, pheno, n, centre, ro, scratch.products);
-    resample_fast_block(w, scratch.products, pheno, n, centre, ro, n_perm, signs, scratch,
+    prepare_fast(w, pheno, n, centre, stat_choice, scratch.products);
+    resample_fast_block(w, scratch.products, pheno, n, centre, stat_choice, n_perm, signs, scratch,
                         Qstat_p);
     return scratch.products.q_obs;
 }

@@ -17,12 +17,12 @@ struct FastProducts {
     // finite, a known statistic. Else the reference step on w.geno.
     bool lanes_ok = false;
     float q_obs = 0.0f;  // the observed statistic
-    // ro 0: r_t x residual of each entry of the region's lists, column by
-    // column (w.col_start); ro 1: r_t x T_t of each trio whose row total T_t
+    // stat_choice 0: r_t x residual of each entry of the region's lists, column by
+    // column (w.col_start); stat_choice 1: r_t x T_t of each trio whose row total T_t
     // is not 0, in trio order.
     std::vector<float> a;
     std::vector<uint32_t> slot;  // lane_slot of each one's sign (its trio's or family's)
-    std::vector<float> row_total; // ro 1: T_t per trio, scratch
+    std::vector<float> row_total; // stat_choice 1: T_t per trio, scratch
 };
 
 struct FastScratch {
@@ -40,7 +40,7 @@ constexpr int32_t resample_lanes = 32;
 // Fills p for the region w, with its observed statistic. Where the lanes
 // cannot be used, fills w.geno for the reference step.
 void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
-                  int32_t ro, FastProducts& p);
+                  int32_t stat_choice, FastProducts& p);
 
 // Fills Qstat_p[0..count-1] with the next count resamples of the region that
 // p was prepared for, drawing exactly signs_per_resample(w, n) signs per
@@ -48,11 +48,12 @@ void prepare_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, flo
 // value depends on its own signs only, so a region's resamples can be cut
 // into blocks anywhere (and run on any thread) and give the same floats.
 void resample_fast_block(const RegionWork& w, const FastProducts& p,
-                         const std::vector<float>& pheno, int32_t n, float centre, int32_t ro,
-                         int32_t count, SignSource& signs, FastScratch& scratch, float* Qstat_p);
+                         const std::vector<float>& pheno, int32_t n, float centre,
+                         int32_t stat_choice, int32_t count, SignSource& signs,
+                         FastScratch& scratch, float* Qstat_p);
 
 // prepare_fast into scratch.products, then one block of n_perm; returns the
 // observed statistic.
 float resample_fast(RegionWork& w, const std::vector<float>& pheno, int32_t n, float centre,
-                    int32_t ro, int32_t n_perm, SignSource& signs, FastScratch& scratch,
+                    int32_t stat_choice, int32_t n_perm, SignSource& signs, FastScratch& scratch,
                     float* Qstat_p);

@@ -1,7 +1,8 @@
-// The region score statistic over a residual matrix G (n trios by m selected
-// variants, trio-major). Reference form: every product and sum in single
-// precision, in the order written; the fast resampling kernels are tested
-// against it byte for byte.
+// get_kelvo_stat_fast: the region score statistic over a residual matrix G
+// (n trios by m selected variants, trio-major) in its reference form, despite
+// "fast" in its name: every product and sum in single precision, in the
+// order written; the fast resampling kernels are tested against it byte for
+// byte.
 #pragma once
 #include <cstdint>
 

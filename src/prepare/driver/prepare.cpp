@@ -32,6 +32,8 @@
 #include "prepare/trios/trio_plan.h"
 #include "prepare/write/trio_writer.h"
 #include "prepare/read/vcf_input.h"
+#include "prepare/write/study_swap.h"
+#include "store/study_manifest.h"
 
 namespace {
 
@@ -123,8 +125,27 @@ std::string centred_zero_warning(const TrioPlan& plan)
            ": every centred phenotype is 0, so every statistic orvane computes will be 0" + hint;
 }
 
+// The settings that shaped the study's files, for its manifest.
+StudyManifest manifest_settings(const PrepareConfig& cfg, const TrioPlan& plan, bool many)
+{
+    StudyManifest m;
+    m.settings = {
+        {"trait", plan.trait.type == TraitType::binary ? "binary" : "quantitative"},
+        {"build", cfg.build == GenomeBuild::grch37 ? "GRCh37" : "GRCh38"},
+        {"counted", cfg.count == CountMode::minor ? "minor" : "alt"},
+        {"plan", many ? "yes" : "no"},
+        {"trios", cfg.text ? "pedigree.txt" : "trios.orv"},
+    };
+    return m;
+}
+
+std::string base_name(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
-                  PrepareResult& result, Error& err)
+                  StudyBuild& build, PrepareResult& result, Error& err)
 {
     std::vector<PedRecord> ped;
     std::vector<Gene> genes;
@@ -201,9 +222,12 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         }
     }
     Outputs o;
-    const std::string dir = cfg.out + "/";
+    // The study is built in a new folder beside cfg.out and swapped in whole.
+    if (!begin_study_build(cfg.out, build, dirs, err))
+        return false;
+    const std::string dir = build.dir + "/";
     // On a failure from here on, the files' destructors discard them.
-    if (!make_output_dir(cfg.out, dirs, err) ||
+    if (
         !open_output(o.pedigree, dir + (cfg.text ? "pedigree.txt" : "trios.orv"), err) ||
         !open_output(v.pass_out, dir + "pass.txt", err) ||
         !open_output(o.regions, dir + "regions.txt", err) ||
@@ -252,7 +276,10 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
             map.regions = plan_regions(test_plan);
         } else {
             map_genes(genes, v.chroms, v.pos, map);
+            ok = check_genes_on_genotypes(map, genes.size(), v.chroms, cfg.genes, err);
         }
+    }
+    if (ok) {
         // The text trio file carries no sexes that orvane reads, so X
         // outside the PARs has its own model only from the store.
         leave_out_sex_regions(map.regions, v.chroms, v.pos, cfg.build, !cfg.text, left_out);
@@ -288,15 +315,23 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     }
     if (ok && all_centred_zero(plan.pheno))
         result.warnings.push_back(centred_zero_warning(plan));
-    if (!ok || !commit_outputs(all_files(v, o, many), err))
+    const std::vector<OutputFile*> files = all_files(v, o, many);
+    if (!ok || !commit_outputs(files, err))
         return false;
-    // The other trio file of an earlier run no longer matches the folder's
-    // other files: it goes, so that nothing (orvane --study) picks it up.
-    const std::string other = dir + (cfg.text ? "trios.orv" : "pedigree.txt");
-    if (std::remove(other.c_str()) != 0 && errno != ENOENT)
-        result.warnings.push_back("cannot remove the earlier " + other + ": " +
-                                  std::strerror(errno) + "; it does not match this run's files");
-    return true;
+    std::vector<std::string> names;
+    for (const OutputFile* f : files)
+        names.push_back(base_name(f->path));
+    if (!write_study_manifest(build.dir, manifest_settings(cfg, plan, many), names, err))
+        return false;
+    // The summary goes out once the study is complete but before it is
+    // swapped in: a standard output that cannot take it (a full disk,
+    // /dev/full) fails the run with nothing changed, rather than after it.
+    if (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        set_error(err, "standard output", 0, "write failed: %s (nothing was written to %s)",
+                  std::strerror(errno), cfg.out.c_str());
+        return false;
+    }
+    return swap_in_study(build, result.warnings, err);
 }
 
 } // namespace
@@ -305,11 +340,12 @@ bool run_prepare(const PrepareConfig& cfg, PrepareResult& result, Error& err)
 {
     VcfInput vcf;
     CreatedDirs dirs;
+    StudyBuild build;
     bool ok = false;
     // GSL's failures come back as status codes (the covariate fit).
     gsl_set_error_handler_off();
     try {
-        ok = prepare_into(cfg, vcf, dirs, result, err);
+        ok = prepare_into(cfg, vcf, dirs, build, result, err);
     } catch (const std::bad_alloc&) {
         set_error(err, "", 0, "out of memory (--threads fewer, or more memory)");
     } catch (const std::system_error& e) {
@@ -323,8 +359,11 @@ bool run_prepare(const PrepareConfig& cfg, PrepareResult& result, Error& err)
     }
     close_vcf(vcf);
     // The outputs' temporaries are gone by now.
-    if (!ok)
+    if (!ok) {
+        err.text = as_shown(build, err.text);
+        abandon_study_build(build);
         remove_created_dirs(dirs);
+    }
     return ok;
 }
 
@@ -355,12 +394,8 @@ int prepare_main(int argc, char** argv)
         print_error_as(program, err);
         return exit_bad_input;
     }
+    // (The summary is out already: see prepare_into.)
     for (const std::string& w : result.warnings)
         std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
-    if (std::fputs(result.summary.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        set_error(err, "standard output", 0, "write failed");
-        print_error_as(program, err);
-        return exit_bad_input;
-    }
     return 0;
 }

@@ -13,7 +13,8 @@ struct PrepareResult {
     std::vector<std::string> warnings;  // one line each, for stderr
 };
 
-// Runs one preparation; on success the summary text is in result. On a
+// Runs one preparation; on success the summary text is in result, and was
+// printed on standard output before the files got their names. On a
 // failure no output is left, nor an output folder that it created.
 bool run_prepare(const PrepareConfig& cfg, PrepareResult& result, Error& err);
 

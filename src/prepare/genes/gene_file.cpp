@@ -12,7 +12,7 @@ constexpr int64_t max_coordinate = int64_t{1} << 62;
 bool read_genes(const std::string& path, std::vector<Gene>& genes, Error& err)
 {
     genes.clear();
-    return read_text_table(path, err, [&](const TextLine& l) {
+    const bool read = read_text_table(path, err, [&](const TextLine& l) {
         const std::string_view first = l.fields[0];
         if (first[0] == '#' || first == "track" || first == "browser")
             return true;
@@ -49,4 +49,10 @@ bool read_genes(const std::string& path, std::vector<Gene>& genes, Error& err)
         genes.push_back(std::move(g));
         return true;
     });
+    if (read && genes.empty()) {
+        // Nothing to test: refused as a study without a trio is.
+        set_error(err, path, 0, "no gene: the file holds no line CHROM START END NAME");
+        return false;
+    }
+    return read;
 }

@@ -20,5 +20,5 @@ constexpr size_t max_gene_name = 99;
 
 // Reads every gene of path in file order. Errors: fewer than four columns,
 // a start or end that is not a whole number, end before start, a name over
-// max_gene_name characters.
+// max_gene_name characters, no gene at all.
 bool read_genes(const std::string& path, std::vector<Gene>& genes, Error& err);

@@ -66,3 +66,36 @@ void map_genes(const std::vector<Gene>& genes, const std::vector<ChromSpan>& chr
         map.regions.push_back({g.name, (lo - pos.begin()) + 1, hi - pos.begin()});
     }
 }
+
+bool check_genes_on_genotypes(const RegionMap& map, size_t n_genes,
+                              const std::vector<ChromSpan>& chroms, const std::string& genes_path,
+                              Error& err)
+{
+    size_t absent = 0;
+    std::vector<std::string> gene_chroms;
+    for (const SkippedGene& s : map.skipped) {
+        absent += s.chrom_absent;
+        if (s.chrom_absent && gene_chroms.size() < 4 &&
+            std::find(gene_chroms.begin(), gene_chroms.end(), s.gene->chrom) == gene_chroms.end())
+            gene_chroms.push_back(s.gene->chrom);
+    }
+    if (n_genes == 0 || absent < n_genes)
+        return true;
+    auto listed = [](const std::vector<std::string>& names) {
+        std::string t;
+        for (const std::string& n : names)
+            t += (t.empty() ? "" : ", ") + n;
+        return t;
+    };
+    std::vector<std::string> geno;
+    for (const ChromSpan& c : chroms)
+        if (geno.size() < 4)
+            geno.push_back(c.name);
+    set_error(err, genes_path, 0,
+              "no gene on a chromosome of the genotypes: the genes are on %s%s, the genotypes on "
+              "%s%s",
+              listed(gene_chroms).c_str(), gene_chroms.size() >= 4 ? ", ..." : "",
+              geno.empty() ? "none (no variant)" : listed(geno).c_str(),
+              chroms.size() > 4 ? ", ..." : "");
+    return false;
+}

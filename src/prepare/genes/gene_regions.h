@@ -34,3 +34,9 @@ std::string bare_chrom(const std::string& name);
 
 void map_genes(const std::vector<Gene>& genes, const std::vector<ChromSpan>& chroms,
                const std::vector<int64_t>& pos, RegionMap& map);
+
+// Refuses (err names genes_path) a gene file none of whose genes lies on a
+// chromosome of the genotypes: the names, a few of each, say why.
+bool check_genes_on_genotypes(const RegionMap& map, size_t n_genes,
+                              const std::vector<ChromSpan>& chroms, const std::string& genes_path,
+                              Error& err);

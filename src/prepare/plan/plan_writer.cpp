@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text/count_words.h"
+
 namespace {
 
 std::string pair_key(const std::string& id, const std::string& set)
@@ -177,7 +179,8 @@ std::string plan_summary(const TestPlan& plan, size_t limit)
     add_line(t, "test plan (tests.txt): %zu masks x %zu frequency bins over %zu regions",
              plan.masks.size(), plan.bins.size(), plan.regions.size());
     for (const MaskDef& m : plan.masks)
-        add_line(t, "    mask %s: %zu categories", m.name.c_str(), m.categories.size());
+        add_line(t, "    mask %s: %s", m.name.c_str(),
+                 count_of(m.categories.size(), "category", "categories").c_str());
     for (const AafBin& b : plan.bins)
         if (b.singleton)
             add_line(t, "    bin %s: exactly one parental copy", b.name.c_str());

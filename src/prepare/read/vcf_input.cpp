@@ -355,6 +355,73 @@ bool add_alt_variants(StudyVariants& v, VcfInput& in, const bcf1_t* rec, Variant
     return true;
 }
 
+// With decoding threads: what they made of each slot's record, and each
+// one's own scratch. A record they leave (not biallelic, not the usual GT
+// layout, on X outside the PARs, or before an error) is decoded by the
+// reader itself.
+struct DecodedRecord {
+    bool ready = false;  // codes, shape and trios hold the variant
+    bool out_of_memory = false;
+    bool dense = false;  // codes other than those in nonzero may not be 0
+    std::vector<uint8_t> codes;
+    std::vector<uint32_t> nonzero;
+    VariantShape shape;
+    VariantTrios trios;
+};
+
+struct RecordDecoding {
+    const StudyVariants& v;
+    const VcfInput& in;
+    const bcf_hdr_t* hdr;
+    int gt_id;
+    const std::vector<int32_t>& kept_of;
+    std::vector<DecodedRecord> decoded;  // per slot of the read-ahead ring
+    std::vector<TrioFinder> finders;     // per decoder
+
+    RecordDecoding(const StudyVariants& variants, const VcfInput& input, const bcf_hdr_t* header,
+                   int gt, const std::vector<int32_t>& kept_of_column, bool on, size_t kept)
+        : v(variants), in(input), hdr(header), gt_id(gt), kept_of(kept_of_column),
+          decoded(on ? BcfReadAhead::ring : 0),
+          finders(on ? static_cast<size_t>(in.decoders) : 0)
+    {
+        for (DecodedRecord& d : decoded)
+            d.codes.resize(kept);
+    }
+
+    // On decoder worker's thread: slot's record r, when the fast path takes it.
+    void decode(int worker, unsigned slot, const ReadAheadRecord& r)
+    {
+        DecodedRecord& o = decoded[slot];
+        o.ready = false;
+        // The codes back to 0: the few the last record set, or all.
+        if (o.dense)
+            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
+        else
+            for (uint32_t k : o.nonzero)
+                o.codes[k] = 0;
+        o.nonzero.clear();
+        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
+        const bcf1_t* q = r.rec;
+        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
+            in.general_path_only)
+            return;
+        const ChromKind kind = chrom_kind(bcf_hdr_id2name(hdr, q->rid), q->pos + 1, v.build);
+        // X's sex evidence goes in order; on Y every female call changes.
+        if (kind == ChromKind::x || kind == ChromKind::y)
+            return;
+        try {
+            if (!fast_codes(gt_field(q, gt_id), kept_of, in.samples.size(), o.codes.data(),
+                            o.nonzero))
+                return;
+            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
+                          o.trios, &o.nonzero);
+            o.ready = true;
+        } catch (const std::bad_alloc&) {
+            o.out_of_memory = true;
+        }
+    }
+};
+
 } // namespace
 
 bool open_vcf(const std::string& path, int threads, VcfInput& in, Error& err)
@@ -451,53 +518,9 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     bcf1_t* rec = s.rec.get();
     const int gt_id = bcf_hdr_id2int(s.hdr.get(), BCF_DT_ID, "GT");
     const std::vector<int32_t> kept_of = kept_of_columns(plan, static_cast<size_t>(nsamples));
-    // With decoding threads: what they made of each slot's record, and each
-    // one's own scratch. A record they leave (not biallelic, not the usual
-    // GT layout, on X outside the PARs, or before an error) is decoded here.
-    struct Decoded {
-        bool ready = false;  // codes, shape and trios hold the variant
-        bool out_of_memory = false;
-        bool dense = false;  // codes other than those in nonzero may not be 0
-        std::vector<uint8_t> codes;
-        std::vector<uint32_t> nonzero;
-        VariantShape shape;
-        VariantTrios trios;
-    };
     const bool decoding = s.read_ahead && in.decoders > 0;
-    std::vector<Decoded> decoded(decoding ? BcfReadAhead::ring : 0);
-    std::vector<TrioFinder> finders(decoding ? static_cast<size_t>(in.decoders) : 0);
-    for (Decoded& d : decoded)
-        d.codes.resize(kept);
-    auto decode = [&](int worker, unsigned slot, const ReadAheadRecord& r) {
-        Decoded& o = decoded[slot];
-        o.ready = false;
-        // The codes back to 0: the few the last record set, or all.
-        if (o.dense)
-            std::fill(o.codes.begin(), o.codes.end(), uint8_t{0});
-        else
-            for (uint32_t k : o.nonzero)
-                o.codes[k] = 0;
-        o.nonzero.clear();
-        o.dense = v.mode != CountMode::alt;  // --count minor may flip every code
-        const bcf1_t* q = r.rec;
-        if (r.read_rc != 0 || !r.unpacked || r.unpack_rc != 0 || q->n_allele != 2 ||
-            in.general_path_only)
-            return;
-        const ChromKind kind = chrom_kind(bcf_hdr_id2name(s.hdr.get(), q->rid), q->pos + 1, v.build);
-        // X's sex evidence goes in order; on Y every female call changes.
-        if (kind == ChromKind::x || kind == ChromKind::y)
-            return;
-        try {
-            if (!fast_codes(gt_field(q, gt_id), kept_of, static_cast<size_t>(nsamples),
-                            o.codes.data(), o.nonzero))
-                return;
-            shape_variant(v, kind, o.codes.data(), o.shape, finders[static_cast<size_t>(worker)],
-                          o.trios, &o.nonzero);
-            o.ready = true;
-        } catch (const std::bad_alloc&) {
-            o.out_of_memory = true;
-        }
-    };
+    RecordDecoding decoding_work{v, in, s.hdr.get(), gt_id, kept_of, decoding, kept};
+    std::vector<DecodedRecord>& decoded = decoding_work.decoded;
     // Stopped here on every way out: the rest of the run needs no reader.
     // Set up before the decoders start, so that decoders started before one
     // that could not be (no memory for its stack) are joined before the
@@ -511,7 +534,11 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         }
     } stop_reading{s};
     if (decoding)
-        start_decoders(s.ahead, in.decoders, decode);
+        start_decoders(s.ahead, in.decoders,
+                       [&decoding_work](int worker, unsigned slot,
+                                                const ReadAheadRecord& r) {
+                           decoding_work.decode(worker, slot, r);
+                       });
     // What htslib last said as of this point of the serial reading.
     auto said = [&](bool after_decoding) {
         if (!s.read_ahead)
@@ -547,7 +574,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         std::string bad_pos;
         int rc, unpack_rc = 0;
         bool unpacked = false;
-        Decoded* dec = nullptr;
+        DecodedRecord* dec = nullptr;
         if (s.read_ahead) {
             ReadAheadRecord& r = next_read_ahead(s.ahead);
             if (decoding)

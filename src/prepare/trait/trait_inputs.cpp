@@ -60,6 +60,10 @@ bool apply_pheno_file(const PrepareConfig& cfg, std::vector<PedRecord>& ped,
     for (PedRecord& r : ped) {
         const auto it = row_of.find(r.iid);
         r.pheno = it == row_of.end() ? "-9" : t.text[it->second][0];
+        if (it != row_of.end()) {
+            r.pheno_file = cfg.pheno;
+            r.pheno_line = t.line[it->second];
+        }
         with_value += it != row_of.end() && !value_missing(r.pheno);
     }
     char b[1024];

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/trios/trio_code_lists.h"
 #include "prepare/trios/trio_plan.h"
 #include "prepare/triocheck/trio_checks.h"

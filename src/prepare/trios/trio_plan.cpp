@@ -92,15 +92,20 @@ bool plan_trios(const std::vector<PedRecord>& ped, const std::string& ped_path,
             continue;
         }
         int status = 0;
+        // The file the value came from: the PED, or --pheno's table.
+        const bool own = r.pheno_file.empty();
+        const std::string& from = own ? ped_path : r.pheno_file;
+        const long from_line = own ? r.line : r.pheno_line;
         if (binary && !affection_status(r.pheno, status)) {
-            set_error(err, ped_path, r.line,
+            set_error(err, from, from_line,
                       "phenotype '%s' of '%s' is not an affection status for a binary trait "
                       "(1 unaffected, 2 affected; 0, -9, NA missing)",
                       shown(r.pheno).c_str(), shown(r.iid).c_str());
             return false;
         }
         if (!binary && !is_number(r.pheno)) {
-            set_error(err, ped_path, r.line, "phenotype '%s' of '%s' is not a number (-9 or NA: missing)",
+            set_error(err, from, from_line,
+                      "phenotype '%s' of '%s' is not a number (-9 or NA: missing)",
                       shown(r.pheno).c_str(), shown(r.iid).c_str());
             return false;
         }

@@ -10,7 +10,7 @@
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
 #include "prepare/read/chrom_kind.h"
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/masks/mask_file.h"
 #include "prepare/trios/trio_code_lists.h"
 #include "prepare/trios/trio_plan.h"

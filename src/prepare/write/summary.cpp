@@ -1,5 +1,6 @@
 #include "prepare/write/summary.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -58,7 +59,15 @@ std::string summary_text(const PrepareSummary& s, size_t list_limit)
         s.samples);
     add(t, "families: %s, %ld individuals, %ld with both parents named", s.ped_file.c_str(),
         p.ped_individuals, p.with_parents);
-    add(t, "trios kept: %zu (%zu genotype samples used)", p.members.size(), p.columns.size());
+    // The samples of the trios written: after --drop-failed-trios fewer than
+    // the plan took from the genotypes.
+    std::vector<char> used(p.columns.size(), 0);
+    for (const auto& trio : p.members)
+        for (int32_t k : trio)
+            if (k >= 0 && static_cast<size_t>(k) < used.size())
+                used[static_cast<size_t>(k)] = 1;
+    const size_t n_used = static_cast<size_t>(std::count(used.begin(), used.end(), 1));
+    add(t, "trios kept: %zu (%zu genotype samples used)", p.members.size(), n_used);
     add_families(t, p);
     add(t, "trios skipped, a member not among the genotype samples: %ld%s%s",
         p.skipped_not_genotyped, p.skipped_not_genotyped ? "; first: " : "",
@@ -69,7 +78,14 @@ std::string summary_text(const PrepareSummary& s, size_t list_limit)
     add(t, "individuals with only one parent named, no trio: %ld%s%s", p.one_parent_named,
         p.one_parent_named ? "; first: " : "", p.first_one_parent.c_str());
     add(t, "%s", trait_summary(p.trait).c_str());
-    add(t, "genotype samples outside the kept trios, ignored: %ld", p.samples_ignored);
+    if (p.trait.type == TraitType::binary) {
+        // Written as 1 (affected) and 0 (unaffected).
+        const size_t affected = static_cast<size_t>(std::count(p.pheno.begin(), p.pheno.end(), 1.0f));
+        add(t, "offspring of the trios kept: %zu affected, %zu unaffected", affected,
+            p.pheno.size() - affected);
+    }
+    add(t, "genotype samples outside the kept trios, ignored: %ld",
+        p.samples_ignored + static_cast<long>(p.columns.size() - n_used));
     add(t, "records read: %ld", s.records);
     add(t, "records dropped, no ALT allele%s: %ld",
         s.format == "PLINK 1 binary" ? " (.bim A1 0: monomorphic)" : "", s.records_no_alt);

@@ -12,7 +12,7 @@
 
 #include "base/diag/diag.h"
 #include "base/io/output_file.h"
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/trios/trio_plan.h"
 
 struct TrioWriting {

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 #include <gsl/gsl_rng.h>
 
@@ -18,6 +16,7 @@
 #include "core/stat/resample.h"
 #include "core/stat/resample_fast.h"
 #include "core/stat/statistic.h"
+#include "base/text/text_lines.h"
 #include "core/counts/count_columns.h"
 #include "run/plan/plan_region.h"
 #include "run/plan/subset_work.h"
@@ -84,16 +83,6 @@ struct Resampler {
     }
 };
 
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string f;
-    std::istringstream in(s);
-    while (std::getline(in, f, sep))
-        out.push_back(f);
-    return out;
-}
-
 } // namespace
 
 std::vector<LovoTarget> single_run_targets(const RunData& data, const RunConfig& cfg,
@@ -124,14 +113,6 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
                   uint32_t stats, const std::string& tests_path, int32_t k,
                   std::vector<LovoTarget>& out, Error& err)
 {
-    std::ifstream in(tests_path, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (!in) {
-        set_error(err, cfg.plan_out, 0, "--lovo: cannot read the tests back");
-        return false;
-    }
-    const std::string tests_tsv = buf.str();
     PlanShared s;
     plan_shared_init(s, data, cfg, plan, stats, RegionPlaces{});
     const size_t nb = plan.bins.size();
@@ -148,29 +129,37 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
         if (c.tested)
             at += per_region;
     }
-    std::vector<LovoTarget> all;
-    const std::vector<std::string> lines = split(tests_tsv, '\n');
-    const std::vector<std::string> head = lines.empty() ? std::vector<std::string>{}
-                                                        : split(lines[0], '\t');
+    TextLines in;
+    if (!open_lines(in, tests_path, err))
+        return false;
+    std::vector<std::string> head;
     auto col = [&](const char* name) {
         return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());
     };
-    const size_t c_test = col("test"), c_stat = col("statistic"), c_status = col("status"),
-                 c_p = col("p_test");
-    if (c_p >= head.size() || c_test >= head.size()) {
-        set_error(err, cfg.plan_out, 1, "--lovo: no test or p_test column");
-        return false;
-    }
+    size_t c_region = 0, c_test = 0, c_stat = 0, c_status = 0, c_p = 0;
+    std::vector<LovoTarget> all;
     // Region by region, in line order; a test's name tells its mask and bin.
     int32_t j = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = split(lines[i], '\t');
-        if (f.size() != head.size() || f[c_status] != "tested")
+    while (next_line(in, err)) {
+        const std::vector<std::string_view>& f = in.fields;
+        // The run's fingerprint line comes before the header.
+        if (f.empty() || f[0].front() == '#')
             continue;
-        if (f[c_stat] != "vc" && f[c_stat] != "burden")
+        if (head.empty()) {
+            head.assign(f.begin(), f.end());
+            c_region = col("region"), c_test = col("test"), c_stat = col("statistic"),
+            c_status = col("status"), c_p = col("p_test");
+            if (std::max({c_region, c_test, c_stat, c_status, c_p}) >= head.size()) {
+                set_error(err, cfg.plan_out, in.line, "--lovo: not the header of tests.tsv");
+                close_lines(in);
+                return false;
+            }
             continue;
-        while (j < data.n_regions &&
-               f[c_test].rfind(data.regions[static_cast<size_t>(j)].gene + '.', 0) != 0)
+        }
+        if (f.size() != head.size() || f[c_status] != "tested" ||
+            (f[c_stat] != "vc" && f[c_stat] != "burden"))
+            continue;
+        while (j < data.n_regions && data.regions[static_cast<size_t>(j)].gene != f[c_region])
             ++j;
         if (j >= data.n_regions)
             break;
@@ -183,15 +172,18 @@ bool plan_targets(const RunData& data, const RunConfig& cfg, const PlanFile& pla
             continue;
         LovoTarget target;
         target.region = j;
-        target.test = f[c_test];
+        target.test.assign(f[c_test]);
         target.ro = f[c_stat] == "vc" ? 0 : 1;
         target.first_draw = first[static_cast<size_t>(j)];
-        target.p = f[c_p] == "NA" ? std::nan("") : std::stod(f[c_p]);
+        target.p = f[c_p] == "NA" ? std::nan("") : std::stod(std::string(f[c_p]));
         for (int32_t v = g.start_gene; v <= g.end_gene; ++v)
             if (plan_test_selects(s, j, t, static_cast<size_t>(v - 1)))
                 target.variants.push_back(v - 1);
         all.push_back(std::move(target));
     }
+    close_lines(in);
+    if (err.failed())
+        return false;
     out = smallest(std::move(all), k);
     return true;
 }
@@ -200,9 +192,11 @@ bool write_lovo(OutputFile& out, const RunData& data, const RunConfig& cfg,
                 const std::vector<LovoTarget>& targets, const VariantTable* variants,
                 Error& err)
 {
-    std::string text = "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange\n";
+    // A study run's fingerprint comes before the header (run/fingerprint).
+    std::string text =
+        cfg.fingerprint_line + "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange\n";
     const ResidualTable resid = build_residual_table(build_expected_geno());
-    Resampler rs{data, cfg, pheno_centre(data.pheno, data.n), {}, {}, {}, {}, false};
+    Resampler rs{data, cfg, pheno_centre(data.pheno, data.n, cfg.centre), {}, {}, {}, {}, false};
     // The region once with every candidate; each run takes its columns.
     RunConfig all_cfg = cfg;
     all_cfg.maf_cutoff = 1.0f;

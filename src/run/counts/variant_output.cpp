@@ -9,7 +9,7 @@ bool write_variant_table(OutputFile& out, const RunData& data, const RunConfig& 
                          bool header, Error& err)
 {
     CountContext ctx;
-    init_count_context(ctx, data, pheno_centre(data.pheno, data.n));
+    init_count_context(ctx, data, pheno_centre(data.pheno, data.n, cfg.centre));
     const ResidualTable resid = build_residual_table(build_expected_geno());
     VariantLineInputs in;
     in.data = &data;
@@ -22,5 +22,8 @@ bool write_variant_table(OutputFile& out, const RunData& data, const RunConfig& 
     in.owner_lo = owner_lo;
     in.owner_hi = owner_hi;
     in.header = header;
-    return write_variant_lines(out, in, err);
+    // A study run's fingerprint comes before the header (run/fingerprint).
+    return (!header || write_output_bytes(out, cfg.fingerprint_line.data(),
+                                          cfg.fingerprint_line.size(), err)) &&
+           write_variant_lines(out, in, err);
 }

@@ -16,10 +16,10 @@ bool put(const char* label, int32_t value)
 
 } // namespace
 
-bool print_banner(const RunConfig& cfg, int32_t nall, int32_t n_regions, int32_t n)
+bool print_banner(const RunConfig& cfg, int32_t n_variants, int32_t n_regions, int32_t n)
 {
     return put("Orvane Version 2 ", "") && put("Last updated Mar 18, 2013 ", "") &&
-           put("Number of Variants = ", nall) && put("Number of Regions = ", n_regions) &&
+           put("Number of Variants = ", n_variants) && put("Number of Regions = ", n_regions) &&
            put("Number of Trios = ", n) && put("Pedigree file = ", cfg.pedigree_path.c_str()) &&
            put("Variant Pass file = ", cfg.pass_path.c_str()) &&
            put("Gene file = ", cfg.region_path.c_str()) &&

@@ -1,5 +1,6 @@
 #include "run/driver/config.h"
 
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "base/text/fields.h"
 #include "run/driver/study_args.h"
+#include "core/exact/exact_tail.h"
 #include "core/data/shard_spec.h"
 #include "base/text/token_reader.h"
 #include "base/threads/cpu_count.h"
@@ -48,12 +50,12 @@ float convert_decimal_arg(const char* s, bool* whole)
 }
 
 std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
-                             int32_t ro)
+                             int32_t stat_choice)
 {
     // %f of a float can be over 300 characters long.
     char buf[1024];
     std::snprintf(buf, sizeof buf, "%f_%f_%d.txt", static_cast<double>(maf_cutoff),
-                  static_cast<double>(mendel_cutoff), ro);
+                  static_cast<double>(mendel_cutoff), stat_choice);
     return prefix + buf;
 }
 
@@ -61,8 +63,9 @@ std::string usage_text()
 {
     char threads[512];
     std::snprintf(threads, sizeof threads,
-                  "  --threads N    run on N threads, 1 to %d (default: the CPUs this\n"
-                  "                 process may use, here %d); every N writes the same bytes.\n"
+                  "  --threads N    run on N threads, 1 to %d; 0 or by default: the CPUs\n"
+                  "                 this process may use (here %d); every N writes the same\n"
+                  "                 bytes.\n"
                   "                 Only mt19937 can jump ahead in its stream: other generator\n"
                   "                 types draw on one thread and gain less\n",
                   max_threads, available_cpus());
@@ -125,7 +128,12 @@ std::string usage_text()
            "                 again, once per selected variant with that variant left out,\n"
            "                 on the same signs; needs --lovo-table\n"
            "  --lovo-table FILE\n"
-           "                 where --lovo writes its lines\n") +
+           "                 where --lovo writes its lines\n"
+           "  --exact-max K  a region of at most K informative trios (0 to 26, default 20)\n"
+           "                 gets p_exact in the table: every sign pattern of its trios\n"
+           "  --centre RULE  the phenotype centre: sum (default) 0.05 when the phenotypes\n"
+           "                 sum to the number of trios, else their mean; mean, their mean\n"
+           "                 unless every phenotype is 1 (then 0.05)\n") +
            threads + "  --             end of options\n" + study_usage_text();
 }
 
@@ -135,12 +143,14 @@ bool parse_threads(const char* s, int32_t& out, Error& err)
     const char* p = s;
     for (; *p >= '0' && *p <= '9' && v <= max_threads; ++p)
         v = v * 10 + (*p - '0');
-    if (p == s || *p != '\0' || v < 1 || v > max_threads) {
-        set_error(err, "", 0, "--threads: '%s' is not a number of threads from 1 to %d", s,
-                  max_threads);
+    if (p == s || *p != '\0' || v > max_threads) {
+        set_error(err, "", 0,
+                  "--threads: '%s' is not a number of threads from 1 to %d (or 0: one per CPU)",
+                  s, max_threads);
         return false;
     }
-    out = static_cast<int32_t>(v);
+    // 0: every CPU the process may run on, as in every program.
+    out = v == 0 ? available_cpus() : static_cast<int32_t>(v);
     return true;
 }
 
@@ -165,6 +175,44 @@ bool file_option(int argc, char** argv, int& i, const char* name, std::string& v
     if (value.empty()) {
         set_error(err, "", 0, "%s: expects a file name", name);
         return false;
+    }
+    return true;
+}
+
+// Tail p-values: "--exact-max K" (0 to 26) and "--centre sum|mean", or
+// with "=". True when argv[i] is neither or was read; false with err set.
+bool tail_option(int argc, char** argv, int& i, RunConfig& cfg, Error& err, bool& matched)
+{
+    std::string value;
+    for (const char* name : {"--exact-max", "--centre"}) {
+        const size_t len = std::strlen(name);
+        const char* a = argv[i];
+        if (std::strncmp(a, name, len) != 0 || (a[len] != '\0' && a[len] != '='))
+            continue;
+        matched = true;
+        if (a[len] == '=')
+            value = a + len + 1;
+        else if (i + 1 < argc)
+            value = argv[++i];
+        if (name[2] == 'e') {
+            int32_t k = -1;
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits)
+                k = std::atoi(value.c_str());
+            if (k < 0 || k > exact_max_limit) {
+                set_error(err, "", 0, "--exact-max: '%s' is not a number of trios from 0 to %d",
+                          value.c_str(), exact_max_limit);
+                return false;
+            }
+            cfg.exact_max = k;
+        } else if (value == "sum" || value == "mean") {
+            cfg.centre = value == "sum" ? CentreRule::sum : CentreRule::mean;
+        } else {
+            set_error(err, "", 0, "--centre: '%s' is not sum or mean", value.c_str());
+            return false;
+        }
+        return true;
     }
     return true;
 }
@@ -217,7 +265,9 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         }
         if (std::strcmp(a, "--threads") == 0) {
             if (i + 1 >= argc) {
-                set_error(err, "", 0, "--threads: expects a number of threads from 1 to %d",
+                set_error(err, "", 0,
+                          "--threads: expects a number of threads from 1 to %d (or 0: one per "
+                          "CPU)",
                           max_threads);
                 return ParseResult::error;
             }
@@ -264,6 +314,8 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         if (!file_option(argc, argv, i, "--table", cfg.table_path, err, matched))
             return ParseResult::error;
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
+            return ParseResult::error;
+        if (!matched && !tail_option(argc, argv, i, cfg, err, matched))
             return ParseResult::error;
         if (matched)
             continue;
@@ -337,11 +389,18 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
             *st.dec_field = convert_decimal_arg(a[pos], &whole);
             std::snprintf(used, sizeof used, "%g", static_cast<double>(*st.dec_field));
         }
+        const std::string arg = "argument " + std::to_string(pos + 1) + " (" + st.name + "): '" +
+                                a[pos] + "' ";
         if (!whole)
-            notes.push_back("argument " + std::to_string(pos + 1) + " (" + st.name + "): '" +
-                            a[pos] + "' is not " +
+            notes.push_back(arg + "is not " +
                             (st.int_field ? "a whole number" : "wholly a number") + "; using " +
                             used);
+        // Numbers, but settings that make no sense, are said as loudly.
+        else if (st.dec_field && std::isnan(*st.dec_field))
+            notes.push_back(arg + "is not a number (NaN); using nan, which selects no variant");
+        else if (st.int_field == &cfg.min_variants && cfg.min_variants < 0)
+            notes.push_back(arg + "is negative; using " + used +
+                            ", which tests every region, as 0 does");
     }
     // The settings first, then the ignored arguments.
     if (warnings)

@@ -17,9 +17,9 @@ bool convert_int_arg(const char* s, int32_t& out, bool* whole = nullptr);
 // float; 0 when there is none. whole as above.
 float convert_decimal_arg(const char* s, bool* whole = nullptr);
 
-// prefix + "%f" maf + "_" + "%f" mendel + "_" + "%d" ro + ".txt".
+// prefix + "%f" maf + "_" + "%f" mendel + "_" + "%d" stat_choice + ".txt".
 std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
-                             int32_t ro);
+                             int32_t stat_choice);
 
 enum class ParseResult { run, help, version, error };
 

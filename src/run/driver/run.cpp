@@ -54,6 +54,8 @@
 #include "store/store_load.h"
 #include "store/store_reader.h"
 #include "run/table/region_table.h"
+#include "run/fingerprint/run_fingerprint.h"
+#include "store/study_check.h"
 
 namespace {
 
@@ -148,14 +150,14 @@ bool allocate_values(RunData& data, const RunConfig& cfg, std::unique_ptr<float[
                      Error& err)
 {
     const size_t n = static_cast<size_t>(data.n);
-    const size_t nall = static_cast<size_t>(data.nall);
-    // Six 4-byte values per variant and one per trio; nall and n are below
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    // Six 4-byte values per variant and one per trio; n_variants and n are below
     // 2^31, so these sizes cannot wrap.
-    const size_t value_bytes = 6 * 4 * nall + 4 * n;
-    if (!reserve_values(data.pass, nall) || !reserve_values(data.weight_ns, nall) ||
-        !reserve_values(data.mend, nall) || !reserve_values(data.mend_errors, nall) ||
-        !reserve_values(data.complete_trios, nall) ||
-        !reserve_values(data.parent_alleles, nall) || !reserve_values(data.pheno, n)) {
+    const size_t value_bytes = 6 * 4 * n_variants + 4 * n;
+    if (!reserve_values(data.pass, n_variants) || !reserve_values(data.weight_ns, n_variants) ||
+        !reserve_values(data.mend, n_variants) || !reserve_values(data.mend_errors, n_variants) ||
+        !reserve_values(data.complete_trios, n_variants) ||
+        !reserve_values(data.parent_alleles, n_variants) || !reserve_values(data.pheno, n)) {
         set_error(err, "", 0, "cannot allocate %zu bytes for the values of %d variants and %d "
                   "trios", value_bytes, data.nall, data.n);
         return false;
@@ -332,6 +334,8 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     if (cfg.plan_every_variant)
         plan = default_plan(data, cfg.plan_bin_name, cfg.maf_cutoff);
     else if (!read_plan_file(cfg.plan_path, plan, err))
+        return false;
+    if (cfg.study && !study_unchanged(*cfg.study, err))
         return false;
     set_plan_bins(data, plan);
     // Each region's place, for the lines' chrom start end.
@@ -576,6 +580,11 @@ bool read_inputs(const RunConfig& cfg, const RunSteps& steps, RunData& data, Run
         warn("%s: every offspring phenotype is %g, so every centred phenotype is 0 and every "
              "statistic of the run is 0",
              cfg.pedigree_path.c_str(), static_cast<double>(data.pheno[0]));
+    if (cfg.centre == CentreRule::sum && centre_rule_misfires(data.pheno, data.n))
+        warn("%s: the offspring phenotypes sum to the number of trios (%d) but are not all 1; "
+             "they are centred at 0.05, as affected-only data are, which tests transmission "
+             "alone (--centre mean centres them at their mean)",
+             cfg.pedigree_path.c_str(), data.n);
     return true;
 }
 
@@ -684,12 +693,15 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     RegionWork count_work;
     TestCountScratch count_scratch;
     if (steps.writes_table) {
-        init_count_context(counts, data, pheno_centre(data.pheno, data.n));
+        init_count_context(counts, data, pheno_centre(data.pheno, data.n, cfg.centre));
         rows.counts = &counts;
         rows.resid = &resid;
         rows.work = &count_work;
         rows.count_scratch = &count_scratch;
-        ok = write_table(out.table, !steps.sharded || cfg.shard.k == 1, rows, span, err);
+        const bool header = !steps.sharded || cfg.shard.k == 1;
+        ok = (!header || write_output_bytes(out.table, cfg.fingerprint_line.data(),
+                                            cfg.fingerprint_line.size(), err)) &&
+             write_table(out.table, header, rows, span, err);
     }
     if (ok && writes_variants)
         ok = write_variant_table(out.variant_lines, data, cfg, rows.variants, *rows.freq,
@@ -715,6 +727,39 @@ bool finish_run(const RunConfig& cfg, const RunSteps& steps, RunData& data, RunF
     return ok;
 }
 
+// OUTDIR/run.txt: the fingerprint of result_* and mendel_*, whose formats
+// hold none, and the settings it stands for.
+bool write_run_companion(const std::string& path, const RunFingerprint& f,
+                         const std::string& settings, Error& err)
+{
+    const std::string text = fingerprint_line(f) +
+                             "# the run of this folder's result_* and mendel_* files: its "
+                             "settings (the study is DIR/study.txt)\n" + settings;
+    OutputFile out;
+    return open_output(out, path, err) && write_output_bytes(out, text.data(), text.size(), err) &&
+           close_output(out, err);
+}
+
+// What shapes a run's results, for its fingerprint: not the threads, the
+// shard or --plain, which change no byte; the generator as GSL takes it
+// from the environment (unset is mt19937 with seed 0).
+std::string result_settings(const RunConfig& cfg)
+{
+    const char* type = std::getenv("GSL_RNG_TYPE");
+    const char* seed = std::getenv("GSL_RNG_SEED");
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "n_perm %d\nmaf %.9g\nmendel %.9g\nstatistic %d\nplan_statistics %u\n"
+                  "plan_of_every_variant %d\nmin_variants %d\nflip_unit %s\nrng %s %lu\n",
+                  cfg.n_perm, static_cast<double>(cfg.maf_cutoff),
+                  static_cast<double>(cfg.mendel_cutoff), cfg.ro, cfg.plan_stats,
+                  cfg.plan_every_variant ? 1 : 0, cfg.min_variants,
+                  cfg.flip_families ? "family" : "trio",
+                  type && *type ? type : "mt19937",
+                  seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
+    return text;
+}
+
 // The run in its phases; each phase's findings are in found for the next.
 bool run(const RunConfig& cfg, Error& err)
 {
@@ -725,6 +770,9 @@ bool run(const RunConfig& cfg, Error& err)
     RunData data;
     RunFound found;
     if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
+        return false;
+    // Every input is read: they all came from the one folder checked.
+    if (cfg.study && !study_unchanged(*cfg.study, err))
         return false;
     if (steps.many_tests)
         return run_plan(cfg, data, rng.get(), found.range,
@@ -768,11 +816,14 @@ int orvane_main(int argc, char** argv, bool force_plain)
     std::vector<std::string> study_args;
     std::vector<char*> study_argv;
     StudyPlanArgs plan_args;
-    if (is_study_form(argc, argv)) {
+    StudyForm form;
+    RunFingerprint fingerprint;
+    const bool study_form = is_study_form(argc, argv);
+    if (study_form) {
         bool help = false;
         for (int i = 1; i < argc; ++i)
             help = help || std::strcmp(argv[i], "--help") == 0;
-        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args)) {
+        if (!help && !translate_study_args(argc, argv, study_args, err, &plan_args, &form)) {
             print_error(err);
             return exit_failure;
         }
@@ -816,6 +867,11 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_stats = plan_args.stats;
     cfg.plan_every_variant = plan_args.every_variant;
     cfg.plan_bin_name = plan_args.bin_name;
+    if (study_form && form.hold.fd >= 0) {
+        cfg.study = &form.hold;
+        fingerprint = make_fingerprint(form.hold.manifest_text, result_settings(cfg));
+        cfg.fingerprint_line = fingerprint_line(fingerprint);
+    }
     if (!check_config(cfg, err)) {
         print_error(err);
         remove_created_dirs(plan_args.created);
@@ -831,6 +887,9 @@ int orvane_main(int argc, char** argv, bool force_plain)
     } catch (const std::exception& e) {
         set_error(err, "", 0, "internal error: %s", e.what());
     }
+    if (ok && cfg.study && (!cfg.shard.given || cfg.shard.k == 1))
+        ok = write_run_companion(form.out + "/" + run_companion_name, fingerprint,
+                                 result_settings(cfg), err);
     ok = ok && finish_stdout(err);
     if (!ok) {
         print_error(err);

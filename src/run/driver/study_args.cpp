@@ -65,7 +65,7 @@ bool is_study_form(int argc, char** argv)
 }
 
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
-                          StudyPlanArgs* plan)
+                          StudyPlanArgs* plan, StudyForm* form)
 {
     StudyArgs a;
     struct Named {
@@ -78,7 +78,8 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--min-variants", &StudyArgs::min_variants},
                            {"--flip-unit", &StudyArgs::flip_unit},
                            {"--lovo", &StudyArgs::lovo},
-                           {"--threads", nullptr},             {"--shard", nullptr}};
+                           {"--threads", nullptr},             {"--shard", nullptr},
+                           {"--exact-max", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -161,8 +162,17 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         set_error(err, "", 0, "--flip-unit: '%s' is not family or trio", a.flip_unit.c_str());
         return false;
     }
+    // The manifest says what the folder holds; without one (no form), the
+    // files that are there.
+    // Its error waits until the options are known good.
+    Error study_err;
+    const bool checked = form && check_study(a.dir, form->hold, study_err);
+    const auto holds = [&](const char* name) {
+        return checked ? manifest_file(form->hold.manifest, name) != nullptr
+                       : exists(a.dir + "/" + name);
+    };
     const std::string tests = a.dir + "/tests.txt";
-    const bool given_plan = exists(tests);
+    const bool given_plan = holds("tests.txt");
     auto given = [&](const char* name) {
         for (const std::string& s : seen)
             if (s == name)
@@ -192,15 +202,20 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         set_error(err, "", 0, "--statistic: '%s' is not vc or burden", a.ro.c_str());
         return false;
     }
-    const std::string ro = a.ro == "burden" ? "1" : "0";
+    if (study_err.failed()) {
+        err = study_err;
+        return false;
+    }
+    const std::string stat_choice = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
-    const std::string trios = exists(d + "trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
+    const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
     CreatedDirs own;
     if (!make_output_dir(a.out, plan ? plan->created : own, err))
         return false;
     out = {argv[0]};
     out.insert(out.end(), a.run_options.begin(), a.run_options.end());
-    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--table",
+    // The study's centre is the mean, unless every offspring is affected.
+    out.insert(out.end(), {"--pvalues", "--flip-unit", a.flip_unit, "--centre", "mean", "--table",
                            a.out + "/table.txt"});
     if (a.variant_table)
         out.insert(out.end(), {"--variant-table", a.out + "/variants.tsv"});
@@ -209,11 +224,14 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
     if (!a.lovo.empty())
         out.insert(out.end(), {"--lovo", a.lovo, "--lovo-table", a.out + "/lovo.tsv"});
     // Positions in the table where prepare wrote them.
-    if (exists(d + "variants.txt"))
+    if (holds("variants.txt"))
         out.insert(out.end(), {"--variants", d + "variants.txt"});
     out.insert(out.end(), {"--", trios, d + "pass.txt", d + "regions.txt",
                            d + "weights.txt", a.out + "/result_", a.out + "/mendel_", a.n_perm,
-                           a.maf, a.mendel, ro, a.min_variants});
+                           a.maf, a.mendel, stat_choice, a.min_variants});
+    if (form) {
+        form->out = a.out;
+    }
     return true;
 }
 
@@ -225,7 +243,7 @@ std::string study_usage_text()
                "  orvane --study DIR --out OUTDIR [--n-perm N] [--maf F] [--mendel F]\n"
                "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
                "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
-               "         [--variant-table [all]] [--lovo K]\n"
+               "         [--variant-table [all]] [--lovo K] [--exact-max K]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
                "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
@@ -233,6 +251,10 @@ std::string study_usage_text()
                "  from DIR/variants.txt). Otherwise it runs a plan of tests (below); without\n"
                "  DIR/tests.txt the plan of one mask, all (every variant of a region), and\n"
                "  one bin, --maf.\n"
+               "  DIR's files must be those its manifest DIR/study.txt lists; the table,\n"
+               "  tests.tsv and OUTDIR/run.txt carry the run's fingerprint.\n"
+               "  The phenotypes are centred at their mean unless every one is 1 (an\n"
+               "  affected-only design: then 0.05), as --centre mean does.\n"
                "  Defaults: --n-perm ") +
            study_default_n_perm + ", --maf " + study_default_maf + ", --mendel " +
            study_default_mendel + ", --statistic vc,burden,skato, --min-variants " +

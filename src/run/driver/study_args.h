@@ -12,6 +12,7 @@
 
 #include "base/diag/diag.h"
 #include "base/io/output_dir.h"
+#include "store/study_check.h"
 
 // The defaults, shown in --help and justified in the README.
 constexpr const char* study_default_n_perm = "10000";
@@ -43,8 +44,14 @@ struct StudyPlanArgs {
     // The folders made for OUTDIR, which a failed run removes again.
     CreatedDirs created;
 };
+// With form, the folder is checked against its manifest first (and held,
+// see studydir/study_check.h).
+struct StudyForm {
+    StudyHold hold;
+    std::string out;  // OUTDIR
+};
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
-                          StudyPlanArgs* plan = nullptr);
+                          StudyPlanArgs* plan = nullptr, StudyForm* form = nullptr);
 
 // The front end's part of --help.
 std::string study_usage_text();

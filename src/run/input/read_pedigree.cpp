@@ -61,19 +61,19 @@ bool skip_columns(TokenReader& r, int count, int32_t trio, int member, long& sta
 }
 
 // After the last code of a record its line must end.
-bool record_ends(TokenReader& r, int32_t nall, int32_t trio, int member, Error& err)
+bool record_ends(TokenReader& r, int32_t n_variants, int32_t trio, int member, Error& err)
 {
     if (line_ends_here(r, err))
         return true;
     if (!err.failed())
         set_error(err, r.path, record_line(trio, member),
                   "trio %d, %s record: the line holds more than %d genotype code%s", trio,
-                  member_name(member), nall, nall == 1 ? "" : "s");
+                  member_name(member), n_variants, n_variants == 1 ? "" : "s");
     return false;
 }
 
 // Reads code q of a record through the general tokenizer.
-bool read_one_code(TokenReader& r, int32_t nall, int32_t* out, int32_t q, int32_t trio,
+bool read_one_code(TokenReader& r, int32_t n_variants, int32_t* out, int32_t q, int32_t trio,
                    int member, Error& err)
 {
     std::string_view tok;
@@ -81,13 +81,13 @@ bool read_one_code(TokenReader& r, int32_t nall, int32_t* out, int32_t q, int32_
         if (!err.failed())
             set_error(err, r.path, end_line(r),
                       "the file ends in trio %d, %s record, after %d of %d genotype codes",
-                      trio, member_name(member), q, nall);
+                      trio, member_name(member), q, n_variants);
         return false;
     }
     if (r.token_line != record_line(trio, member)) {
         set_error(err, r.path, record_line(trio, member),
                   "trio %d, %s record: the line holds %d of %d genotype codes", trio,
-                  member_name(member), q, nall);
+                  member_name(member), q, n_variants);
         return false;
     }
     if (!parse_int32(tok, out[q])) {
@@ -100,11 +100,11 @@ bool read_one_code(TokenReader& r, int32_t nall, int32_t* out, int32_t q, int32_
 }
 
 // The reference: one token at a time through the general tokenizer.
-bool read_codes_plain(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int member,
+bool read_codes_plain(TokenReader& r, int32_t n_variants, int32_t* out, int32_t trio, int member,
                       Error& err)
 {
-    for (int32_t q = 0; q < nall; ++q)
-        if (!read_one_code(r, nall, out, q, trio, member, err))
+    for (int32_t q = 0; q < n_variants; ++q)
+        if (!read_one_code(r, n_variants, out, q, trio, member, err))
             return false;
     return true;
 }
@@ -133,27 +133,27 @@ bool take_single_digits(char*& p, const char* e, int32_t* out, int32_t& q, int32
 // The vector lane takes the long runs of the usual layout, the scalar lane
 // the line ends and short breaks in it, and the tokenizer whatever neither
 // can (other codes, refills of the buffer).
-bool read_codes(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int member,
+bool read_codes(TokenReader& r, int32_t n_variants, int32_t* out, int32_t trio, int member,
                 Error& err)
 {
     const SimdLevel level = simd_level();
     // After a break in the layout the vector lane gets another try every
     // few codes; without it the scalar lane runs on.
-    const int32_t scalar_budget = level == SimdLevel::plain ? nall : 16;
+    const int32_t scalar_budget = level == SimdLevel::plain ? n_variants : 16;
     int32_t q = 0;
-    while (q < nall) {
+    while (q < n_variants) {
         char* p = r.pos;
         char* const e = r.end;
         bool blocked = false;
-        while (q < nall && !blocked) {
-            q += take_digit_run(level, p, e, out + q, nall - q);
-            int32_t stop = nall - q > scalar_budget ? q + scalar_budget : nall;
+        while (q < n_variants && !blocked) {
+            q += take_digit_run(level, p, e, out + q, n_variants - q);
+            int32_t stop = n_variants - q > scalar_budget ? q + scalar_budget : n_variants;
             blocked = !take_single_digits(p, e, out, q, stop);
         }
         r.pos = p;
-        if (q == nall)
+        if (q == n_variants)
             break;
-        if (!read_one_code(r, nall, out, q, trio, member, err))
+        if (!read_one_code(r, n_variants, out, q, trio, member, err))
             return false;
         ++q;
     }
@@ -162,7 +162,7 @@ bool read_codes(TokenReader& r, int32_t nall, int32_t* out, int32_t trio, int me
 
 using CodeReader = bool (*)(TokenReader&, int32_t, int32_t*, int32_t, int, Error&);
 
-bool read_trio_with(CodeReader read_record_codes, TokenReader& r, int32_t trio, int32_t nall,
+bool read_trio_with(CodeReader read_record_codes, TokenReader& r, int32_t trio, int32_t n_variants,
                     int32_t* x, int32_t* p1, int32_t* p2, float& pheno, long rec_line[3],
                     Error& err)
 {
@@ -185,32 +185,32 @@ bool read_trio_with(CodeReader read_record_codes, TokenReader& r, int32_t trio, 
                   shown_token(tok).c_str());
         return false;
     }
-    if (!read_record_codes(r, nall, x, trio, offspring_record, err) ||
-        !record_ends(r, nall, trio, offspring_record, err))
+    if (!read_record_codes(r, n_variants, x, trio, offspring_record, err) ||
+        !record_ends(r, n_variants, trio, offspring_record, err))
         return false;
     if (!skip_columns(r, 6, trio, parent1_record, rec_line[1], err) ||
-        !read_record_codes(r, nall, p1, trio, parent1_record, err) ||
-        !record_ends(r, nall, trio, parent1_record, err))
+        !read_record_codes(r, n_variants, p1, trio, parent1_record, err) ||
+        !record_ends(r, n_variants, trio, parent1_record, err))
         return false;
     if (!skip_columns(r, 6, trio, parent2_record, rec_line[2], err) ||
-        !read_record_codes(r, nall, p2, trio, parent2_record, err) ||
-        !record_ends(r, nall, trio, parent2_record, err))
+        !read_record_codes(r, n_variants, p2, trio, parent2_record, err) ||
+        !record_ends(r, n_variants, trio, parent2_record, err))
         return false;
     return true;
 }
 
 } // namespace
 
-bool read_trio(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
+bool read_trio(TokenReader& r, int32_t trio, int32_t n_variants, int32_t* x, int32_t* p1,
                int32_t* p2, float& pheno, long rec_line[3], Error& err)
 {
-    return read_trio_with(read_codes, r, trio, nall, x, p1, p2, pheno, rec_line, err);
+    return read_trio_with(read_codes, r, trio, n_variants, x, p1, p2, pheno, rec_line, err);
 }
 
-bool read_trio_plain(TokenReader& r, int32_t trio, int32_t nall, int32_t* x, int32_t* p1,
+bool read_trio_plain(TokenReader& r, int32_t trio, int32_t n_variants, int32_t* x, int32_t* p1,
                      int32_t* p2, float& pheno, long rec_line[3], Error& err)
 {
-    return read_trio_with(read_codes_plain, r, trio, nall, x, p1, p2, pheno, rec_line, err);
+    return read_trio_with(read_codes_plain, r, trio, n_variants, x, p1, p2, pheno, rec_line, err);
 }
 
 bool rest_is_blank(TokenReader& r, int32_t trios, Error& err)

@@ -11,7 +11,7 @@ void refuse_field_count(TokenReader& r, int32_t j, int fields, Error& err)
               "and last variant)", j, fields, fields == 1 ? "" : "s");
 }
 
-bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const char* which,
+bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t n_variants, const char* which,
                 int32_t& out, Error& err)
 {
     std::string_view tok;
@@ -31,10 +31,10 @@ bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const ch
                   shown_token(tok).c_str(), which);
         return false;
     }
-    if (out < 1 || out > nall) {
+    if (out < 1 || out > n_variants) {
         set_error(err, r.path, r.token_line,
                   "region %d: %s variant %d is outside 1 to %d, the number of variants", j,
-                  which, out, nall);
+                  which, out, n_variants);
         return false;
     }
     return true;
@@ -42,7 +42,7 @@ bool read_bound(TokenReader& r, int32_t j, int32_t count, int32_t nall, const ch
 
 } // namespace
 
-bool read_region_file(const std::string& path, int32_t count, int32_t nall,
+bool read_region_file(const std::string& path, int32_t count, int32_t n_variants,
                       std::vector<Region>& regions, Error& err, size_t cap)
 {
     TokenReader r;
@@ -85,8 +85,8 @@ bool read_region_file(const std::string& path, int32_t count, int32_t nall,
             break;
         }
         g.gene.assign(tok);
-        ok = read_bound(r, j, count, nall, "first", g.start_gene, err) &&
-             read_bound(r, j, count, nall, "last", g.end_gene, err);
+        ok = read_bound(r, j, count, n_variants, "first", g.start_gene, err) &&
+             read_bound(r, j, count, n_variants, "last", g.end_gene, err);
         if (ok && !line_ends_here(r, err)) {
             int fields = 3;
             while (!err.failed() && !line_ends_here(r, err) && skip_token(r, err))

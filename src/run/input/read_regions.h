@@ -12,9 +12,9 @@
 
 constexpr size_t max_region_name = 99;
 
-// Both bounds must lie within 1 to nall; a last bound below the first is a
+// Both bounds must lie within 1 to n_variants; a last bound below the first is a
 // valid region that holds no variant. cap bounds the longest token (see
 // open_tokens).
-bool read_region_file(const std::string& path, int32_t count, int32_t nall,
+bool read_region_file(const std::string& path, int32_t count, int32_t n_variants,
                       std::vector<Region>& regions, Error& err,
                       size_t cap = default_token_buffer);

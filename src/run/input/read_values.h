@@ -14,14 +14,14 @@
 bool read_float_values(const std::string& path, int32_t count, std::vector<float>& out,
                        Error& err, size_t cap = default_token_buffer);
 
-inline bool read_pass_file(const std::string& path, int32_t nall, std::vector<float>& pass,
+inline bool read_pass_file(const std::string& path, int32_t n_variants, std::vector<float>& pass,
                            Error& err)
 {
-    return read_float_values(path, nall, pass, err);
+    return read_float_values(path, n_variants, pass, err);
 }
 
-inline bool read_weight_file(const std::string& path, int32_t nall,
+inline bool read_weight_file(const std::string& path, int32_t n_variants,
                              std::vector<float>& weight_ns, Error& err)
 {
-    return read_float_values(path, nall, weight_ns, err);
+    return read_float_values(path, n_variants, weight_ns, err);
 }

@@ -26,10 +26,10 @@ struct ParentSums {
 constexpr ParentSums parent_sums;
 
 // A cleared or 0/0/0 trio adds nothing, and most are: zero words are skipped.
-void add_parent_alleles(const uint8_t* row, size_t nall, int32_t* counts)
+void add_parent_alleles(const uint8_t* row, size_t n_variants, int32_t* counts)
 {
     size_t q = 0;
-    for (; q + 8 <= nall; q += 8) {
+    for (; q + 8 <= n_variants; q += 8) {
         uint64_t word;
         std::memcpy(&word, row + q, 8);
         if (word == 0)
@@ -37,7 +37,7 @@ void add_parent_alleles(const uint8_t* row, size_t nall, int32_t* counts)
         for (size_t i = q; i < q + 8; ++i)
             counts[i] += parent_sums.v[row[i]];
     }
-    for (; q < nall; ++q)
+    for (; q < n_variants; ++q)
         counts[q] += parent_sums.v[row[q]];
 }
 
@@ -56,19 +56,19 @@ void report_bad_codes(const TokenReader& r, int32_t trio, int32_t q, int32_t x, 
 
 TrioScratch::TrioScratch(const RunData& data)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
-    codes.resize(3 * nall + 1);
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    codes.resize(3 * n_variants + 1);
     if (!keeps_every_column(data) || !data.trio_state)
-        row.resize(nall);
+        row.resize(n_variants);
 }
 
 bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last,
                  TrioScratch& scratch, const TrioCounts& counts, bool plain, Error& err)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     int32_t* x = scratch.codes.data();
-    int32_t* p1 = x + nall;
-    int32_t* p2 = p1 + nall;
+    int32_t* p1 = x + n_variants;
+    int32_t* p2 = p1 + n_variants;
     // A shard keeps only some columns: each trio is classified in full into
     // the scratch row (every count covers every variant), then its kept
     // columns are copied.
@@ -90,7 +90,7 @@ bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last,
             report_bad_codes(r, t + 1, bad, x[bad], p1[bad], p2[bad], rec_line, err);
             return false;
         }
-        add_parent_alleles(row, nall, counts.parent_alleles);
+        add_parent_alleles(row, n_variants, counts.parent_alleles);
         if (counts.carriers)
             add_carrier_row(*counts.carriers, row + data.col_lo, static_cast<int32_t>(kept));
         if (dense && !whole && kept > 0)
@@ -101,11 +101,11 @@ bool check_trios(TokenReader& r, RunData& data, int32_t first, int32_t last,
 
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, bool plain)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     data.pheno.assign(static_cast<size_t>(data.n), 0.0f);
-    data.complete_trios.assign(nall, 0);
-    data.mend_errors.assign(nall, 0);
-    data.parent_alleles.assign(nall, 0);
+    data.complete_trios.assign(n_variants, 0);
+    data.mend_errors.assign(n_variants, 0);
+    data.parent_alleles.assign(n_variants, 0);
     TokenReader r;
     if (!open_tokens(r, pedigree_path, err))
         return false;
@@ -131,9 +131,9 @@ bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err, b
 
 void set_mendel_rates(RunData& data)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
-    data.mend.assign(nall, 0.0f);
-    for (size_t q = 0; q < nall; ++q) {
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    data.mend.assign(n_variants, 0.0f);
+    for (size_t q = 0; q < n_variants; ++q) {
         // The count is held as a float, as the rate is derived from it.
         const float count = static_cast<float>(data.mend_errors[q]);
         const int32_t m = data.complete_trios[q];
@@ -170,12 +170,12 @@ void append_mendel_lines(const RunData& data, size_t q_lo, size_t q_hi, std::str
 
 bool write_mendel_report(OutputFile& out, RunData& data, Error& err)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     set_mendel_rates(data);
     std::string text;
-    for (size_t q = 0; q < nall; q += mendel_lines_at_once) {
+    for (size_t q = 0; q < n_variants; q += mendel_lines_at_once) {
         text.clear();
-        append_mendel_lines(data, q, std::min(nall, q + mendel_lines_at_once), text);
+        append_mendel_lines(data, q, std::min(n_variants, q + mendel_lines_at_once), text);
         if (!write_output_bytes(out, text.data(), text.size(), err))
             return false;
     }

@@ -19,7 +19,7 @@
 bool check_mendel(const std::string& pedigree_path, RunData& data, Error& err,
                   bool plain = false);
 
-// The per-variant counts that reading trios adds to (nall entries each).
+// The per-variant counts that reading trios adds to (n_variants entries each).
 // carriers, when given, collects the trios' entries in the kept columns.
 struct TrioCounts {
     int32_t* complete;
@@ -31,8 +31,8 @@ struct TrioCounts {
 // What one reader of trios needs for itself: one trio's codes, and its
 // classified row unless it goes straight into a dense matrix of every column.
 struct TrioScratch {
-    std::vector<int32_t> codes;   // 3 * nall + 1
-    std::vector<uint8_t> row;     // nall, or empty when rows go into trio_state
+    std::vector<int32_t> codes;   // 3 * n_variants + 1
+    std::vector<uint8_t> row;     // n_variants, or empty when rows go into trio_state
     explicit TrioScratch(const RunData& data);
 };
 

@@ -11,10 +11,10 @@
 
 bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, Error& err)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     // Two chunks a thread at least, or the threads cost more than they save.
     const size_t chunk = 2 * mendel_lines_at_once;
-    const size_t tasks = std::min(static_cast<size_t>(std::max(threads, 1)), nall / chunk);
+    const size_t tasks = std::min(static_cast<size_t>(std::max(threads, 1)), n_variants / chunk);
     if (tasks <= 1)
         return write_mendel_report(out, data, err);
     set_mendel_rates(data);
@@ -22,14 +22,14 @@ bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, E
     // each round starts its threads again and ends on its slowest one, so
     // few rounds, and still no more than that many lines wait in memory.
     const size_t most = tasks * 4 * chunk;
-    const size_t rounds = (nall + most - 1) / most;
-    const size_t piece = ((nall + rounds - 1) / rounds + tasks - 1) / tasks;
+    const size_t rounds = (n_variants + most - 1) / most;
+    const size_t piece = ((n_variants + rounds - 1) / rounds + tasks - 1) / tasks;
     std::vector<std::string> text(tasks);
     std::vector<uint8_t> no_room(tasks, 0);
-    for (size_t base = 0; base < nall; base += tasks * piece) {
+    for (size_t base = 0; base < n_variants; base += tasks * piece) {
         run_tasks(static_cast<int>(tasks), [&](int task) {
             const size_t t = static_cast<size_t>(task);
-            const size_t lo = std::min(nall, base + t * piece);
+            const size_t lo = std::min(n_variants, base + t * piece);
             // Filled through a string of the task's own: the strings side by
             // side in text share cache lines, and each line changes a size.
             std::string mine;
@@ -38,7 +38,7 @@ bool write_mendel_report_threaded(OutputFile& out, RunData& data, int threads, E
             try {
                 // About 50 bytes a line: one allocation, kept from round to round.
                 mine.reserve(piece * 64);
-                append_mendel_lines(data, lo, std::min(nall, lo + piece), mine);
+                append_mendel_lines(data, lo, std::min(n_variants, lo + piece), mine);
             } catch (const std::bad_alloc&) {
                 no_room[t] = 1;
             }

@@ -94,10 +94,10 @@ void read_chunk(SharedRead& s, size_t j)
     const Chunk& c = s.chunks[j];
     Part& part = s.parts[j];
     try {
-        const size_t nall = static_cast<size_t>(s.data.nall);
-        part.complete.assign(nall, 0);
-        part.errors.assign(nall, 0);
-        part.parent_alleles.assign(nall, 0);
+        const size_t n_variants = static_cast<size_t>(s.data.nall);
+        part.complete.assign(n_variants, 0);
+        part.errors.assign(n_variants, 0);
+        part.parent_alleles.assign(n_variants, 0);
         TrioScratch scratch(s.data);
         begin_carrier_part(part.carriers, c.first);
         const TrioCounts counts{part.complete.data(), part.errors.data(),
@@ -152,11 +152,11 @@ bool check_mendel_threaded(const std::string& pedigree_path, RunData& data, int 
     threads = usable_threads(threads);
     if (threads == 1 || data.n <= 0)
         return check_mendel(pedigree_path, data, err);
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     data.pheno.assign(static_cast<size_t>(data.n), 0.0f);
-    data.complete_trios.assign(nall, 0);
-    data.mend_errors.assign(nall, 0);
-    data.parent_alleles.assign(nall, 0);
+    data.complete_trios.assign(n_variants, 0);
+    data.mend_errors.assign(n_variants, 0);
+    data.parent_alleles.assign(n_variants, 0);
 
     std::string why;
     const int fd = open_input_file(pedigree_path.c_str(), why);

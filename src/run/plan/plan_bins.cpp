@@ -22,10 +22,10 @@ float bin_frequency(const RunData& data, size_t q)
 
 void set_plan_bins(RunData& data, const PlanFile& plan)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
-    data.bin_freq.assign(nall, 0.0f);
-    data.in_bins.assign(nall, 0);
-    for (size_t q = 0; q < nall; ++q) {
+    const size_t n_variants = static_cast<size_t>(data.nall);
+    data.bin_freq.assign(n_variants, 0.0f);
+    data.in_bins.assign(n_variants, 0);
+    for (size_t q = 0; q < n_variants; ++q) {
         const float f = bin_frequency(data, q);
         data.bin_freq[q] = f;
         bool in = false;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/counts/count_columns.h"
+#include "core/exact/exact_tail.h"
 #include "run/plan/plan_tests.h"
 
 std::string plan_number(const char* fmt, double v)
@@ -28,15 +29,16 @@ std::vector<std::string> result_fields(const std::string& line)
 
 namespace {
 
-// The columns appended after p_minp: chrom start end p_analytic n_resamples.
-// counts: the transmission counts' columns, last.
+// The columns appended after p_minp: chrom start end p_analytic n_resamples,
+// then p_exact; counts: the transmission counts' columns, last.
 std::string tail_columns(const RegionPlace& place, double p_analytic, int32_t n_resamples,
-                         const std::string& counts)
+                         double p_exact, const std::string& counts)
 {
     auto pos = [](long long v) { return v < 0 ? std::string("NA") : std::to_string(v); };
     return '\t' + (place.chrom.empty() ? std::string("NA") : place.chrom) + '\t' +
            pos(place.start) + '\t' + pos(place.end) + '\t' + plan_number("%.6e", p_analytic) +
-           '\t' + std::to_string(n_resamples) + counts + '\n';
+           '\t' + std::to_string(n_resamples) + '\t' + plan_number("%.6e", p_exact) + counts +
+           '\n';
 }
 
 } // namespace
@@ -46,35 +48,54 @@ RegionPlace plan_region_place(const RegionPlaces& places, int32_t j)
     return places.empty() ? RegionPlace{} : places[static_cast<size_t>(j)];
 }
 
+void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant)
+{
+    t.degenerate = e.degenerate || resamples_constant;
+    t.p_exact = t.degenerate ? std::nan("") : e.p;
+    if (t.degenerate)
+        t.p_test = std::nan("");
+    else if (!std::isnan(e.p))
+        t.p_test = e.p;
+}
+
 std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)
 {
+    const char* status = !t.tested ? "skipped:few_selected"
+                         : t.degenerate ? "tested:degenerate"
+                                        : "tested";
     std::string s = g.gene + '\t' + std::to_string(g.start_gene) + '\t' +
                     std::to_string(g.end_gene) + '\t' + t.name + '\t' + t.statistic + '\t' +
-                    (t.tested ? "tested" : "skipped:few_selected") + '\t' +
+                    status + '\t' +
                     std::to_string(t.n_selected) + '\t' +
                     (t.informative < 0 ? "NA" : std::to_string(t.informative)) + '\t' +
                     std::to_string(t.mac) + '\t';
     if (t.tested) {
         s += plan_number("%.9g", static_cast<double>(t.q_obs));
+        // Fields 7 to 9 of a result line are its p-values.
         for (size_t k = 3; k < t.result.size(); ++k)
-            s += '\t' + t.result[k];
+            s += '\t' + (t.degenerate && k >= 7 ? std::string("NA") : t.result[k]);
     } else {
         s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
     }
     return s + '\t' + plan_number("%.6e", t.p_test) + '\t' + plan_number("%.9g", t.rho) +
-           "\tNA\tNA" + tail_columns(place, t.tested ? t.p_analytic : std::nan(""),
-                                     t.tested ? t.n_resamples : 0,
-                                     t.counts.empty() ? count_columns_na() : t.counts);
+           "\tNA\tNA" +
+           tail_columns(place, t.tested && !t.degenerate ? t.p_analytic : std::nan(""),
+                        t.tested ? t.n_resamples : 0, t.tested ? t.p_exact : std::nan(""),
+                        t.counts.empty() ? count_columns_na() : t.counts);
 }
 
 std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
-                              double minp, int32_t n_resamples)
+                              double minp, int32_t n_resamples, bool degenerate)
 {
+    const char* status = !any ? "skipped:few_selected" : degenerate ? "tested:degenerate" : "tested";
+    if (degenerate)
+        acat = minp = std::nan("");
     return g.gene + '\t' + std::to_string(g.start_gene) + '\t' + std::to_string(g.end_gene) +
-           '\t' + g.gene + "\tomnibus\t" + (any ? "tested" : "skipped:few_selected") +
+           '\t' + g.gene + "\tomnibus\t" + status +
            "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t" + plan_number("%.6e", acat) +
            '\t' + plan_number("%.6e", minp) +
-           tail_columns(place, std::nan(""), any ? n_resamples : 0, count_columns_na());
+           tail_columns(place, std::nan(""), any ? n_resamples : 0, std::nan(""),
+                        count_columns_na());
 }
 
 const char* plan_statistic_name(uint32_t bit)

@@ -24,7 +24,17 @@ struct TestLine {
     // The transmission counts' columns (counts/count_columns.h), last;
     // empty: NA.
     std::string counts;
+    // Exact p-values (core/exact): p_exact where enumerated; a degenerate
+    // test (its statistic cannot change under flips) has no p-value at all.
+    double p_exact = std::numeric_limits<double>::quiet_NaN();
+    bool degenerate = false;
 };
+
+// The exact tail e of a tested test into t: degenerate (e's, or every
+// resample equal to the observed statistic), else p_exact, which becomes
+// p_test where defined.
+struct ExactTail;
+void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant);
 
 // "NA" for NaN, else v in fmt.
 std::string plan_number(const char* fmt, double v);
@@ -36,9 +46,10 @@ std::vector<std::string> result_fields(const std::string& line);
 std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t);
 
 // any: one of the region's tests was tested; then n_resamples is N_PERM,
-// on which p_minp is calibrated.
+// on which p_minp is calibrated. degenerate: every tested one is degenerate
+// (status tested:degenerate, no p-value).
 std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
-                              double minp, int32_t n_resamples);
+                              double minp, int32_t n_resamples, bool degenerate);
 
 // Region j's place, or all NA when places is empty.
 RegionPlace plan_region_place(const RegionPlaces& places, int32_t j);

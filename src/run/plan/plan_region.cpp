@@ -9,6 +9,8 @@
 #include "core/counts/count_columns.h"
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
+#include "core/exact/exact_tail.h"
+#include "core/stat/region_analytic.h"
 #include "run/plan/plan_bins.h"
 #include "run/plan/plan_lines.h"
 #include "run/plan/plan_tests.h"
@@ -57,7 +59,7 @@ void plan_shared_init(PlanShared& s, const RunData& data, const RunConfig& cfg,
     s.places = &places;
     s.stats = stats;
     s.resid = build_residual_table(build_expected_geno());
-    s.centre = pheno_centre(data.pheno, data.n);
+    s.centre = pheno_centre(data.pheno, data.n, cfg.centre);
     s.all_cfg = cfg;
     // The bins, not the frequency bound, say which variants a test can hold.
     if (data.in_bins.size() != static_cast<size_t>(data.nall))
@@ -138,7 +140,7 @@ std::string untested_region_text(const PlanShared& s, int32_t j, const PlanRegio
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
-    return text + omnibus_line_text(g, place, false, none, none, 0);
+    return text + omnibus_line_text(g, place, false, none, none, 0, false);
 }
 
 void plan_region_prepare(const PlanShared& s, int32_t j, const PlanRegionCounts& c,
@@ -245,13 +247,13 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
         SignSource end = signs;
         for (int32_t t : r.distinct) {
             const size_t u = static_cast<size_t>(t);
-            for (int32_t ro = 0; ro < 2; ++ro) {
-                if (!(ro == 0 ? s.need_vc : s.need_burden))
+            for (int32_t stat_choice = 0; stat_choice < 2; ++stat_choice) {
+                if (!(stat_choice == 0 ? s.need_vc : s.need_burden))
                     continue;
                 SignSource copy = signs;
-                std::vector<float>& q = ro == 0 ? r.vc_q : r.burden_q;
-                resample_fast_block(r.works[u], ro == 0 ? r.own_vc[u] : r.own_burden[u],
-                                    data.pheno, n, s.centre, ro, k1 - k0, copy, sc.fast,
+                std::vector<float>& q = stat_choice == 0 ? r.vc_q : r.burden_q;
+                resample_fast_block(r.works[u], stat_choice == 0 ? r.own_vc[u] : r.own_burden[u],
+                                    data.pheno, n, s.centre, stat_choice, k1 - k0, copy, sc.fast,
                                     q.data() + u * np + static_cast<size_t>(k0));
                 end = std::move(copy);
             }
@@ -305,6 +307,8 @@ struct StatFigures {
     float q_obs = 0.0f;
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
+    ExactTail exact;        // by enumeration (NaN above --exact-max)
+    bool constant = false;  // every resample equals the observed statistic
     double p_analytic = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -359,6 +363,9 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
     size_t next = 0;
     for (int32_t t : r.distinct) {
         const size_t u = static_cast<size_t>(t);
+        const RegionExact ex = region_exact(r.works[u], data.pheno, n, s.centre, s.cfg->exact_max,
+                                            s.stats & plan_vc, s.stats & plan_burden,
+                                            s.stats & plan_skato, skato_rho, sc.analytic);
         for (int32_t i = 0; i < 2; ++i) {
             const uint32_t st = i == 0 ? uint32_t{plan_vc} : uint32_t{plan_burden};
             if (!(s.stats & st))
@@ -373,7 +380,11 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.p_test = test_pvalue(result_columns(q_obs, mo.plain));
             f.p_analytic = region_p_analytic(r.works[u], data.pheno, n, s.centre, i, q_obs,
                                              sc.analytic);
-            minp.push_back({q, mo.with_obs, test_pvalue(result_columns(q_obs, mo.with_obs))});
+            f.exact = i == 0 ? ex.vc : ex.burden;
+            f.constant = resamples_all_equal(q_obs, q, n_perm);
+            // A degenerate test takes no part in the omnibus.
+            if (!f.exact.degenerate && !f.constant)
+                minp.push_back({q, mo.with_obs, test_pvalue(result_columns(q_obs, mo.with_obs))});
         }
         if (s.stats & plan_skato) {
             StatFigures& f = fig[u][2];
@@ -386,12 +397,15 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.result = result_fields(result_line_of(g, f.q_obs, best.moments, n_perm));
             f.p_test = sr.p;
             f.rho = static_cast<double>(sr.best_rho);
+            f.exact = ex.skato.tail;
+            f.constant = resamples_all_equal(r.vc_obs[u], vq, n_perm) &&
+                         resamples_all_equal(r.burden_obs[u], bq, n_perm);
         }
     }
     const RegionPlace place = plan_region_place(*s.places, r.j);
     std::string text;
     std::vector<double> acat_p;
-    bool any = false;
+    bool any = false, live = false;
     for (size_t t = 0; t < s.n_tests; ++t) {
         const size_t u = static_cast<size_t>(r.first_of[t]);
         TestLine line;
@@ -422,13 +436,17 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                 line.rho = f.rho;
                 line.p_analytic = f.p_analytic;
                 line.n_resamples = n_perm;
-                acat_p.push_back(f.p_test);
+                set_exact_tail(line, f.exact, f.constant);
+                if (!line.degenerate) {
+                    acat_p.push_back(line.p_test);
+                    live = true;
+                }
             }
             text += test_line_text(g, place, line);
         }
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
-    const double acat = any ? p_acat(acat_p) : none;
-    const double mp = !any || minp.empty() ? none : p_minp_scaled(minp, n_perm, sc.order, sc.hit);
-    return text + omnibus_line_text(g, place, any, acat, mp, n_perm);
+    const double acat = live ? p_acat(acat_p) : none;
+    const double mp = !live || minp.empty() ? none : p_minp_scaled(minp, n_perm, sc.order, sc.hit);
+    return text + omnibus_line_text(g, place, any, acat, mp, n_perm, any && !live);
 }

@@ -77,7 +77,7 @@ struct PlanRegion {
     std::vector<int32_t> first_of;          // per test: the first test with its columns
     std::vector<int32_t> distinct;          // the tested tests that are first of their columns
     bool shared = false;   // the shared lanes apply (every product finite)
-    FastProducts vc_all;   // ro 0 over all
+    FastProducts vc_all;   // stat_choice 0 over all
     std::vector<float> obs_sums;  // the observed column sums of all
     std::vector<FastProducts> own_vc, own_burden;  // per test, for distinct ones
     std::vector<float> vc_obs, burden_obs;         // per test
@@ -95,7 +95,7 @@ struct PlanScratch {
     std::vector<const float*> series;  // the region's vc and burden resamples
     std::vector<float> series_obs;
     std::vector<SeriesMoments> moments;
-    RegionAnalytic analytic;
+    RegionAnalytic analytic;  // p_analytic and the exact p-values' units
     TestCountScratch counts;
 };
 

@@ -145,7 +145,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         offset += per_region;
     }
     if (window.header) {
-        const std::string head = plan_tests_header();
+        const std::string head = cfg.fingerprint_line + plan_tests_header();
         if (!write_output_bytes(out, head.data(), head.size(), err))
             return false;
     }
@@ -160,7 +160,7 @@ bool run_plan_fast(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     cut.n_perm = cfg.n_perm;
     cut.ro = 0;
     cut.threads = threads;
-    cut.min_cost = bounds.min_cost;
+    cut.min_cost = least_piece_cost(bounds, cfg.n_perm);
     cut.max_cost = bounds.max_cost;
     pieces_cut(p, run.tested, cut, bounds.max_feed_draws);
     run.split.resize(p.work.split_parts.size());

@@ -13,6 +13,7 @@
 #include "core/omnibus/acat.h"
 #include "core/omnibus/minp.h"
 #include "core/omnibus/skato.h"
+#include "core/exact/exact_tail.h"
 #include "run/plan/plan_bins.h"
 #include "run/plan/plan_lines.h"
 #include "run/plan/plan_region.h"
@@ -42,6 +43,7 @@ struct TestOut {
     std::vector<double> acat;     // p_test of each tested statistic, in line order
     std::vector<ScaledTest> minp; // its vc and burden tests
     std::vector<double> perm;     // the reference loops: their resampled p-values
+    bool live = false;            // a tested test that is not degenerate
 };
 
 // The reference loops' scratch.
@@ -79,7 +81,7 @@ std::string plan_tests_header()
     return "region\tfirst\tlast\ttest\tstatistic\tstatus\tn_selected\tn_informative_trios\t"
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
            "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tchrom\tstart\tend\t"
-           "p_analytic\tn_resamples" +
+           "p_analytic\tn_resamples\tp_exact" +
            count_columns_header() + '\n';
 }
 
@@ -119,7 +121,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     if (!plan_matches_regions(plan, data, cfg.region_path, err))
         return false;
     const ResidualTable resid = build_residual_table(build_expected_geno());
-    const float centre = pheno_centre(data.pheno, data.n);
+    const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
     CountContext count_ctx;
     init_count_context(count_ctx, data, centre);
     TestCountScratch count_scratch;
@@ -148,7 +150,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
     PlanShared counting;
     plan_shared_init(counting, data, cfg, plan, stats, places);
     PlanRegionCounts counts;
-    std::string text = window.header ? plan_tests_header() : std::string();
+    std::string text = window.header ? cfg.fingerprint_line + plan_tests_header() : std::string();
     if (!write_output_bytes(out, text.data(), text.size(), err))
         return false;
     for (int32_t j = 0; j < data.n_regions; ++j) {
@@ -203,12 +205,13 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             TestOut& o = outs[t];
             o = TestOut{};
             RegionWork& w = works[t];
-            auto resample = [&](int32_t ro, Resampled& res) {
+            auto resample = [&](int32_t stat_choice, Resampled& res) {
                 res.q.resize(np);
                 gsl_rng_memcpy(r, saved.get());
                 res.q_obs = get_kelvo_stat_fast(w.geno.data(), data.pheno.data(), w.weight.data(),
-                                                n, w.n_selected, centre, ro);
-                resample_plain(w, data.pheno, n, centre, ro, n_perm, r, ts.plain, res.q.data());
+                                                n, w.n_selected, centre, stat_choice);
+                resample_plain(w, data.pheno, n, centre, stat_choice, n_perm, r, ts.plain,
+                               res.q.data());
             };
             const size_t m = t / plan.bins.size(), b = t % plan.bins.size();
             TestLine line;
@@ -219,6 +222,7 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                                 ? 0
                                 : data.parent_alleles[static_cast<size_t>(q)];
             line.tested = w.n_selected >= cfg.min_variants;
+            RegionExact ex;
             if (line.tested) {
                 line.informative = count_informative_trios(w, n);
                 line.counts = count_columns_text(
@@ -228,6 +232,8 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     resample(0, vc[t]);
                 if (need_burden)
                     resample(1, burden[t]);
+                ex = region_exact(w, data.pheno, n, centre, cfg.exact_max, stats & plan_vc,
+                                  stats & plan_burden, stats & plan_skato, skato_rho, ts.analytic);
             }
             for (uint32_t st : {plan_vc, plan_burden, plan_skato}) {
                 if (!(stats & st))
@@ -238,6 +244,8 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                 line.p_analytic = std::numeric_limits<double>::quiet_NaN();
                 line.p_test = std::numeric_limits<double>::quiet_NaN();
                 line.rho = std::numeric_limits<double>::quiet_NaN();
+                line.p_exact = std::numeric_limits<double>::quiet_NaN();
+                line.degenerate = false;
                 if (line.tested && st != plan_skato) {
                     const Resampled& res = st == plan_vc ? vc[t] : burden[t];
                     line.q_obs = res.q_obs;
@@ -245,16 +253,21 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                         result_fields(region_result_line(g, line_cfg, res.q_obs, res.q.data()));
                     const Moments mo = compute_moments(res.q.data(), n_perm);
                     line.p_test = test_pvalue(result_columns(res.q_obs, mo));
+                    set_exact_tail(line, st == plan_vc ? ex.vc : ex.burden,
+                                   resamples_all_equal(res.q_obs, res.q.data(), n_perm));
                     const Moments cal =
                         calibration_moments(res.q_obs, res.q.data(), n_perm, ts.with_obs);
-                    o.minp.push_back(
-                        {res.q.data(), cal, test_pvalue(result_columns(res.q_obs, cal))});
                     line.p_analytic = region_p_analytic(w, data.pheno, n, centre,
                                                         st == plan_vc ? 0 : 1, res.q_obs,
                                                         ts.analytic);
-                    o.perm.resize(o.perm.size() + np);
-                    resampled_pvalues(res.q.data(), n_perm, cal,
-                                      o.perm.data() + o.perm.size() - np);
+                    // A degenerate test takes no part in the omnibus.
+                    if (!line.degenerate) {
+                        o.minp.push_back(
+                            {res.q.data(), cal, test_pvalue(result_columns(res.q_obs, cal))});
+                        o.perm.resize(o.perm.size() + np);
+                        resampled_pvalues(res.q.data(), n_perm, cal,
+                                          o.perm.data() + o.perm.size() - np);
+                    }
                 } else if (line.tested) {
                     const SkatoResult sr = skato(vc[t].q_obs, burden[t].q_obs, vc[t].q.data(),
                                                  burden[t].q.data(), n_perm, ts.sk, true);
@@ -266,9 +279,15 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                         result_fields(region_result_line(g, line_cfg, line.q_obs, ts.mix.data()));
                     line.p_test = sr.p;
                     line.rho = static_cast<double>(sr.best_rho);
+                    set_exact_tail(line, ex.skato.tail,
+                                   resamples_all_equal(vc[t].q_obs, vc[t].q.data(), n_perm) &&
+                                       resamples_all_equal(burden[t].q_obs, burden[t].q.data(),
+                                                           n_perm));
                 }
-                if (line.tested)
+                if (line.tested && !line.degenerate) {
                     o.acat.push_back(line.p_test);
+                    o.live = true;
+                }
                 o.text += test_line_text(g, place, line);
             }
         };
@@ -278,7 +297,9 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
         minp_perm.clear();
         acat_p.clear();
         text.clear();
+        bool live = false;
         for (const TestOut& o : outs) {
+            live = live || o.live;
             text += o.text;
             acat_p.insert(acat_p.end(), o.acat.begin(), o.acat.end());
             for (const ScaledTest& st : o.minp)
@@ -286,10 +307,10 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
             minp_perm.insert(minp_perm.end(), o.perm.begin(), o.perm.end());
         }
         const double none = std::numeric_limits<double>::quiet_NaN();
-        const double acat = any ? p_acat(acat_p) : none;
+        const double acat = live ? p_acat(acat_p) : none;
         const double minp =
-            !any || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
-        text += omnibus_line_text(g, place, any, acat, minp, n_perm);
+            !live || minp_obs.empty() ? none : p_minp(minp_obs, minp_perm.data(), n_perm);
+        text += omnibus_line_text(g, place, any, acat, minp, n_perm, any && !live);
         if (any && (std::printf("Processing %s\n", g.gene.c_str()) < 0 || std::fflush(stdout) != 0)) {
             set_error(err, "standard output", 0, "write failed");
             return false;

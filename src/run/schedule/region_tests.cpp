@@ -25,7 +25,7 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
     if (facts)
         facts->resize(regions.size());
     const ResidualTable resid = build_residual_table(build_expected_geno());
-    const float centre = pheno_centre(data.pheno, data.n);
+    const float centre = pheno_centre(data.pheno, data.n, cfg.centre);
     RegionWork w;
     ResampleScratch scratch;
     FastScratch fast;
@@ -68,11 +68,8 @@ bool run_region_tests(const RunData& data, const RunConfig& cfg,
         }
         if (facts) {
             (*facts)[i] = region_facts(w, data.n, cfg, q_obs, Qstat_p);
-            // Only the table shows it (see run_threads.cpp).
-            (*facts)[i].p_analytic =
-                cfg.table_path.empty()
-                    ? std::nan("")
-                    : region_p_analytic(w, data.pheno, data.n, centre, cfg.ro, q_obs, analytic);
+            // Only the table shows them (see run_threads.cpp).
+            set_region_tails((*facts)[i], w, data, cfg, centre, q_obs, Qstat_p, analytic);
         }
         const Region& g = data.regions[static_cast<size_t>(j)];
         if (!write_region_lines(g, region_result_line(g, cfg, q_obs, Qstat_p), result, err))

@@ -82,12 +82,9 @@ RegionFacts facts_of(const Run& run, const RegionWork& w, float q_obs, const flo
                      RegionAnalytic& analytic)
 {
     RegionFacts f = region_facts(w, run.data.n, run.cfg, q_obs, Qstat);
-    // Only the table shows it, and its eigenvalues cost more than the rest
+    // Only the table shows them, and the eigenvalues cost more than the rest
     // of a run without resamples.
-    f.p_analytic = run.cfg.table_path.empty()
-                       ? std::nan("")
-                       : region_p_analytic(w, run.data.pheno, run.data.n, run.centre,
-                                           run.cfg.ro, q_obs, analytic);
+    set_region_tails(f, w, run.data, run.cfg, run.centre, q_obs, Qstat, analytic);
     return f;
 }
 
@@ -193,7 +190,7 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
         facts->resize(regions.size());
     run.facts = facts;
     run.resid = build_residual_table(build_expected_geno());
-    run.centre = pheno_centre(data.pheno, data.n);
+    run.centre = pheno_centre(data.pheno, data.n, cfg.centre);
     // Nothing has drawn from r yet, so the sign source can take over its stream.
     init_sign_source(p.base, r, gsl_rng_default_seed);
     p.own = uses_own_generator(p.base);
@@ -204,7 +201,7 @@ bool run_region_tests_threaded(const RunData& data, const RunConfig& cfg,
     cut.n_perm = cfg.n_perm;
     cut.ro = cfg.ro;
     cut.threads = threads;
-    cut.min_cost = bounds.min_cost;
+    cut.min_cost = least_piece_cost(bounds, cfg.n_perm);
     cut.max_cost = bounds.max_cost;
     pieces_cut(p, regions, cut, bounds.max_feed_draws);
     run.split.resize(p.work.split_parts.size());

@@ -30,6 +30,14 @@ struct PieceBounds {
     uint64_t max_feed_draws = uint64_t{1} << 20;
 };
 
+// The least piece pays for a worker's move in the sign stream; without
+// resamples nothing moves, and a run of analytic tests alone (whose cost the
+// estimate leaves out) would otherwise fit in one piece, on one thread.
+inline uint64_t least_piece_cost(const PieceBounds& b, int32_t n_perm)
+{
+    return n_perm > 0 ? b.min_cost : 0;
+}
+
 // As run_region_tests, on cfg.threads threads (not for cfg.plain). r has
 // not been drawn from. A failure anywhere (a write, memory, starting a
 // thread) stops every thread and returns false with err set; no thread is

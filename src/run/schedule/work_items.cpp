@@ -6,21 +6,21 @@
 
 namespace {
 
-uint64_t resample_cost(int32_t n, int32_t ro, int32_t m)
+uint64_t resample_cost(int32_t n, int32_t stat_choice, int32_t m)
 {
     // Per trio: the lanes' sums over the variants (one term for the burden
     // statistic), and drawing and laying out the sign, which costs about as
     // much as 16 terms (measured on AVX2).
-    const uint64_t per_trio = (ro == 0 ? static_cast<uint64_t>(m) : 1) + 16;
+    const uint64_t per_trio = (stat_choice == 0 ? static_cast<uint64_t>(m) : 1) + 16;
     return static_cast<uint64_t>(n) * per_trio;
 }
 
 } // namespace
 
-uint64_t region_cost(int32_t n, int32_t n_perm, int32_t ro, int32_t m)
+uint64_t region_cost(int32_t n, int32_t n_perm, int32_t stat_choice, int32_t m)
 {
     const uint64_t prep = 4 * static_cast<uint64_t>(n) * (static_cast<uint64_t>(m) + 1);
-    return prep + static_cast<uint64_t>(n_perm) * resample_cost(n, ro, m) + 1;
+    return prep + static_cast<uint64_t>(n_perm) * resample_cost(n, stat_choice, m) + 1;
 }
 
 WorkList cut_work(std::span<const PlannedRegion> regions, const CutSettings& s)

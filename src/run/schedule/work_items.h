@@ -49,7 +49,7 @@ struct CutSettings {
 
 // Estimated work of one region of n trios and m selected variants: the
 // products once, then n_perm resamples.
-uint64_t region_cost(int32_t n, int32_t n_perm, int32_t ro, int32_t m);
+uint64_t region_cost(int32_t n, int32_t n_perm, int32_t stat_choice, int32_t m);
 
 // Rough units of region_cost per second of one core: to turn times into cost.
 inline constexpr uint64_t cost_per_second = uint64_t{12} << 30;

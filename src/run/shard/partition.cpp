@@ -30,11 +30,11 @@ size_t part_cut(std::span<const uint64_t> prefix, int32_t n_parts, int32_t k)
 
 ShardRange shard_range(const RunData& data, const RunConfig& cfg, const ShardSpec& s)
 {
-    const size_t nall = static_cast<size_t>(data.nall);
+    const size_t n_variants = static_cast<size_t>(data.nall);
     // Candidates among the first q variants, so that a region's count does
     // not cost its length (regions may overlap without limit).
-    std::vector<int32_t> below(nall + 1, 0);
-    for (size_t q = 0; q < nall; ++q)
+    std::vector<int32_t> below(n_variants + 1, 0);
+    for (size_t q = 0; q < n_variants; ++q)
         below[q + 1] = below[q] + (data.pass[q] > 0.0f && data.weight_ns[q] > 0.0f);
 
     std::vector<int32_t> candidates;   // region indices

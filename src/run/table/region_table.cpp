@@ -70,12 +70,13 @@ TableRow table_row(const TableInputs& in, int32_t j, const RegionFacts* f)
         row.status = row.n_variants == 0 ? RegionStatus::no_variants : RegionStatus::few_selected;
         return row;
     }
-    row.status = RegionStatus::tested;
+    row.status = f->degenerate ? RegionStatus::degenerate : RegionStatus::tested;
     row.n_informative_trios = f->n_informative_trios;
     row.q_obs = f->q_obs;
     row.cols = f->cols;
     row.p = f->p;
     row.p_analytic = f->p_analytic;
+    row.p_exact = f->p_exact;
     row.n_resamples = cfg.n_perm;
     if (in.counts && assemble_region(data, cfg, *in.resid, j, *in.work))
         row.counts = count_columns_text(

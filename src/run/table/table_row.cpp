@@ -32,7 +32,10 @@ void put_double(std::string& s, const char* fmt, double v)
     s += big;
 }
 
-bool tested(const TableRow& r) { return r.status == RegionStatus::tested; }
+bool tested(const TableRow& r)
+{
+    return r.status == RegionStatus::tested || r.status == RegionStatus::degenerate;
+}
 
 // A scale column: the text of the result file, NA when not finite.
 void put_scale(std::string& s, const TableRow& r, double v)
@@ -45,7 +48,8 @@ void put_scale(std::string& s, const TableRow& r, double v)
 
 void put_p(std::string& s, const TableRow& r, double p)
 {
-    if (!tested(r) || std::isnan(p))
+    // A statistic that cannot change under flips has no p-value.
+    if (!tested(r) || r.status == RegionStatus::degenerate || std::isnan(p))
         put_na(s);
     else
         put_double(s, "%.6e", p);
@@ -118,6 +122,7 @@ const Column columns[] = {
     {"n_resamples",
      [](std::string& s, const TableRow& r) { put_int(s, tested(r) ? r.n_resamples : 0); }},
     {"p_analytic", [](std::string& s, const TableRow& r) { put_p(s, r, r.p_analytic); }},
+    {"p_exact", [](std::string& s, const TableRow& r) { put_p(s, r, r.p_exact); }},
 };
 
 } // namespace
@@ -127,6 +132,8 @@ const char* status_text(RegionStatus s)
     switch (s) {
     case RegionStatus::tested:
         return "tested";
+    case RegionStatus::degenerate:
+        return "tested:degenerate";
     case RegionStatus::no_variants:
         return "skipped:no_variants";
     case RegionStatus::few_selected:

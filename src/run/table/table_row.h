@@ -18,7 +18,9 @@
 //                           the parental frequencies are made from (the minor
 //                           allele count whenever the frequency bound is at
 //                           most 0.5)
-//   status                  tested, skipped:no_variants (the bounds hold no
+//   status                  tested, tested:degenerate (the statistic cannot
+//                           change under sign flips: every p-value NA),
+//                           skipped:no_variants (the bounds hold no
 //                           variant) or skipped:few_selected (fewer than
 //                           MIN_VARIANTS selected)
 //   q_obs                   observed statistic, %.9g (the float exactly)
@@ -30,9 +32,12 @@
 //   n_resamples             sign-flip resamples drawn for the region: N_PERM
 //                           when tested, 0 when skipped
 //   p_analytic              tail of the observed statistic under sign flips
-//                           with no resampling (Davies' inversion of the
-//                           eigenvalue mixture, or the saddlepoint; burden: a
-//                           one-degree chi-square), %.6e or NA
+//                           with no resampling (the variance component's
+//                           matched chi-square or mixture; burden: the
+//                           saddlepoint on its exact law), %.6e or NA
+//   p_exact                 P(Q >= q_obs) over every sign pattern of the
+//                           informative trios, ties counted, when they are at
+//                           most --exact-max; %.6e or NA
 //   T U ... n_carrier_trios the region's transmission counts, burden score
 //                           and odds ratio (counts/count_columns.h)
 //
@@ -45,7 +50,7 @@
 #include "core/stat/moments.h"
 #include "core/stat/pvalues.h"
 
-enum class RegionStatus { tested, no_variants, few_selected };
+enum class RegionStatus { tested, degenerate, no_variants, few_selected };
 
 struct TableRow {
     std::string region;
@@ -65,6 +70,7 @@ struct TableRow {
     PValues p;
     int32_t n_resamples = 0;
     double p_analytic = 0.0;
+    double p_exact = 0.0;
     // The transmission counts' columns (counts/count_columns.h), last;
     // empty: NA.
     std::string counts;
@@ -76,5 +82,5 @@ std::string table_header();
 // The row's line, ending in a line end.
 std::string format_table_row(const TableRow& row);
 
-// "tested", "skipped:no_variants" or "skipped:few_selected".
+// "tested", "tested:degenerate", "skipped:no_variants" or "skipped:few_selected".
 const char* status_text(RegionStatus s);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/analytic/analytic_pvalue.h"
+#include "core/exact/exact_tail.h"
+#include "core/exact/exact_units.h"
 #include "core/analytic/mixture_pvalue.h"
 #include "core/analytic/mixture_tail.h"
 #include "core/analytic/region_matrix.h"
@@ -178,7 +180,26 @@ TEST(AnalyticPValue, SmallRegionsAgainstTheReference)
         AnalyticInput in{r.pheno, r.centre, r.ro};
         in.shape = SignFlipShape::mixture;  // the reference is the mixture form
         const MixturePValue v = analytic_pvalue(a, r.weight, in, r.q, s);
-        if (r.ro == 1 || v.method == TailMethod::exact) {
+        if (r.ro == 1) {
+            // The reference is the normal tail; the saddlepoint is checked
+            // against the exact law of these trios' signs instead (their
+            // every pattern), or is that same normal tail beyond B's largest
+            // value, where the saddlepoint equation has no solution.
+            ExactUnits u;
+            std::vector<int32_t> index;
+            exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
+            std::vector<double> q_vc, q_burden;
+            exact_pattern_values(u, q_vc, q_burden);
+            double at = 0;
+            for (double x : q_burden)
+                at += x >= static_cast<double>(r.q);
+            const double exact = at / static_cast<double>(q_burden.size());
+            if (exact > 0) {
+                EXPECT_LT(std::max(v.p / exact, exact / v.p), 1.2) << "n " << r.n;
+            } else {
+                EXPECT_NEAR(v.p / r.p, 1.0, 1e-9) << "n " << r.n;
+            }
+        } else if (v.method == TailMethod::exact) {
             EXPECT_NEAR(v.p / r.p, 1.0, 1e-9) << "n " << r.n << " m " << r.m;
         } else if (v.method == TailMethod::davies) {
             // The reference used numpy's eigenvalues: they agree with GSL's
@@ -204,7 +225,7 @@ TEST(AnalyticPValue, SmallRegionsAgainstTheReference)
     EXPECT_GE(kurtosis, 10);
 }
 
-TEST(AnalyticPValue, BurdenIsTheClosedForm)
+TEST(AnalyticPValue, BurdenAtItsLargestValueIsTheNormalTail)
 {
     // b = r_t sum_c w_c G[t][c]; two trios, r = +-0.5 around the centre 0.5.
     const std::vector<float> pheno{1.0f, 0.0f, 0.0f};
@@ -214,7 +235,8 @@ TEST(AnalyticPValue, BurdenIsTheClosedForm)
     region_matrix_from_dense(geno.data(), 3, 2, a);
     AnalyticScratch s;
     const AnalyticInput in{pheno, 0.5f, 1};
-    // b_1 = 0.5 (2 + 2) = 2, b_2 = -0.5 (-4) = 2, b_3 = 0: V = 8.
+    // b_1 = 0.5 (2 + 2) = 2, b_2 = -0.5 (-4) = 2, b_3 = 0: V = 8, and B = 4 is
+    // the largest value: no saddlepoint, the normal tail.
     const float q = get_kelvo_stat_fast(geno.data(), pheno.data(), w.data(), 3, 2, 0.5f, 1);
     const MixturePValue v = analytic_pvalue(a, w, in, q, s);
     EXPECT_FLOAT_EQ(q, 16.0f);

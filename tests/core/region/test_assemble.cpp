@@ -308,34 +308,42 @@ TEST(AssembleSelection, ReusedWorkAreaCarriesNothingOver)
 struct CentreCase {
     const char* what;
     std::vector<float> pheno;
-    float centre;
+    float sum_rule, mean_rule;
 };
 
-TEST(PhenoCentre, SumEqualToNGivesOneTwentiethElseTheMean)
+TEST(PhenoCentre, SumEqualToNOrAllAffectedGivesOneTwentiethElseTheMean)
 {
     const CentreCase cases[] = {
-        {"all 1", {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f},
-        {"0 and 2 in equal numbers", {0.0f, 2.0f, 2.0f, 0.0f}, 0.05f},
-        {"all 2", {2.0f, 2.0f, 2.0f}, 2.0f},
-        {"no trios", {}, 0.05f},
-        {"one trio of 1", {1.0f}, 0.05f},
-        {"mean", {1.0f, 2.0f}, 1.5f},
-        {"mean of three", {0.0f, 0.0f, 1.0f}, 1.0f / 3.0f},
+        {"all 1", {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f, 0.05f},
+        {"0 and 2 in equal numbers", {0.0f, 2.0f, 2.0f, 0.0f}, 0.05f, 1.0f},
+        // A quantitative trait that happens to sum to n: the sum rule turns
+        // it into a transmission test.
+        {"0.5 and 1.5", {0.5f, 1.5f, 1.5f, 0.5f}, 0.05f, 1.0f},
+        {"all 2", {2.0f, 2.0f, 2.0f}, 2.0f, 2.0f},
+        {"no trios", {}, 0.05f, 0.05f},
+        {"one trio of 1", {1.0f}, 0.05f, 0.05f},
+        {"mean", {1.0f, 2.0f}, 1.5f, 1.5f},
+        {"mean of three", {0.0f, 0.0f, 1.0f}, 1.0f / 3.0f, 1.0f / 3.0f},
         // Single precision in trio order: 2^24 + 1 rounds back to 2^24, so the
         // sum is 3, equal to n, although the exact sum is 4.
-        {"single-precision sum equal to n", {16777216.0f, 1.0f, -16777213.0f}, 0.05f},
+        {"single-precision sum equal to n", {16777216.0f, 1.0f, -16777213.0f}, 0.05f, 1.0f},
         // 1e8 + 1 is lost: sum 0, centre 0, where the exact mean is 1/3.
-        {"single-precision sum in trio order", {1e8f, 1.0f, -1e8f}, 0.0f},
+        {"single-precision sum in trio order", {1e8f, 1.0f, -1e8f}, 0.0f, 0.0f},
     };
-    for (const CentreCase& k : cases)
-        EXPECT_EQ(pheno_centre(k.pheno, static_cast<int32_t>(k.pheno.size())), k.centre)
+    for (const CentreCase& k : cases) {
+        const int32_t n = static_cast<int32_t>(k.pheno.size());
+        EXPECT_EQ(pheno_centre(k.pheno, n, CentreRule::sum), k.sum_rule) << k.what;
+        EXPECT_EQ(pheno_centre(k.pheno, n, CentreRule::mean), k.mean_rule) << k.what;
+        EXPECT_EQ(centre_rule_misfires(k.pheno, n), k.sum_rule == 0.05f && k.mean_rule != 0.05f)
             << k.what;
+    }
 }
 
 TEST(PhenoCentre, UsesOnlyTheFirstNPhenotypes)
 {
     const std::vector<float> pheno = {1.0f, 1.0f, 7.0f};
-    EXPECT_EQ(pheno_centre(pheno, 2), 0.05f);
+    EXPECT_EQ(pheno_centre(pheno, 2, CentreRule::sum), 0.05f);
+    EXPECT_EQ(pheno_centre(pheno, 2, CentreRule::mean), 0.05f);
 }
 
 } // namespace

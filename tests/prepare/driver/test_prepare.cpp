@@ -141,15 +141,22 @@ TEST(StudyPrepare, FailedRunRemovesTheFoldersItMade)
     write_study(d);
     std::filesystem::create_directory(d.path + "/old");
     d.file("old/keep.txt", "kept\n");
-    for (const char* out : {"new/deeper/", "old/deeper", "old"}) {
+    const std::string bad_vcf = "bad.vcf line 9 (chr1): the position is not a number from 1 "
+                                "up: '300x'";
+    // A folder holding files of its own is not replaced by a study (nor
+    // is anything written before that is known).
+    const std::string foreign = "old/keep.txt: not written by orvane-prepare: --out must be a "
+                                "new folder, an empty one or a study folder (the whole folder "
+                                "is replaced by the new study)";
+    for (const auto& [out, message] : {std::pair{"new/deeper/", bad_vcf},
+                                       {"old/deeper", bad_vcf}, {"old", foreign}}) {
         SCOPED_TRACE(out);
         const ProgramResult r = run_program(
             ORVANE_PREPARE_BIN,
             {"--vcf", "bad.vcf", "--ped", "study.ped", "--genes", "genes.bed", "--out", out},
             d.path);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "orvane-prepare: error: bad.vcf line 9 (chr1): the position is not a "
-                         "number from 1 up: '300x'\n");
+        EXPECT_EQ(r.err, "orvane-prepare: error: " + message + "\n");
         EXPECT_FALSE(file_exists(d.path + "/new"));
         EXPECT_FALSE(file_exists(d.path + "/old/deeper"));
         EXPECT_EQ(read_file(d.path + "/old/keep.txt"), "kept\n");

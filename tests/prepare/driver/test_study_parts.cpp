@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/genes/gene_regions.h"
 #include "prepare/read/ped_file.h"
 #include "prepare/trios/trio_plan.h"

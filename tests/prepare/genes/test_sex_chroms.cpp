@@ -230,9 +230,10 @@ TEST(StudySexChromosomes, LeftOutCountedAndParTestedInVcfAndPlink)
 // (haploid or homozygous calls alike), the mother's call is not diploid and
 // plays no part, and a daughter's trio is no check. In the Mendelian report
 // the variant has 4 complete trios (the sons with both calls) and 2 errors.
-TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
+// Six trios (trio 5 a daughter) on chr1 and Y; phenotypes 1.5, or PED
+// affection status with binary.
+void write_y_study(const ScratchDir& d, bool binary)
 {
-    ScratchDir d;
     std::string vcf = "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chrY>\n"
                       "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
                       "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
@@ -242,7 +243,8 @@ TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
         for (char r : {'f', 'm', 'o'})
             vcf += '\t' + std::string(1, r) + n;
         ped += "F" + n + " f" + n + " 0 0 1 -9\nF" + n + " m" + n + " 0 0 2 -9\nF" + n + " o" + n +
-               " f" + n + " m" + n + (t == 5 ? " 2 " : " 1 ") + "1.5\n";
+               " f" + n + " m" + n + (t == 5 ? " 2 " : " 1 ") +
+               (binary ? (t % 2 ? "2\n" : "1\n") : "1.5\n");
     }
     vcf += "\nchr1\t1000\ta1\tA\tG\t.\tPASS\t.\tGT";
     for (int t = 1; t <= 6; ++t)
@@ -257,6 +259,12 @@ TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
            "\t.\t.\t1\n";      // father uncalled: not complete
     d.file("y.vcf", vcf);
     d.file("y.ped", ped);
+}
+
+TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
+{
+    ScratchDir d;
+    write_y_study(d, false);
     d.file("genes.bed", "chr1\t0\t2000\tGENE_A\n");
     const ProgramResult p = run_program(
         ORVANE_PREPARE_BIN,
@@ -271,6 +279,46 @@ TEST(StudySexChromosomes, YFollowsTheFatherToSonRule)
     EXPECT_EQ(read_file(d.path + "/o/mendel_0.010000_0.050000_0.txt"),
               "For marker 1 there are 0 (0.000000) mendel errors\n"
               "For marker 2 there are 2 (0.500000) mendel errors\n");
+}
+
+// The page's section on the study, from prepare's summary: the trait, the
+// trios, the affected and unaffected offspring, and the region on Y left
+// out with the reason.
+TEST(StudySexChromosomes, TheReportShowsTheStudyFromTheSummary)
+{
+    ScratchDir d;
+    write_y_study(d, true);
+    d.file("genes.bed", "chr1\t0\t2000\tGENE_A\nchrY\t4000000\t6000000\tGENE_Y\n");
+    const ProgramResult p = run_program(
+        ORVANE_PREPARE_BIN,
+        {"--vcf", "y.vcf", "--ped", "y.ped", "--genes", "genes.bed", "--out", "s"}, d.path);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(has(p.out, "offspring of the trios kept: 3 affected, 3 unaffected\n")) << p.out;
+    const ProgramResult r = run_program(
+        ORVANE_BIN,
+        {"--study", "s", "--out", "o", "--n-perm", "10", "--min-variants", "1", "--statistic",
+         "vc"},
+        d.path, {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ProgramResult page = run_program(
+        ORVANE_REPORT_BIN,
+        {"o/result_0.010000_0.050000_0.txt", "--summary", "s/summary.txt", "--out", "p.html"},
+        d.path);
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::string html = read_file(d.path + "/p.html");
+    for (const char* part :
+         {"<h2>The study</h2>", "<dt>Trait</dt><dd>binary, written as 0",
+          "<dt>Trios</dt><dd>6 trios</dd>", "<dt>Offspring</dt><dd>3 affected, 3 unaffected</dd>",
+          "<dt>Regions left out</dt><dd>outside the transmission model: 1 (1 on Y; 0 on MT)",
+          ": GENE_Y</dd>"})
+        EXPECT_TRUE(has(html, part)) << part;
+    d.file("bad.txt", "trios kept: 3\n");
+    const ProgramResult bad = run_program(
+        ORVANE_REPORT_BIN,
+        {"o/result_0.010000_0.050000_0.txt", "--summary", "bad.txt", "--out", "b.html"}, d.path);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "orvane-report: error: bad.txt line 1: not a summary of orvane-prepare "
+                       "(first line 'orvane-prepare summary')\n");
 }
 
 } // namespace

@@ -198,6 +198,13 @@ TEST(Covariates, ThePhenotypeTableReplacesThePedsColumn)
                            "ignored); a value for 10 of the 36"))
         << p.out;
     EXPECT_TRUE(has(p.out, "trios skipped, offspring phenotype missing (-9 or NA): 2")) << p.out;
+    // A value of the table that is no affection status: the table's line is named.
+    const ProgramResult q =
+        prepare(d, {"--pheno", "pheno.txt", "--pheno-name", "trait", "--trait", "binary"});
+    EXPECT_EQ(q.status, 2);
+    EXPECT_EQ(q.err, "orvane-prepare: error: pheno.txt line 3: phenotype '1.500000' of 'F1_o' is "
+                     "not an affection status for a binary trait (1 unaffected, 2 affected; 0, "
+                     "-9, NA missing)\n");
     // A binary trait from the table (1 and 2) with covariates: refused.
     std::string binary = "FID IID trait\n";
     for (int t = 0; t < 12; ++t)

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/triocheck/trio_check_pass.h"
 
 TEST(StudyTrioCheckPass, CountsEqualTheReferenceOnAnyThreads)

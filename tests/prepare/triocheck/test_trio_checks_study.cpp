@@ -199,7 +199,17 @@ TEST(TrioChecksStudy, PlantedSwapsUnrelatedFathersAndASexMislabelAreFlaggedAndNo
     expected.insert(bad_mother.begin(), bad_mother.end());
     EXPECT_EQ(gone, expected);
     EXPECT_NE(dropped.out.find("trios dropped: 15\n"), std::string::npos) << dropped.out;
-    EXPECT_NE(dropped.out.find("trios kept: 285"), std::string::npos) << dropped.out;
+    // The counts of the study written: its trios and their samples.
+    EXPECT_NE(dropped.out.find("trios kept: 285 (855 genotype samples used)\n"), std::string::npos)
+        << dropped.out;
+    // The samples of the dropped trios are among those ignored.
+    auto number_after = [](const std::string& text, const std::string& label) {
+        const size_t at = text.find(label);
+        return at == std::string::npos ? -1L : std::stol(text.substr(at + label.size()));
+    };
+    const std::string ignored = "genotype samples outside the kept trios, ignored: ";
+    EXPECT_EQ(number_after(dropped.out, ignored),
+              number_after(p.out, ignored) + number_after(p.out, "trios kept: 300 (") - 855);
     EXPECT_NE(dropped.out.find("    dropped F100 F100_o (father U0, mother F100_m): "),
               std::string::npos) << dropped.out;
     const std::string ped = read_file(d.path + "/dropped/pedigree.txt");

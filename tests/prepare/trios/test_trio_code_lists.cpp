@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/write/store_codes.h"
 #include "prepare/triocheck/trio_check_pass.h"
 #include "prepare/trios/trio_code_lists.h"

@@ -14,7 +14,7 @@
 #include "run/mendel/mendel_check.h"
 #include "store/store_reader.h"
 #include "store/store_writer.h"
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/write/store_codes.h"
 #include "prepare/trios/trio_plan.h"
 #include "support/program_run.h"

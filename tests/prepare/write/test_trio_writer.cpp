@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/io/output_file.h"
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 #include "prepare/trios/trio_plan.h"
 #include "prepare/write/trio_writer.h"
 #include "support/program_run.h"

@@ -16,29 +16,22 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string f;
-    std::istringstream in(s);
-    while (std::getline(in, f, sep))
-        out.push_back(f);
-    return out;
-}
-
 using Row = std::map<std::string, std::string>;
 
 std::vector<Row> tsv_rows(const std::string& text)
 {
-    const std::vector<std::string> l = split(text, '\n');
+    std::vector<std::string> l = split_on(text, '\n');
     std::vector<Row> rows;
+    // A study run's table and tests.tsv begin with the run fingerprint line.
+    if (!l.empty() && l[0].rfind("# orvane run ", 0) == 0)
+        l.erase(l.begin());
     if (l.empty())
         return rows;
-    const std::vector<std::string> head = split(l[0], '\t');
+    const std::vector<std::string> head = split_on(l[0], '\t');
     for (size_t i = 1; i < l.size(); ++i) {
         if (l[i].empty())
             continue;
-        const std::vector<std::string> f = split(l[i], '\t');
+        const std::vector<std::string> f = split_on(l[i], '\t');
         EXPECT_EQ(f.size(), head.size()) << l[i];
         Row r;
         for (size_t k = 0; k < head.size() && k < f.size(); ++k)
@@ -135,7 +128,7 @@ std::map<std::string, std::map<std::string, long>> sums_by_region(const std::vec
     for (const Row& r : v) {
         if (r.at("regions") == "NA")
             continue;
-        for (const std::string& g : split(r.at("regions"), ','))
+        for (const std::string& g : split_on(r.at("regions"), ','))
             for (const char* c : {"T", "U", "T_affected", "U_affected", "T_unaffected",
                                   "U_unaffected", "n_carriers"})
                 sums[g][c] += std::stol(r.at(c));

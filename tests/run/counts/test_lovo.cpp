@@ -12,16 +12,6 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string f;
-    std::istringstream in(s);
-    while (std::getline(in, f, sep))
-        out.push_back(f);
-    return out;
-}
-
 // Per variant: the trios with a heterozygous first parent, and of those the
 // ones whose offspring got the copy.
 struct Planted {
@@ -76,13 +66,13 @@ TEST(Lovo, NoCarrierChangesNothingAndTheDriverRaisesPMost)
     write_study(d);
     const ProgramResult r = run(d, "lovo.tsv", {"--threads", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> lines = split(read_file(d.path + "/lovo.tsv"), '\n');
+    const std::vector<std::string> lines = split_on(read_file(d.path + "/lovo.tsv"), '\n');
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "region\ttest\tstatistic\tvariant\tid\tp_full\tp\tchange");
     std::map<std::string, double> p;
     std::string p_full;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = split(lines[i], '\t');
+        const std::vector<std::string> f = split_on(lines[i], '\t');
         ASSERT_EQ(f.size(), 8u) << lines[i];
         // The smaller p is G1's, the region of the driver.
         EXPECT_EQ(f[0], "G1");
@@ -92,8 +82,8 @@ TEST(Lovo, NoCarrierChangesNothingAndTheDriverRaisesPMost)
         p[f[3]] = std::stod(f[6]);
     }
     // p_full is the run's own p for the region (the kurtosis scale's).
-    const std::vector<std::string> table = split(read_file(d.path + "/lovo.tsv.table"), '\n');
-    const std::vector<std::string> head = split(table[0], '\t'), g1 = split(table[1], '\t');
+    const std::vector<std::string> table = split_on(read_file(d.path + "/lovo.tsv.table"), '\n');
+    const std::vector<std::string> head = split_on(table[0], '\t'), g1 = split_on(table[1], '\t');
     for (size_t k = 0; k < head.size(); ++k) {
         if (head[k] == "p_kurtosis") {
             EXPECT_EQ(g1[k], p_full);
@@ -101,8 +91,8 @@ TEST(Lovo, NoCarrierChangesNothingAndTheDriverRaisesPMost)
     }
     // Without the variant no trio carries, the same statistic on the same
     // signs: the same p to the last digit.
-    EXPECT_EQ(split(lines[1], '\t')[6], p_full);
-    EXPECT_EQ(split(lines[1], '\t')[7], "0.000000e+00");
+    EXPECT_EQ(split_on(lines[1], '\t')[6], p_full);
+    EXPECT_EQ(split_on(lines[1], '\t')[7], "0.000000e+00");
     for (const auto& [v, pv] : p) {
         if (v != "2") {
             EXPECT_LT(pv, p.at("2")) << "variant " << v;

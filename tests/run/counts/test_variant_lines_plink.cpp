@@ -47,8 +47,11 @@ std::vector<std::string> fields(const std::string& line, char sep)
 using Rows = std::map<std::string, std::map<std::string, std::string>>;
 Rows table_by(const std::string& text, char sep, const std::string& key)
 {
-    const std::vector<std::string> l = lines_of(text);
+    std::vector<std::string> l = lines_of(text);
     Rows rows;
+    // A study run's variants.tsv begins with the run fingerprint line.
+    if (!l.empty() && l[0].rfind("# orvane run ", 0) == 0)
+        l.erase(l.begin());
     if (l.empty())
         return rows;
     const std::vector<std::string> head = fields(l[0], sep);

@@ -111,6 +111,16 @@ TEST(ParseCommandLine, SettingsThatAreNotWhollyNumbersKeepTheirValueAndWarn)
         {"a sign", 6, "+12", ""},
         {"leading blanks are part of the reading", 10, " 3", ""},
         {"a trailing blank is not", 10, "3 ", "argument 11 (MIN_VARIANTS): '3 ' is not a whole number; using 3"},
+        // Numbers that make no sense as these settings are said as loudly.
+        {"a NaN bound", 7, "nan",
+         "argument 8 (MAF_CUTOFF): 'nan' is not a number (NaN); using nan, which selects no variant"},
+        {"a NaN Mendelian bound", 8, "-NaN",
+         "argument 9 (MENDEL_CUTOFF): '-NaN' is not a number (NaN); using nan, which selects no "
+         "variant"},
+        {"a negative least number of variants", 10, "-3",
+         "argument 11 (MIN_VARIANTS): '-3' is negative; using -3, which tests every region, as 0 "
+         "does"},
+        {"an infinite bound is a bound", 7, "inf", ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> a = eleven;

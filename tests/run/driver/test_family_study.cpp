@@ -5,6 +5,7 @@
 // plan of many tests; --flip-unit trio is the text twin's run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,8 +43,10 @@ std::string outputs(const ScratchDir& d, const std::string& out, bool plan)
 {
     if (plan)
         return read_file(d.path + "/" + out + "/tests.tsv");
+    // The table without its run fingerprint line, which names the study.
+    const std::string table = read_file(d.path + "/" + out + "/table.txt");
     return read_file(d.path + "/" + out + result_name) + "--\n" +
-           read_file(d.path + "/" + out + "/table.txt");
+           table.substr(table.rfind("# orvane run ", 0) == 0 ? table.find('\n') + 1 : 0);
 }
 
 TEST(FamilyStudy, SummaryCountsFamiliesHalfSiblingsAndThreeGenerations)
@@ -157,6 +160,14 @@ TEST(FamilyStudy, FamilyFlipsGiveTheSameBytesOnEveryPathTrioFlipsTheTextTwins)
         const std::string trio = run("trio", {"--flip-unit", "trio"});
         EXPECT_NE(trio, one);
         if (!plan) {
+            // The eleven-argument form flips trios unless told otherwise.
+            std::filesystem::create_directories(d.path + "/eleven");
+            const ProgramResult e = orvane(
+                d, {"--pvalues", "s/trios.orv", "s/pass.txt", "s/regions.txt", "s/weights.txt",
+                    "eleven/result_", "eleven/mendel_", "96", "0.05", "0.05", "0", "2"});
+            ASSERT_EQ(e.status, 0) << e.err;
+            EXPECT_EQ(read_file(d.path + "/eleven" + result_name),
+                      read_file(d.path + "/s_trio" + result_name));
             // pedigree.txt knows no families: its run is the store's trio run.
             common[1] = "t";
             EXPECT_EQ(run("text", {}), trio);

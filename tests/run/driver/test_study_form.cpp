@@ -80,8 +80,18 @@ TEST(StudyForm, GivesTheElevenArgumentRunsBytes)
         EXPECT_EQ(r1.status, 0) << r1.err;
         EXPECT_EQ(r1.out, r2.out);
         EXPECT_EQ(r1.err, r2.err);
-        const auto got = files_in(a + "/out");
+        // The same files, but for the study form's run fingerprint: the
+        // table's first line and run.txt, which carries it for the others.
+        auto got = files_in(a + "/out");
         EXPECT_FALSE(got.empty());
+        if (got.count("table.txt")) {
+            const std::string table = got["table.txt"];
+            EXPECT_EQ(table.rfind("# orvane run ", 0), 0u) << table.substr(0, 80);
+            got["table.txt"] = table.substr(table.find('\n') + 1);
+            EXPECT_EQ(got["run.txt"].substr(0, table.find('\n') + 1),
+                      table.substr(0, table.find('\n') + 1));
+            got.erase("run.txt");
+        }
         EXPECT_EQ(got, files_in(b + "/out"));
     }
 }
@@ -113,7 +123,9 @@ TEST(StudyForm, ItsOptionsAreChecked)
     const ProgramResult missing =
         run_program(ORVANE_BIN, {"--study", "nowhere", "--out", "o"}, d.path);
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("nowhere/pedigree.txt"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err, "orvane: error: nowhere: cannot open the study folder: No such file "
+                           "or directory\n");
+    EXPECT_FALSE(file_exists(d.path + "/o"));
     const ProgramResult help = run_program(ORVANE_BIN, {"--study", "x", "--help"}, d.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Defaults: --n-perm 10000"), std::string::npos);

@@ -106,6 +106,11 @@ TEST(PlanBins, ASingletonOf300TriosLandsInTheSmallestBinAndTheSingletonBin)
     ASSERT_EQ(p.status, 0) << p.err;
     EXPECT_NE(read_file(d.path + "/s/tests.txt").find("bin singleton singleton\n"),
               std::string::npos);
+    EXPECT_NE(p.out.find("    mask M: 1 category\n    bin 0.0001: parental allele frequency at "
+                         "most 9.99999975e-05\n    bin 0.001: parental allele frequency at most "
+                         "0.00100000005\n    bin singleton: exactly one parental copy\n"),
+              std::string::npos)
+        << p.out;
     const ProgramResult r = run_program(
         ORVANE_BIN, {"--study", "s", "--out", "o", "--n-perm", "20", "--min-variants", "1"},
         d.path, {{"GSL_RNG_TYPE", ""}, {"GSL_RNG_SEED", ""}});

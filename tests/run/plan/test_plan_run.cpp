@@ -26,6 +26,16 @@ std::vector<std::string> lines_of(const std::string& text)
     return out;
 }
 
+// The lines of a tests.tsv after its run fingerprint line, which comes first.
+std::vector<std::string> rows_of(const std::string& tsv)
+{
+    std::vector<std::string> rows = lines_of(tsv);
+    EXPECT_FALSE(rows.empty() || rows[0].rfind("# orvane run ", 0) != 0) << tsv.substr(0, 80);
+    if (!rows.empty())
+        rows.erase(rows.begin());
+    return rows;
+}
+
 std::vector<std::string> split(const std::string& s, char sep)
 {
     std::vector<std::string> out;
@@ -125,7 +135,7 @@ TEST_P(PlanRun, OneTestPlanGivesTheElevenArgumentRunsResultLines)
         d, with({"--study", "many", "--out", "pp", "--statistic", "vc,burden", "--plain"}));
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(read_file(d.path + "/pp/tests.tsv"), tsv);
-    const std::vector<std::string> rows = lines_of(tsv);
+    const std::vector<std::string> rows = rows_of(tsv);
     ASSERT_FALSE(rows.empty());
     const size_t width = split(rows[0], '\t').size();
     for (const char* stat : {"vc", "burden"}) {
@@ -184,7 +194,7 @@ TEST(PlanRunJumps, FarRegionsGiveTheSingleRunsLines)
     a.insert(a.end(), common.begin(), common.end());
     ASSERT_EQ(orvane(d, a).status, 0);
     std::string rebuilt;
-    for (const std::string& row : lines_of(read_file(d.path + "/po/tests.tsv"))) {
+    for (const std::string& row : rows_of(read_file(d.path + "/po/tests.tsv"))) {
         const std::vector<std::string> f = split(row, '\t');
         if (f[4] != "vc" || f[5] != "tested")
             continue;
@@ -221,7 +231,7 @@ TEST(PlanRunMany, MasksBinsAndStatisticsGiveTheSameBytesOnEveryPath)
         EXPECT_EQ(tsv, first);
     }
     // 12 regions x (2 masks x 2 bins x 3 statistics + the omnibus) and the header.
-    const std::vector<std::string> rows = lines_of(first);
+    const std::vector<std::string> rows = rows_of(first);
     EXPECT_EQ(rows.size(), 1u + 12u * 13u);
     int skato = 0, omnibus_defined = 0;
     for (const std::string& r : rows) {
@@ -336,7 +346,7 @@ TEST(PlanRunBlocks, RegionsCutIntoBlocksGiveTheWholeRegionsBytes)
                       .status,
                   0);
         std::string rebuilt;
-        for (const std::string& row : lines_of(first)) {
+        for (const std::string& row : rows_of(first)) {
             const std::vector<std::string> f = split(row, '\t');
             if (f[4] != stat || f[5] != "tested" || f[3].find(".ALL.") == std::string::npos)
                 continue;
@@ -375,14 +385,37 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
         << plan.out;
     EXPECT_FALSE(file_exists(d.path + "/dp/table.txt"));
     EXPECT_FALSE(file_exists(d.path + "/dp/result_0.050000_0.050000_0.txt"));
-    const std::vector<std::string> rows = lines_of(read_file(d.path + "/dp/tests.tsv"));
+    const std::vector<std::string> rows = rows_of(read_file(d.path + "/dp/tests.tsv"));
     ASSERT_EQ(rows.size(), 1u + 12u * 4u);
     const std::vector<std::string> head = split(rows[0], '\t');
-    // The transmission counts' twelve columns come last.
-    ASSERT_EQ(head.size(), 26u + 12u);
-    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 26),
-              (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples"}));
+    // Then p_exact; the transmission counts' twelve columns come last.
+    ASSERT_EQ(head.size(), 27u + 12u);
+    EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 27),
+              (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples",
+                                        "p_exact"}));
     EXPECT_EQ(split(rows[1], '\t')[3], "GENE1.all.0.05");
+    // p_exact (column 26) where at most 20 informative trios: then it is the
+    // test's p_test; a degenerate test has no p-value at all, and a region
+    // whose tests all are has none in its omnibus line either.
+    int n_exact = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = split(rows[i], '\t');
+        if (f[4] == "omnibus") {
+            if (f[5] == "tested:degenerate") {
+                EXPECT_EQ(f[19] + f[20], "NANA") << rows[i];
+            }
+            continue;
+        }
+        if (f[5] == "tested:degenerate") {
+            for (size_t k : {14, 15, 16, 17, 24, 26})
+                EXPECT_EQ(f[k], "NA") << k << ": " << rows[i];
+        } else if (f[5] == "tested" && f[4] != "skato" && std::stoi(f[7]) <= 20) {
+            EXPECT_NE(f[26], "NA") << rows[i];
+            EXPECT_EQ(f[17], f[26]) << rows[i];
+            ++n_exact;
+        }
+    }
+    EXPECT_GT(n_exact, 0);
     // --plain and four threads: the same bytes.
     for (const std::vector<std::string>& extra :
          std::vector<std::vector<std::string>>{{"--plain"}, {"--threads", "4"}}) {
@@ -401,17 +434,20 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
         const std::string result =
             read_file(d.path + "/" + out + "/result_0.050000_0.050000_" + ro + ".txt");
         // The table's columns by name, per tested region.
-        const std::vector<std::string> table = lines_of(read_file(d.path + "/" + out + "/table.txt"));
+        // (after the run fingerprint line, which both files begin with)
+        const std::vector<std::string> table = rows_of(read_file(d.path + "/" + out + "/table.txt"));
         const std::vector<std::string> th = split(table[0], '\t');
         auto col = [&](const char* name) {
             return static_cast<size_t>(std::find(th.begin(), th.end(), name) - th.begin());
         };
-        std::map<std::string, std::string> want;  // region -> chrom start end p_analytic n_resamples
+        // region -> chrom start end p_analytic n_resamples p_exact
+        std::map<std::string, std::string> want;
         for (size_t i = 1; i < table.size(); ++i) {
             const std::vector<std::string> f = split(table[i], '\t');
             if (f[col("status")] == "tested")
                 want[f[0]] = f[col("chrom")] + " " + f[col("start")] + " " + f[col("end")] + " " +
-                             f[col("p_analytic")] + " " + f[col("n_resamples")];
+                             f[col("p_analytic")] + " " + f[col("n_resamples")] + " " +
+                             f[col("p_exact")];
         }
         std::string rebuilt;
         std::map<std::string, std::string> got;
@@ -423,7 +459,8 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
             for (size_t k = 10; k <= 16; ++k)
                 rebuilt += " " + f[k];
             rebuilt += "\n";
-            got[f[0]] = f[21] + " " + f[22] + " " + f[23] + " " + f[24] + " " + f[25];
+            got[f[0]] = f[21] + " " + f[22] + " " + f[23] + " " + f[24] + " " + f[25] + " " +
+                        f[26];
         }
         EXPECT_GT(got.size(), 3u);
         EXPECT_EQ(rebuilt, result);

@@ -94,17 +94,15 @@ TEST(ThreadsOption, BadValuesAreOneLineNamingTheOption)
         std::vector<std::string> opts;
         std::string text;
     } cases[] = {
-        {{"--threads", "0"}, "'0' is not a number of threads from 1 to 1024"},
-        {{"--threads", "-3"}, "'-3' is not a number of threads from 1 to 1024"},
-        {{"--threads", "abc"}, "'abc' is not a number of threads from 1 to 1024"},
-        {{"--threads", "1025"}, "'1025' is not a number of threads from 1 to 1024"},
+        {{"--threads", "-3"}, "'-3' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads", "abc"}, "'abc' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads", "1025"}, "'1025' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
         {{"--threads", "99999999999999999999"},
-         "'99999999999999999999' is not a number of threads from 1 to 1024"},
-        {{"--threads", "4x"}, "'4x' is not a number of threads from 1 to 1024"},
-        {{"--threads", ""}, "'' is not a number of threads from 1 to 1024"},
-        {{"--threads=0"}, "'0' is not a number of threads from 1 to 1024"},
-        {{"--threads="}, "'' is not a number of threads from 1 to 1024"},
-        {{"--threads"}, "expects a number of threads from 1 to 1024"},
+         "'99999999999999999999' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads", "4x"}, "'4x' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads", ""}, "'' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads="}, "'' is not a number of threads from 1 to 1024 (or 0: one per CPU)"},
+        {{"--threads"}, "expects a number of threads from 1 to 1024 (or 0: one per CPU)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.opts;
@@ -135,6 +133,12 @@ TEST(ThreadsOption, HelpShowsTheDefaultOfThisMachine)
     EXPECT_EQ(cfg.threads, 12);
     char* none[] = {prog};
     parse_command_line(1, none, cfg, err);
+    EXPECT_EQ(cfg.threads, available_cpus());
+    // 0 is every CPU the process may run on, as in orvane-prepare and orvane_simulate.
+    char zero[] = "--threads=0";
+    char* all[] = {prog, zero};
+    cfg.threads = 1;
+    parse_command_line(2, all, cfg, err);
     EXPECT_EQ(cfg.threads, available_cpus());
 }
 

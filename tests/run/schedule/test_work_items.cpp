@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "run/schedule/run_threads.h"
 #include "run/schedule/work_items.h"
 #include "core/stat/resample_fast.h"
 
@@ -121,6 +122,29 @@ TEST(CutWork, HeavyRegionIsCutIntoBlocksForEveryThread)
     const WorkList one = cut_work(plan, s);
     expect_valid(plan, s, one);
     EXPECT_EQ(one.items.size(), 1u);
+}
+
+// Without resamples a run of many light regions (its analytic tests are
+// its work) still gives every thread pieces: with the least piece cost of
+// a resampling run it was one piece, on one thread.
+TEST(CutWork, WithoutResamplesTheRegionsSpreadOverTheThreads)
+{
+    const std::vector<int32_t> selected(2000, 20);
+    CutSettings s;
+    s.n = 1500;
+    s.n_perm = 0;
+    s.threads = 4;
+    const PieceBounds bounds;
+    s.max_cost = bounds.max_cost;
+    const std::vector<PlannedRegion> plan = plan_of(selected, s.n, s.n_perm);
+    s.min_cost = bounds.min_cost;
+    EXPECT_EQ(cut_work(plan, s).items.size(), 1u);   // what it was
+    s.min_cost = least_piece_cost(bounds, s.n_perm);
+    const WorkList w = cut_work(plan, s);
+    expect_valid(plan, s, w);
+    EXPECT_GE(w.items.size(), static_cast<size_t>(2 * s.threads));
+    // With resamples the least cost stands.
+    EXPECT_EQ(least_piece_cost(bounds, 1), bounds.min_cost);
 }
 
 TEST(CutWork, NoRegionsNoPieces)

@@ -23,7 +23,7 @@ const std::string examples = ORVANE_SOURCE_DIR "/examples";
 const std::string header =
     "region\tfirst\tlast\tchrom\tstart\tend\tn_variants\tn_selected\tn_informative_trios\t"
     "selected_mac\tstatus\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\t"
-    "p_scaled\tp_kurtosis\tp_empirical\tn_resamples\tp_analytic\tT\tU\tT_affected\t"
+    "p_scaled\tp_kurtosis\tp_empirical\tn_resamples\tp_analytic\tp_exact\tT\tU\tT_affected\t"
     "U_affected\tT_unaffected\tU_unaffected\tor_tu\tor_tu_lo\tor_tu_hi\tscore\tscore_z\t"
     "n_carrier_trios\n";
 // A row without transmission counts ends in their twelve NA.
@@ -75,7 +75,7 @@ TEST(TableRow, HeaderAndTheTextOfEveryKindOfValue)
     skipped.n_resamples = 100;
     EXPECT_EQ(format_table_row(skipped),
               "G9\t9\t3\tNA\tNA\tNA\t0\t0\tNA\t0\tskipped:no_variants\tNA\tNA\tNA\tNA\tNA\tNA\t"
-              "NA\tNA\t0\tNA" + no_counts + "\n");
+              "NA\tNA\t0\tNA\tNA" + no_counts + "\n");
 
     TableRow t;
     t.region = "G1";
@@ -98,9 +98,18 @@ TEST(TableRow, HeaderAndTheTextOfEveryKindOfValue)
     t.p.empirical = 1.0;
     t.n_resamples = 10;
     t.p_analytic = 2.5e-7;
+    t.p_exact = std::nan("");
     EXPECT_EQ(format_table_row(t),
               "G1\t3\t7\tchr2\t1000\t2000\t5\t4\t12\t31\ttested\t0.100000001\t1.111111\tNA\tNA\t"
-              "-2.500000\t1.234568e-04\tNA\t1.000000e+00\t10\t2.500000e-07" + no_counts + "\n");
+              "-2.500000\t1.234568e-04\tNA\t1.000000e+00\t10\t2.500000e-07\tNA" + no_counts +
+                  "\n");
+    t.p_exact = 0.0625;
+    EXPECT_NE(format_table_row(t).find("\t2.500000e-07\t6.250000e-02\t"), std::string::npos);
+    // No p-value at all for a statistic that cannot change under flips.
+    t.status = RegionStatus::degenerate;
+    EXPECT_EQ(format_table_row(t),
+              "G1\t3\t7\tchr2\t1000\t2000\t5\t4\t12\t31\ttested:degenerate\t0.100000001\t"
+              "1.111111\tNA\tNA\t-2.500000\tNA\tNA\tNA\t10\tNA\tNA" + no_counts + "\n");
     t.status = RegionStatus::few_selected;
     EXPECT_NE(format_table_row(t).find("\tskipped:few_selected\tNA\tNA"), std::string::npos);
 }
@@ -141,29 +150,32 @@ TEST(RunTable, CountsOfAFixtureWorkedByHand)
     ASSERT_EQ(t.size(), 6u);
     EXPECT_EQ(t[0] + "\n", header);
     // The first eleven columns, then what follows for the kinds of region.
+    // Each tested region is degenerate: one informative trio, none, or two
+    // that share no variant (the variance component is then the same in
+    // every sign pattern).
     const std::vector<std::vector<std::string>> want = {
-        {"r1", "1", "2", "chr1", "100", "250", "2", "2", "1", "1", "tested"},
-        {"r2", "2", "2", "chr1", "250", "250", "1", "1", "0", "0", "tested"},
-        {"r3", "1", "3", "chr1", "100", "NA", "3", "3", "2", "2", "tested"},
+        {"r1", "1", "2", "chr1", "100", "250", "2", "2", "1", "1", "tested:degenerate"},
+        {"r2", "2", "2", "chr1", "250", "250", "1", "1", "0", "0", "tested:degenerate"},
+        {"r3", "1", "3", "chr1", "100", "NA", "3", "3", "2", "2", "tested:degenerate"},
         {"r4", "3", "1", "chr2", "40", "NA", "0", "0", "NA", "0", "skipped:no_variants"},
         {"r5", "4", "4", "chr2", "90", "90", "1", "0", "NA", "0", "skipped:few_selected"},
     };
     for (size_t k = 0; k < want.size(); ++k) {
         const std::vector<std::string> f = split(t[k + 1], '\t');
-        ASSERT_EQ(f.size(), 33u) << t[k + 1];
+        ASSERT_EQ(f.size(), 34u) << t[k + 1];
         EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 11), want[k]) << t[k + 1];
-        EXPECT_EQ(f[19], want[k][10] == "tested" ? "10" : "0") << t[k + 1];
+        EXPECT_EQ(f[19], want[k][10].rfind("tested", 0) == 0 ? "10" : "0") << t[k + 1];
     }
     // No informative trio: every resample equals the observed 0, the scale
-    // columns are 0 / 0, and every resample is at least the observed one.
+    // columns are 0 / 0, and there is no p-value.
     // No transmission either: T = U = 0, no odds ratio, a score of 0 with
     // no spread.
-    EXPECT_EQ(t[2].substr(t[2].find("tested\t")),
-              "tested\t0\tNA\tNA\tNA\tNA\tNA\tNA\t1.000000e+00\t10\tNA"
+    EXPECT_EQ(t[2].substr(t[2].find("tested")),
+              "tested:degenerate\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t10\tNA\tNA"
               "\t0\t0\t0\t0\t0\t0\tNA\tNA\tNA\t0\tNA\t0");
     // Skipped: nothing after the status.
     EXPECT_EQ(t[5].substr(t[5].find("skipped")),
-              "skipped:few_selected\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\tNA" + no_counts);
+              "skipped:few_selected\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\tNA\tNA" + no_counts);
     // The phenotypes 1, 0, 0 are a binary trait. r1: A's mother (second
     // parent) transmitted to an affected child, T 1 U 0: T/U infinite, its
     // lower bound 0.025 / 0.975 (Clopper-Pearson of 1 in 1); the score is
@@ -172,7 +184,7 @@ TEST(RunTable, CountsOfAFixtureWorkedByHand)
     // child.
     const auto counts_of = [&](const std::string& line) {
         const std::vector<std::string> f = split(line, '\t');
-        return std::vector<std::string>(f.begin() + 21, f.end());
+        return std::vector<std::string>(f.begin() + 22, f.end());
     };
     const std::vector<std::string> r1 = counts_of(t[1]);
     EXPECT_EQ(r1, (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "Inf", "0.025641",
@@ -264,7 +276,7 @@ TEST(RunTable, SameBytesOnEveryThreadCountTheReferenceLoopsAndJoinedShards)
         for (size_t k = 0; k < regions.size(); ++k) {
             const std::vector<std::string> f = split(t[k + 1], '\t');
             const std::vector<std::string> g = split(regions[k], ' ');
-            ASSERT_EQ(f.size(), 33u);
+            ASSERT_EQ(f.size(), 34u);
             EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 3),
                       std::vector<std::string>(g.begin(), g.end()));
             const int first = std::stoi(g[1]);
@@ -273,7 +285,7 @@ TEST(RunTable, SameBytesOnEveryThreadCountTheReferenceLoopsAndJoinedShards)
             if (g[0] == "across") {
                 EXPECT_EQ(f[5], "NA");
             }
-            if (f[10] != "tested") {
+            if (f[10].rfind("tested", 0) != 0) {
                 ++skipped;
                 EXPECT_EQ(f[10], g[0].rfind("rev", 0) == 0 ? "skipped:no_variants"
                                                             : "skipped:few_selected");
@@ -285,7 +297,10 @@ TEST(RunTable, SameBytesOnEveryThreadCountTheReferenceLoopsAndJoinedShards)
             EXPECT_EQ(res[0], f[0]);
             for (int c = 3; c < 10; ++c) {
                 const bool finite = c >= 7 || std::isfinite(std::stod(res[static_cast<size_t>(c)]));
-                EXPECT_EQ(f[static_cast<size_t>(c + 9)], finite ? res[static_cast<size_t>(c)] : "NA")
+                // A degenerate region's p-values are NA in the table only.
+                const bool p_na = c >= 7 && f[10] == "tested:degenerate";
+                EXPECT_EQ(f[static_cast<size_t>(c + 9)],
+                          finite && !p_na ? res[static_cast<size_t>(c)] : "NA")
                     << t[k + 1];
             }
             EXPECT_EQ(f[19], "60");

@@ -1,4 +1,4 @@
-#include "prepare/variants/code_store.h"
+#include "prepare/variants/sample_codes.h"
 
 void init_store(CodeStore& s, int32_t samples)
 {
