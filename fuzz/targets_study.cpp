@@ -1,4 +1,6 @@
+#include <cctype>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -77,9 +79,22 @@ void check_ped(const std::string& path, std::string_view file, uint8_t mode)
     std::vector<RefLine> lines = ref_lines(file);
     std::unordered_map<std::string_view, long> seen;
     std::vector<const RefLine*> records;
+    bool first = true;
+    auto upper_is = [](std::string_view f, std::string_view word) {
+        if (f.size() != word.size())
+            return false;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(f[i])) != word[i])
+                return false;
+        return true;
+    };
     for (const RefLine& l : lines) {
         if (!l.nul && !l.fields.empty() && l.fields[0][0] == '#')
             continue;  // a comment
+        // The first line of fields may name the columns (FID IID ...).
+        if (!l.nul && !l.fields.empty() && std::exchange(first, false) && l.fields.size() >= 2 &&
+            upper_is(l.fields[0], "FID") && upper_is(l.fields[1], "IID"))
+            continue;
         if (l.nul || (!l.fields.empty() && (l.fields.size() < 6 || seen.count(l.fields[1])))) {
             ref_ok = false;
             ref_line = l.number;
@@ -162,6 +177,9 @@ void check_genes(const std::string& path, std::string_view file)
         g.line = l.number;
         ref_genes.push_back(g);
     }
+    // A file without a gene is refused, as a study without a trio is.
+    if (ref_ok && ref_genes.empty())
+        ref_ok = false;
     std::vector<Gene> genes;
     Error err;
     const bool ok = read_genes(path, genes, err);

@@ -269,6 +269,13 @@ std::vector<RunFile> run_outputs(const RunConfig& cfg)
         out.push_back({"Mendelian error report",
                        make_output_name(cfg.mendel_prefix, cfg.maf_cutoff, cfg.mendel_cutoff,
                                         cfg.ro)});
+    // The transmission counts' files, in either kind of run.
+    if (!cfg.variant_table_path.empty())
+        out.push_back({"--variant-table file", sharded
+                                                   ? part_name(cfg.variant_table_path, cfg.shard)
+                                                   : cfg.variant_table_path});
+    if (!cfg.lovo_path.empty())
+        out.push_back({"--lovo-table file", cfg.lovo_path});
     if (!cfg.plan_path.empty()) {
         out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
         return out;

@@ -109,7 +109,7 @@ TEST(Lovo, NoCarrierChangesNothingAndTheDriverRaisesPMost)
     }
 }
 
-TEST(Lovo, RefusedWithoutItsTableAndInAShard)
+TEST(Lovo, RefusedWithoutItsTableInAShardAndOverAnInput)
 {
     ScratchDir d;
     write_study(d);
@@ -129,6 +129,12 @@ TEST(Lovo, RefusedWithoutItsTableAndInAShard)
         {{"--lovo", "x"}, "orvane: error: --lovo: expects a number of regions from 0 to 1000000\n"},
         {{"--variant-table-all"},
          "orvane: error: --variant-table-all is only used with --variant-table FILE\n"},
+        {{"--variant-table", "pass.txt"},
+         "orvane: error: pass.txt: this --variant-table file would replace the pass file "
+         "pass.txt, an input of the run\n"},
+        {{"--lovo", "1", "--lovo-table", "w.txt"},
+         "orvane: error: w.txt: this --lovo-table file would replace the weight file w.txt, an "
+         "input of the run\n"},
         {{"--variant-table", "v.tsv", "--variant-table-all", "--shard", "1/2"},
          "orvane: error: --variant-table-all: every variant is listed by a whole run, not by a "
          "shard\n"},
