@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,21 +109,30 @@ void single_run(const std::string& dir, const Form& form)
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-// What the workflow left in outdir against the single run of dir/single.
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// What the workflow left in outdir against the single run of dir/single:
+// the same files in out/ and prepared/ (no part left over), each with the
+// same bytes.
 void expect_single_run_bytes(const std::string& dir, const std::string& outdir, const Form& form)
 {
-    std::vector<std::string> names = form.files;
-    names.insert(names.end(), {"prepared/summary.txt", "prepared/trio_checks.tsv",
-                               "prepared/trios.orv", "prepared/variants.txt"});
-    for (const std::string& name : names) {
-        const std::string want = read_file(dir + "/single/" + name);
-        ASSERT_NE(want, "") << form.name << ": " << name;
-        EXPECT_EQ(read_file(outdir + "/" + name), want) << form.name << ": " << name;
+    for (const std::string folder : {"out", "prepared"}) {
+        const std::set<std::string> names = names_in(dir + "/single/" + folder);
+        EXPECT_EQ(names_in(outdir + "/" + folder), names) << form.name << ": " << folder;
+        for (const std::string& name : names) {
+            const std::string want = read_file(dir + "/single/" + folder + "/" + name);
+            EXPECT_EQ(read_file(outdir + "/" + folder + "/" + name), want)
+                << form.name << ": " << folder << "/" << name;
+        }
     }
-    std::size_t in_out = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(outdir + "/out"))
-        ++in_out;
-    EXPECT_EQ(in_out, form.files.size()) << form.name << ": no parts left in out/";
+    for (const std::string& name : form.files)
+        EXPECT_NE(read_file(outdir + "/" + name), "") << form.name << ": " << name;
 }
 
 TEST(Cwl, EveryDescriptionIsValid)
