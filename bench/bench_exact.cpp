@@ -107,6 +107,5 @@ void BM_ExactOverFloor(benchmark::State& state)
 BENCHMARK(BM_ExactOverFloor)
     ->ArgsProduct({{12, 16, 20}, {0, 1}})
     ->Args({12, 2})
-    ->Args({16, 2})
     ->Args({26, 0})
     ->Unit(benchmark::kMillisecond);

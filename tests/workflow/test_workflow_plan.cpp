@@ -82,7 +82,7 @@ Config plan_config(const std::string& study)
             {"set_list", study + "/sets.txt"},
             {"anno_file", study + "/anno.txt"},
             {"mask_def", study + "/masks.txt"},
-            {"aaf_bins", "[0.05, 0.5]"},
+            {"aaf_bins", "[singleton, 0.05, 0.5]"},
             {"statistic", "[burden, skato]"},
             {"out", "'plan out'"},
             {"n_perm", "200"},
@@ -132,7 +132,7 @@ TEST(WorkflowPlan, ThreeShardsLeaveTheFilesOfOneStudyRun)
         ORVANE_PREPARE_BIN,
         {"--vcf", study + "/sim/study.vcf", "--ped", study + "/sim/study.ped", "--set-list",
          study + "/sets.txt", "--anno-file", study + "/anno.txt", "--mask-def",
-         study + "/masks.txt", "--aaf-bins", "0.05,0.5", "--out", "orvane-prepared"},
+         study + "/masks.txt", "--aaf-bins", "singleton,0.05,0.5", "--out", "orvane-prepared"},
         single);
     ASSERT_EQ(prep.status, 0) << prep.err;
     const ProgramResult one = run_program(
@@ -151,8 +151,9 @@ TEST(WorkflowPlan, ThreeShardsLeaveTheFilesOfOneStudyRun)
     ASSERT_EQ(page.status, 0) << page.err;
 
     const std::string tests = read_file(single + "/plan out/tests.tsv");
-    // Both bins under their names, both statistics, and no vc.
+    // The bins under their names (the singleton bin too), both statistics, and no vc.
     EXPECT_NE(tests.find(".CODING.0.5\tskato\t"), std::string::npos);
+    EXPECT_NE(tests.find(".LOF.singleton\tburden\t"), std::string::npos);
     EXPECT_NE(tests.find(".LOF.0.05\tburden\t"), std::string::npos);
     EXPECT_EQ(tests.find("\tvc\t"), std::string::npos);
     for (const std::string& name : {std::string("plan out/tests.tsv"), report, std::string("plan out/tests.html"),

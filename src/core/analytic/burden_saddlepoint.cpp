@@ -87,9 +87,15 @@ BurdenTail burden_saddlepoint_tail(std::span<const double> b, double q, bool sec
     const double phi = std::exp(-0.5 * w2) / std::sqrt(2.0 * M_PI);
     double tail = normal_upper(w) + phi * (1.0 / u - 1.0 / w);
     if (second_order) {
+        // Daniels' term helps while it is a correction; near B's largest
+        // value K'' vanishes, its 1/u^3 runs away and the first-order tail is
+        // the better one (orvane_tail_study burden: the term then took the
+        // tail to a thousandth of the exact one).
         const double l3 = c.k3 / std::pow(c.k2, 1.5), l4 = c.k4 / (c.k2 * c.k2);
-        tail += phi * ((l4 / 8.0 - 5.0 * l3 * l3 / 24.0) / u - 1.0 / (u * u * u) -
-                       l3 / (2.0 * u * u) + 1.0 / (w * w * w));
+        const double extra = phi * ((l4 / 8.0 - 5.0 * l3 * l3 / 24.0) / u - 1.0 / (u * u * u) -
+                                    l3 / (2.0 * u * u) + 1.0 / (w * w * w));
+        if (std::fabs(extra) <= 0.5 * tail)
+            tail += extra;
     }
     if (!(tail > 0.0) || !std::isfinite(tail))
         return r;

@@ -12,9 +12,11 @@
 #include "core/exact/exact_units.h"
 
 // Each rho ranks every pattern (a sort and a search per pattern, about
-// 1.5 us a pattern for the eight): up to 2^15 patterns (16 units, some
-// 50 ms a test), whatever --exact-max says; 20 units took 0.8 s a test.
-inline constexpr int32_t exact_skato_limit = 16;
+// 1 us a pattern for the eight): up to 2^11 patterns (12 units, 1.5 ms a
+// test), whatever --exact-max says; 16 units took 35 ms a test, and a null
+// study of 300 trios, whose tests mostly have 10 to 20, ran 13 times as
+// long.
+inline constexpr int32_t exact_skato_limit = 12;
 
 struct ExactSkatoScratch {
     std::vector<double> vc, burden, mix, sorted, min_p;

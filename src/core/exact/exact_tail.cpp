@@ -157,6 +157,26 @@ ExactTail exact_burden_plain(const ExactUnits& u, int32_t max_units)
     return finish(u, t);
 }
 
+void exact_vc_tail_counts(const ExactUnits& u, std::span<const double> q,
+                          std::span<uint64_t> at_least)
+{
+    // Thresholds on the fixed-point scale.
+    std::vector<double> t(q.size());
+    for (size_t i = 0; i < q.size(); ++i) {
+        t[i] = std::ldexp(q[i], 2 * u.vc_exponent);
+        at_least[i] = 0;
+    }
+    const uint64_t patterns = u.k > 0 ? uint64_t{1} << (u.k - 1) : 1;
+    std::vector<int64_t> s(u.obs_sum);
+    for (uint64_t i = 0; i < patterns; ++i) {
+        if (i > 0)
+            gray_step(u, i, s.data());
+        const double v = exact_pattern_vc(u, s.data());
+        for (size_t j = 0; j < t.size(); ++j)
+            at_least[j] += exact_at_least(v, t[j]);
+    }
+}
+
 void exact_pattern_values(const ExactUnits& u, std::vector<double>& q_vc,
                           std::vector<double>& q_burden)
 {

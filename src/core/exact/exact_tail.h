@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/exact/exact_units.h"
@@ -56,6 +57,13 @@ ExactTail exact_burden(const ExactUnits& u, int32_t max_units);
 // The clear loops the fast ones are tested against.
 ExactTail exact_vc_plain(const ExactUnits& u, int32_t max_units);
 ExactTail exact_burden_plain(const ExactUnits& u, int32_t max_units);
+
+// For each value q[i] on the natural scale, the patterns whose variance
+// component is at least q[i] (ties as exact_at_least counts them), by one
+// Gray-code pass that keeps nothing per pattern: for laws too large to
+// hold (the tail studies go to 2^31 patterns).
+void exact_vc_tail_counts(const ExactUnits& u, std::span<const double> q,
+                          std::span<uint64_t> at_least);
 
 // Every pattern's statistics in Gray-code order, on the natural scale
 // (fixed point undone): q_vc and q_burden, 2^(k-1) each.

@@ -112,7 +112,11 @@ __attribute__((target("avx2"))) void mt19937_twist_avx2(uint32_t* mt)
     mt[N - 1] = twist_word(mt[N - 1], mt[0], mt[M - 1]);
 }
 
-__attribute__((target("avx2"))) void mt19937_temper_avx2(const uint32_t* state, uint32_t* out)
+// Started on a 64-byte line: its loop is short, and where the code before it
+// left it on a 16-byte start a resampling-bound run spent a fifth longer
+// here (a layout accident, measured with perf).
+__attribute__((target("avx2"), aligned(64))) void mt19937_temper_avx2(const uint32_t* state,
+                                                                   uint32_t* out)
 {
     static_assert(N % 8 == 0);
     const __m256i b = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));

@@ -28,14 +28,15 @@ void append_bits(SignBitSink& s, const uint64_t* src, uint32_t from, uint32_t co
 
 // Calls take(first, count) for the next `count` draws of g block by block,
 // first the index of the first draw within g.state; twists untempered and
-// tempers at the end as the header says.
+// tempers at the end as the header says. The kernels are looked up once per
+// call, not per block: a block is only 624 draws.
 template <class Take>
-void walk_blocks(Mt19937& g, SimdLevel k, uint64_t count, Take take)
+void walk_blocks(Mt19937& g, const SignKernels& t, uint64_t count, Take take)
 {
     bool twisted = false;
     while (count > 0) {
         if (g.next == N) {
-            sign_twist_with(k, g.state);
+            t.twist(g.state);
             g.next = 0;
             twisted = true;
         }
@@ -46,7 +47,7 @@ void walk_blocks(Mt19937& g, SimdLevel k, uint64_t count, Take take)
         count -= n;
     }
     if (twisted && g.next < N)
-        sign_temper_with(k, g.state, g.out);
+        t.temper(g.state, g.out);
 }
 
 } // namespace
@@ -55,11 +56,12 @@ void mt19937_sign_bits(Mt19937& g, SimdLevel k, uint64_t count, uint32_t* bits)
 {
     SignBitSink out{reinterpret_cast<unsigned char*>(bits)};
     uint64_t block[sign_block_words];
-    walk_blocks(g, k, count, [&](uint32_t first, uint32_t n) {
+    const SignKernels& t = sign_kernels_at(k);
+    walk_blocks(g, t, count, [&](uint32_t first, uint32_t n) {
         // Whole blocks go straight in; the parts of one at either end of
         // the call through a copy.
         if (n == static_cast<uint32_t>(N)) {
-            sign_block_append_with(k, g.state, out);
+            t.block_append(g.state, out);
             return;
         }
         sign_block_bits_with(k, g.state, block);
@@ -70,8 +72,9 @@ void mt19937_sign_bits(Mt19937& g, SimdLevel k, uint64_t count, uint32_t* bits)
 
 void mt19937_sign_masks(Mt19937& g, SimdLevel k, size_t count, uint32_t* masks)
 {
-    walk_blocks(g, k, count, [&](uint32_t first, uint32_t n) {
-        sign_masks_with(k, g.state + first, n, masks);
+    const SignKernels& t = sign_kernels_at(k);
+    walk_blocks(g, t, count, [&](uint32_t first, uint32_t n) {
+        t.masks(g.state + first, n, masks);
         masks += n;
     });
 }

@@ -195,7 +195,7 @@ bool read_mask_def(const std::string& path, std::vector<MaskDef>& masks, Error& 
 bool parse_aaf_bins(const std::string& text, std::vector<AafBin>& bins, Error& err)
 {
     bins.clear();
-    const AafBin* last = nullptr;  // the last bin with a bound
+    size_t last = 0;  // 1 + the index of the last bin with a bound; 0: none yet
     bool singleton = false;
     for (const std::string& item : split_commas(text)) {
         // The variants of one parental copy, whatever the study's size.
@@ -216,13 +216,13 @@ bool parse_aaf_bins(const std::string& text, std::vector<AafBin>& bins, Error& e
             return false;
         }
         AafBin b{item, v, false};
-        if (last && !(b.bound > last->bound)) {
+        if (last && !(b.bound > bins[last - 1].bound)) {
             set_error(err, "", 0, "--aaf-bins: the bounds must rise ('%s' after '%s')",
-                      item.c_str(), last->name.c_str());
+                      item.c_str(), bins[last - 1].name.c_str());
             return false;
         }
         bins.push_back(std::move(b));
-        last = &bins.back();
+        last = bins.size();
     }
     return true;
 }

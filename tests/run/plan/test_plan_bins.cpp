@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/data/run_data.h"
+#include "prepare/masks/anno_files.h"
 #include "run/plan/plan_bins.h"
 #include "support/program_run.h"
 
@@ -86,6 +87,27 @@ TEST(PlanBins, FrequencyIsCopiesOverTheKeptParentsAlleles)
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "bin 0.0001 can hold no variant of this study: one parental copy among 300 "
                     "trios is a frequency of 0.000833, above the bin's 9.99999975e-05");
+}
+
+TEST(PlanBins, TheSingletonBinStandsAnywhereOnceAndTheBoundsRiseAroundIt)
+{
+    struct Case {
+        const char* text;
+        const char* error;  // empty: read
+    };
+    const Case cases[] = {
+        {"0.001,singleton,0.01,0.05,0.1,0.5", ""},
+        {"singleton", ""},
+        {"singleton,0.01,singleton", "--aaf-bins: 'singleton' given twice"},
+        {"0.01,singleton,0.005", "--aaf-bins: the bounds must rise ('0.005' after '0.01')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<AafBin> bins;
+        Error err;
+        EXPECT_EQ(parse_aaf_bins(c.text, bins, err), *c.error == '\0');
+        EXPECT_EQ(err.text, *c.error ? std::string(c.error) : std::string());
+    }
 }
 
 TEST(PlanBins, ASingletonOf300TriosLandsInTheSmallestBinAndTheSingletonBin)

@@ -1,0 +1,308 @@
+// orvane_tail_study: the variance component's analytic forms against its
+// exact sign-flip law, region by region. For random regions of k informative
+// trios in two designs (a quantitative trait; affected-only, every centred
+// phenotype 0.95), the statistic values at which the kurtosis-matched form
+// gives 1e-2 ... 1e-7 are set against the exact tail there: every sign
+// pattern (one Gray-code pass, core/exact) for k up to 31, or R resamples
+// above. Prints, per design, k and p band, the ratio approximation / exact
+// (median, least, largest over the regions) of the three forms: skewness
+// (three cumulants), kurtosis (k1, k2, k4) and the mixture (Davies).
+//
+// With STAT burden: the burden statistic's tail instead, the columns being
+// the saddlepoint with Daniels' term (the one reported), without it, and the
+// normal tail; the points are where the reported one gives each band.
+//
+// Usage: orvane_tail_study [REGIONS] [K,K,...] [RESAMPLES] [THREADS] [PER_VARIANT] [STAT]
+//   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 31, 8
+//   threads, about 3 informative trios per variant (k / 3 variants).
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gsl/gsl_errno.h>
+
+#include "core/analytic/analytic_pvalue.h"
+#include "core/analytic/burden_saddlepoint.h"
+#include "core/analytic/region_matrix.h"
+#include "core/exact/exact_tail.h"
+#include "core/exact/exact_units.h"
+
+namespace {
+
+struct Region {
+    int32_t n = 0, m = 0;
+    std::vector<float> geno, weight, pheno;
+    float centre = 0.0f;
+};
+
+// k trios carrying a region of rare variants (about k / per_variant of
+// them, each trio one or two), residuals +-0.5 and +-1, Beta(1, 25) weights
+// of frequencies 1e-4 to 1e-2.
+Region make_region(int32_t k, bool affected, uint64_t seed, int32_t per_variant)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> z(0.0, 1.0);
+    Region r;
+    r.n = k;
+    r.m = std::max(2, k / per_variant);
+    r.geno.assign(static_cast<size_t>(k) * static_cast<size_t>(r.m), 0.0f);
+    const float levels[] = {-1.0f, -0.5f, 0.5f, 1.0f};
+    for (int32_t t = 0; t < k; ++t) {
+        const int32_t c = static_cast<int32_t>(rng() % static_cast<uint64_t>(r.m));
+        r.geno[static_cast<size_t>(t * r.m + c)] = levels[rng() % 4];
+        if (u(rng) < 0.25)
+            r.geno[static_cast<size_t>(t * r.m + (c + 1) % r.m)] = levels[rng() % 4];
+        r.pheno.push_back(affected ? 1.0f : static_cast<float>(z(rng)));
+    }
+    for (int32_t c = 0; c < r.m; ++c) {
+        const double f = std::pow(10.0, -4.0 + 2.0 * u(rng));
+        r.weight.push_back(static_cast<float>(25.0 * std::pow(1.0 - f, 24.0)));
+    }
+    r.centre = affected ? 0.05f : 0.0f;
+    return r;
+}
+
+double form_p(const RegionMatrix& a, const Region& r, SignFlipShape shape, double q,
+              AnalyticScratch& s)
+{
+    AnalyticInput in{r.pheno, r.centre, 0};
+    in.shape = shape;
+    return analytic_pvalue(a, r.weight, in, static_cast<float>(q), s).p;
+}
+
+// The q at which the kurtosis form gives p (bisection on log q).
+double q_at(const RegionMatrix& a, const Region& r, double p, AnalyticScratch& s)
+{
+    double lo = 1e-300, hi = 1.0;
+    while (form_p(a, r, SignFlipShape::kurtosis, hi, s) > p && hi < 1e300)
+        hi *= 2.0;
+    lo = hi / 2.0;
+    while (form_p(a, r, SignFlipShape::kurtosis, lo, s) < p && lo > 1e-300)
+        lo /= 2.0;
+    for (int it = 0; it < 80; ++it) {
+        const double mid = std::sqrt(lo * hi);
+        (form_p(a, r, SignFlipShape::kurtosis, mid, s) > p ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// Resampled counts of Q >= q[i] over n random sign vectors of the units.
+void resampled_counts(const ExactUnits& u, std::span<const double> q, uint64_t n, uint64_t seed,
+                      std::vector<uint64_t>& at_least)
+{
+    std::mt19937_64 rng(seed);
+    std::vector<double> t(q.size());
+    for (size_t i = 0; i < q.size(); ++i)
+        t[i] = std::ldexp(q[i], 2 * u.vc_exponent);
+    at_least.assign(q.size(), 0);
+    std::vector<int64_t> s(static_cast<size_t>(u.shared));
+    for (uint64_t k = 0; k < n; ++k) {
+        std::fill(s.begin(), s.end(), 0);
+        uint64_t bits = 0;
+        for (int32_t unit = 0; unit < u.k; ++unit) {
+            if (unit % 64 == 0)
+                bits = rng();
+            const bool neg = (bits >> (unit % 64)) & 1u;
+            for (int32_t e = u.unit_start[static_cast<size_t>(unit)];
+                 e < u.unit_start[static_cast<size_t>(unit) + 1]; ++e) {
+                const int64_t v = u.value[static_cast<size_t>(e)];
+                s[static_cast<size_t>(u.col[static_cast<size_t>(e)])] += neg ? -v : v;
+            }
+        }
+        const double v = exact_pattern_vc(u, s.data());
+        for (size_t j = 0; j < t.size(); ++j)
+            at_least[j] += exact_at_least(v, t[j]);
+    }
+}
+
+// The trios' burden scores on the natural scale.
+std::vector<double> burden_scores(const ExactUnits& u)
+{
+    std::vector<double> b;
+    for (int64_t v : u.burden)
+        if (v != 0)
+            b.push_back(std::ldexp(static_cast<double>(v), -u.burden_exponent));
+    return b;
+}
+
+double burden_form(const std::vector<double>& b, int f, double q)
+{
+    if (f == 2) {
+        double v = 0;
+        for (double x : b)
+            v += x * x;
+        return std::erfc(std::sqrt(q / (2.0 * v)));
+    }
+    return burden_saddlepoint_tail(b, q, f == 0).p;
+}
+
+// The B^2 at which the reported saddlepoint gives p (bisection on |B|).
+double burden_q_at(const std::vector<double>& b, double p)
+{
+    double top = 0;
+    for (double x : b)
+        top += std::fabs(x);
+    double lo = 0, hi = top;
+    for (int it = 0; it < 100; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (burden_form(b, 0, mid * mid) > p ? lo : hi) = mid;
+    }
+    return hi * hi;
+}
+
+// Patterns (or resamples) with B^2 >= q[i], ties counted.
+void burden_counts(const ExactUnits& u, std::span<const double> q, bool exact, uint64_t n,
+                   uint64_t seed, std::vector<uint64_t>& at_least)
+{
+    std::vector<uint64_t> x(q.size());
+    for (size_t i = 0; i < q.size(); ++i)
+        x[i] = static_cast<uint64_t>(std::ceil(std::ldexp(std::sqrt(q[i]), u.burden_exponent)));
+    at_least.assign(q.size(), 0);
+    auto tally = [&](int64_t b) {
+        const uint64_t a = static_cast<uint64_t>(b < 0 ? -b : b);
+        for (size_t j = 0; j < x.size(); ++j)
+            at_least[j] += a >= x[j];
+    };
+    if (exact) {
+        int64_t b = 0;
+        for (int64_t v : u.burden)
+            b += v;
+        const uint64_t patterns = uint64_t{1} << (u.k - 1);
+        tally(b);
+        for (uint64_t i = 1; i < patterns; ++i) {
+            const int t = std::countr_zero(i) + 1;
+            const bool neg = ((i ^ (i >> 1)) >> (t - 1)) & 1u;
+            b += neg ? -2 * u.burden[static_cast<size_t>(t)] : 2 * u.burden[static_cast<size_t>(t)];
+            tally(b);
+        }
+        return;
+    }
+    std::mt19937_64 rng(seed);
+    for (uint64_t k = 0; k < n; ++k) {
+        int64_t b = 0;
+        uint64_t bits = 0;
+        for (int32_t t = 0; t < u.k; ++t) {
+            if (t % 64 == 0)
+                bits = rng();
+            b += ((bits >> (t % 64)) & 1u) ? -u.burden[static_cast<size_t>(t)]
+                                            : u.burden[static_cast<size_t>(t)];
+        }
+        tally(b);
+    }
+}
+
+struct Cell {
+    std::vector<double> ratio[3];  // skewness, kurtosis, mixture
+    size_t zero = 0;               // regions whose exact tail was 0 there
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gsl_set_error_handler_off();
+    const int regions = argc > 1 ? std::atoi(argv[1]) : 12;
+    std::vector<int32_t> ks = {10, 14, 18, 22, 26, 30};
+    if (argc > 2) {
+        ks.clear();
+        std::stringstream ss(argv[2]);
+        std::string item;
+        while (std::getline(ss, item, ','))
+            ks.push_back(std::atoi(item.c_str()));
+    }
+    const double resamples = argc > 3 ? std::atof(argv[3]) : 1e8;
+    const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
+    const int32_t per_variant = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    const bool burden = argc > 6 && std::string(argv[6]) == "burden";
+    const std::vector<double> bands = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+    const SignFlipShape shapes[3] = {SignFlipShape::skewness, SignFlipShape::kurtosis,
+                                     SignFlipShape::mixture};
+    if (burden)
+        std::printf("design\tk\tp_band\tregions\tmethod\tsp2_median\tsp2_lo\tsp2_hi\t"
+                    "sp1_median\tsp1_lo\tsp1_hi\tnormal_median\tnormal_lo\tnormal_hi\n");
+    else
+        std::printf("design\tk\tp_band\tregions\tmethod\tskew_median\tskew_lo\tskew_hi\t"
+                    "kurt_median\tkurt_lo\tkurt_hi\tmix_median\tmix_lo\tmix_hi\n");
+    for (int design = 0; design < 2; ++design)
+        for (int32_t k : ks) {
+            std::vector<Cell> cells(bands.size());
+            std::vector<std::vector<std::array<double, 4>>> found(static_cast<size_t>(regions));
+            std::atomic<int> next{0};
+            const bool exact = k <= 31;
+            auto work = [&] {
+                AnalyticScratch s;
+                for (int i; (i = next++) < regions;) {
+                    const Region r = make_region(k, design == 1, 1000003ull * static_cast<uint64_t>(k) + 7919ull * static_cast<uint64_t>(i) + static_cast<uint64_t>(design), per_variant);
+                    RegionMatrix a;
+                    region_matrix_from_dense(r.geno.data(), r.n, r.m, a);
+                    ExactUnits u;
+                    std::vector<int32_t> index;
+                    exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
+                    std::vector<double> q;
+                    const std::vector<double> b = burden ? burden_scores(u) : std::vector<double>{};
+                    for (double p : bands)
+                        q.push_back(burden ? burden_q_at(b, p) : q_at(a, r, p, s));
+                    std::vector<uint64_t> at(bands.size());
+                    double total = exact ? std::ldexp(1.0, u.k - 1) : resamples;
+                    if (burden) {
+                        burden_counts(u, q, exact, static_cast<uint64_t>(resamples),
+                                      static_cast<uint64_t>(i) + 1, at);
+                    } else if (exact) {
+                        exact_vc_tail_counts(u, q, at);
+                    } else {
+                        resampled_counts(u, q, static_cast<uint64_t>(resamples),
+                                         static_cast<uint64_t>(i) + 1, at);
+                    }
+                    for (size_t bi = 0; bi < bands.size(); ++bi) {
+                        std::array<double, 4> v{};
+                        v[0] = static_cast<double>(at[bi]) / total;
+                        for (int f = 0; f < 3; ++f)
+                            v[static_cast<size_t>(f) + 1] = burden
+                                                                ? burden_form(b, f, q[bi])
+                                                                : form_p(a, r, shapes[f], q[bi], s);
+                        found[static_cast<size_t>(i)].push_back(v);
+                    }
+                }
+            };
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t)
+                pool.emplace_back(work);
+            for (auto& t : pool)
+                t.join();
+            for (size_t b = 0; b < bands.size(); ++b) {
+                Cell& c = cells[b];
+                for (int i = 0; i < regions; ++i) {
+                    const auto& v = found[static_cast<size_t>(i)][b];
+                    // Resampling: at least 20 hits for a ratio.
+                    if (!(v[0] > 0) || (!exact && v[0] * resamples < 20)) {
+                        ++c.zero;
+                        continue;
+                    }
+                    for (int f = 0; f < 3; ++f)
+                        c.ratio[f].push_back(v[static_cast<size_t>(f) + 1] / v[0]);
+                }
+                if (c.ratio[0].empty())
+                    continue;
+                std::printf("%s\t%d\t%.0e\t%zu\t%s", design ? "affected" : "quantitative", k,
+                            bands[b], c.ratio[0].size(), exact ? "exact" : "resampled");
+                for (auto& r : c.ratio) {
+                    std::sort(r.begin(), r.end());
+                    std::printf("\t%.3f\t%.3f\t%.3f", r[r.size() / 2], r.front(), r.back());
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
+    return 0;
+}
