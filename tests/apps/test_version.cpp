@@ -12,7 +12,7 @@ namespace {
 TEST(ProgramVersion, EveryProgramPrintsOneLineAndHelpExitsZero)
 {
     for (const char* program : {ORVANE_BIN, ORVANE_PLAIN_BIN, ORVANE_PREPARE_BIN, ORVANE_REPORT_BIN,
-                                ORVANE_SIMULATE_BIN}) {
+                                ORVANE_SIMULATE_BIN, ORVANE_TADA_BIN}) {
         const ProgramResult version = run_program(program, {"--version"}, ".", {});
         EXPECT_EQ(version.status, 0) << program;
         EXPECT_EQ(version.out, ORVANE_VERSION_LINE) << program;
