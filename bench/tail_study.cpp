@@ -13,6 +13,7 @@
 // normal tail; the points are where the reported one gives each band.
 //
 // Usage: orvane_tail_study [REGIONS] [K,K,...] [RESAMPLES] [THREADS] [PER_VARIANT] [STAT]
+//                          [resample]
 //   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 31, 8
 //   threads, about 3 informative trios per variant (k / 3 variants).
 #include <algorithm>
@@ -225,6 +226,9 @@ int main(int argc, char** argv)
     const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
     const int32_t per_variant = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
     const bool burden = argc > 6 && std::string(argv[6]) == "burden";
+    // "resample" as the seventh argument resamples at every k (a check of
+    // the enumeration against resampling on the same regions).
+    const bool force_resampling = argc > 7 && std::string(argv[7]) == "resample";
     const std::vector<double> bands = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
     const SignFlipShape shapes[3] = {SignFlipShape::skewness, SignFlipShape::kurtosis,
                                      SignFlipShape::mixture};
@@ -239,7 +243,7 @@ int main(int argc, char** argv)
             std::vector<Cell> cells(bands.size());
             std::vector<std::vector<std::array<double, 4>>> found(static_cast<size_t>(regions));
             std::atomic<int> next{0};
-            const bool exact = k <= 31;
+            const bool exact = k <= 31 && !force_resampling;
             auto work = [&] {
                 AnalyticScratch s;
                 for (int i; (i = next++) < regions;) {

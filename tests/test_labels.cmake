@@ -23,9 +23,9 @@ set(ORVANE_THREADS_TESTS
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES
     UsableThreads StudyHostile StudyPrepare StudyRoundTrip TrioChecksStudy StudyForm PlanRun
-    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory)
-set(ORVANE_SLURM_TESTS "^Slurm\\.")
-set(ORVANE_SLOW_TESTS "^Slurm\\." "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
+    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory Cwl CwlSlurm)
+set(ORVANE_SLURM_TESTS "^Slurm\\." "^CwlSlurm\\.")
+set(ORVANE_SLOW_TESTS "^Slurm\\." "^Cwl\\." "^CwlSlurm\\." "^StudySwap\\.AKill" "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
 
 foreach(test IN LISTS orvane_tests_TESTS)
   set(labels "")

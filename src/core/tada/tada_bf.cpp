@@ -131,10 +131,3 @@ bool tada_log_bf_cc(double x_case, double x_ctrl, double n_case, double n_ctrl,
     log_bf = ctrl_part + std::log(value);
     return true;
 }
-
-bool tada_class_bf(const TadaCounts& x, const TadaSizes& n, double gene_mut_rate,
-                   const TadaClassPrior& c, TadaWork& work, TadaClassBF& out)
-{
-    out.log_dn = tada_log_bf_dn(x.dn, n.n_dn, gene_mut_rate * c.mu_frac, c);
-    return tada_log_bf_cc(x.cases, x.ctrls, n.n_case, n.n_ctrl, c, work, out.log_cc);
-}

@@ -65,7 +65,3 @@ double tada_log_bf_dn(double x, double n_dn, double mu, const TadaClassPrior& c)
 // False when the quadrature fails (log_bf is then not set).
 bool tada_log_bf_cc(double x_case, double x_ctrl, double n_case, double n_ctrl,
                     const TadaClassPrior& c, TadaWork& work, double& log_bf);
-
-// Both factors of one class; false as tada_log_bf_cc.
-bool tada_class_bf(const TadaCounts& x, const TadaSizes& n, double gene_mut_rate,
-                   const TadaClassPrior& c, TadaWork& work, TadaClassBF& out);

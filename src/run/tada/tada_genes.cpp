@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 bool tada_genes(const TadaTable& table, const std::vector<TadaClassPrior>& classes, const TadaSizes& sizes,
                 double pi0, const std::string& counts_path, TadaGenes& out, Error& err)
@@ -11,10 +13,21 @@ bool tada_genes(const TadaTable& table, const std::vector<TadaClassPrior>& class
     out.per_class.resize(ng * nc);
     out.log_bf.assign(ng, 0);
     TadaWork work;
+    // The case/control factor depends on the class and its two counts
+    // only, and most genes share a few small pairs: each pair is
+    // integrated once (the same value as integrating it again).
+    std::map<std::tuple<size_t, double, double>, double> cc_of;
     for (size_t g = 0; g < ng; ++g)
         for (size_t c = 0; c < nc; ++c) {
             TadaClassBF& bf = out.per_class[g * nc + c];
-            if (!tada_class_bf(table.counts[g * nc + c], sizes, table.mut_rate[g], classes[c], work, bf)) {
+            const TadaCounts& x = table.counts[g * nc + c];
+            bf.log_dn = tada_log_bf_dn(x.dn, sizes.n_dn, table.mut_rate[g] * classes[c].mu_frac, classes[c]);
+            const auto key = std::make_tuple(c, x.cases, x.ctrls);
+            if (const auto it = cc_of.find(key); it != cc_of.end()) {
+                bf.log_cc = it->second;
+            } else if (tada_log_bf_cc(x.cases, x.ctrls, sizes.n_case, sizes.n_ctrl, classes[c], work, bf.log_cc)) {
+                cc_of.emplace(key, bf.log_cc);
+            } else {
                 set_error(err, counts_path, table.line[g],
                           "gene %s, class %s: the integral over the frequency q does not converge",
                           table.genes[g].c_str(), classes[c].name.c_str());

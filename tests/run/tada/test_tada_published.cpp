@@ -82,6 +82,16 @@ TEST(TadaPublished, HeEtAl2013Asc)
 
     TadaGenes genes;
     ASSERT_TRUE(tada_genes(table, classes, sizes, 0.94, counts, genes, err)) << err.text;
+    // Each count pair is integrated once for all its genes: the value of
+    // integrating it for the gene alone.
+    TadaWork work;
+    for (size_t g = 0; g < table.genes.size(); g += 37)
+        for (size_t c = 0; c < classes.size(); ++c) {
+            const TadaCounts& x = table.counts[g * classes.size() + c];
+            double log_cc = 0;
+            ASSERT_TRUE(tada_log_bf_cc(x.cases, x.ctrls, sizes.n_case, sizes.n_ctrl, classes[c], work, log_cc));
+            EXPECT_EQ(genes.per_class[g * classes.size() + c].log_cc, log_cc) << table.genes[g];
+        }
     size_t off_seen = 0;
     std::vector<double> log_bf_mixed = genes.log_bf;
     for (size_t g = 0; g < table.genes.size(); ++g) {
