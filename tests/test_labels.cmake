@@ -25,7 +25,7 @@ set(ORVANE_UNTHREADED_SUITES
     UsableThreads StudyHostile StudyPrepare StudyRoundTrip TrioChecksStudy StudyForm PlanRun
     MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory Cwl CwlSlurm)
 set(ORVANE_SLURM_TESTS "^Slurm\\." "^CwlSlurm\\.")
-set(ORVANE_SLOW_TESTS "^Slurm\\." "^Cwl\\." "^CwlSlurm\\." "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
+set(ORVANE_SLOW_TESTS "^Slurm\\." "^Cwl\\." "^CwlSlurm\\." "^StudySwap\\.AKill" "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
 
 foreach(test IN LISTS orvane_tests_TESTS)
   set(labels "")
