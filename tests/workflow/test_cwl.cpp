@@ -148,6 +148,8 @@ TEST(Cwl, EveryDescriptionIsValid)
                                             make_temp_dir(), user_env());
         EXPECT_EQ(r.status, 0) << e.path() << "\n" << r.err;
         EXPECT_NE(r.out.find("is valid CWL"), std::string::npos) << e.path() << "\n" << r.out;
+        // Nor a type left to chance between a step and its tool.
+        EXPECT_EQ(r.err.find("checker warning"), std::string::npos) << e.path() << "\n" << r.err;
     }
     EXPECT_EQ(n, 5u);   // prepare, orvane, join, report and the workflow
 }

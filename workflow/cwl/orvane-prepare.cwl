@@ -75,7 +75,7 @@ inputs:
     doc: mask name, comma-separated categories
     inputBinding: {prefix: --mask-def, position: 8, valueFrom: $(self.basename)}
   aaf_bins:
-    type: string[]
+    type: string[]?
     default: ["0.01"]
     doc: upper bounds of the frequency bins, rising, or singleton (with set_list only)
     inputBinding:
@@ -84,26 +84,26 @@ inputs:
       position: 9
       valueFrom: '$(inputs.set_list ? self : null)'
   count:
-    type: string
+    type: string?
     default: alt
     doc: counted allele, alt or minor
     inputBinding: {prefix: --count, position: 10}
   trait:
-    type: string
+    type: string?
     default: auto
     doc: the offspring trait, auto, binary or quantitative
     inputBinding: {prefix: --trait, position: 11}
   build:
-    type: int
+    type: int?
     default: 38
     doc: genome build of the positions, 37 or 38
     inputBinding: {prefix: --build, position: 12}
   threads:
-    type: int
+    type: int?
     default: 1
     doc: threads, asked of the platform as cores and passed as --threads
   text:
-    type: boolean
+    type: boolean?
     default: false
     doc: write the trios as the text pedigree.txt in place of trios.orv
     inputBinding: {prefix: --text, position: 13}
@@ -112,12 +112,12 @@ inputs:
     doc: drop the trios whose Mendelian error rate is above it [keep all]
     inputBinding: {prefix: --max-trio-error, position: 14}
   drop_failed_trios:
-    type: boolean
+    type: boolean?
     default: false
     doc: also drop the trios whose father or mother fails the parent-offspring call
     inputBinding: {prefix: --drop-failed-trios, position: 15}
   ibs0_maf:
-    type: float
+    type: float?
     default: 0.05
     doc: IBS0 counts the variants whose rarer allele has at least this frequency
     inputBinding: {prefix: --ibs0-maf, position: 16}

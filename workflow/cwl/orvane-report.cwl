@@ -42,7 +42,7 @@ inputs:
     type: Directory
     doc: the out folder of orvane --study (or of the join of its shards)
   trio_checks:
-    type: boolean
+    type: boolean?
     default: true
     doc: show the trio checks of prepared/trio_checks.tsv (--trio-checks)
   mendel_cutoff:

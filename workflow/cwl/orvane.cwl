@@ -33,12 +33,12 @@ inputs:
     type: Directory
     doc: the folder orvane-prepare wrote
   shard:
-    type: string
+    type: string?
     default: 1/1
     doc: K/N, part K of N of the regions (cut by estimated work)
     inputBinding: {prefix: --shard, position: 4}
   n_perm:
-    type: int
+    type: int?
     default: 10000
     doc: sign-flip resamples per tested region
     inputBinding: {prefix: --n-perm, position: 5}
@@ -47,40 +47,40 @@ inputs:
     doc: largest parental allele frequency of a selected variant [0.01]; not with a plan (tests.txt), whose bins give it
     inputBinding: {prefix: --maf, position: 6}
   mendel:
-    type: float
+    type: float?
     default: 0.05
     doc: largest Mendelian error rate of a selected variant
     inputBinding: {prefix: --mendel, position: 7}
   statistic:
-    type: string[]
+    type: string[]?
     default: [vc, burden, skato]
     doc: the statistics, a list of vc, burden, skato (vc or burden alone is the result file and table form)
     inputBinding: {prefix: --statistic, itemSeparator: ",", position: 8}
   min_variants:
-    type: int
+    type: int?
     default: 2
     doc: least number of selected variants for a region to be tested
     inputBinding: {prefix: --min-variants, position: 9}
   flip_unit:
-    type: string
+    type: string?
     default: family
     doc: family (the trios of one parent pair flip with one sign) or trio
     inputBinding: {prefix: --flip-unit, position: 10}
   plain:
-    type: boolean
+    type: boolean?
     default: false
     doc: the reference loops instead of the fast paths (same output, one thread)
     inputBinding: {prefix: --plain, position: 11}
   threads:
-    type: int
+    type: int?
     default: 1
     doc: threads, asked of the platform as cores and passed as --threads (every number writes the same bytes)
   rng_type:
-    type: string
+    type: string?
     default: mt19937
     doc: GSL_RNG_TYPE, the generator
   rng_seed:
-    type: long
+    type: long?
     default: 0
     doc: GSL_RNG_SEED, its seed
 outputs:
