@@ -94,7 +94,7 @@ void check_store(const uint8_t* data, size_t size)
     write_bytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
     StoreFile s;
     Error ferr;
-    FUZZ_CHECK(is_store_file(path) == (size >= 8 && has_store_magic(data, size)),
+    FUZZ_CHECK(is_store_file(path) == (size >= 8 && looks_like_store(data, size)),
                "magic not told");
     bool fok = open_store(path, s, ferr);
     const int32_t nall = fok ? s.header.n_variants : 0;

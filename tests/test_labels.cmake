@@ -18,14 +18,16 @@ set(ORVANE_THREADS_TESTS
     "^PlanRunBlocks\\." "^Mt19937Jump\\.SharedByThreads$" "^ShardRuns/JoinedParts\\..*threads_a_shard"
     "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes"
     "^FamilyLoops\\." "^FamilyStudy\\." "^DefaultPlan\\." "^OutputDir\\."
-    "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier" "^StudySwap\\.RunsDuring")
+    "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier" "^StudySwap\\.RunsDuring"
+    "^CounterSignsThreaded\\.")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES
     UsableThreads StudyHostile StudyPrepare StudyRoundTrip TrioChecksStudy StudyForm PlanRun
-    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory)
-set(ORVANE_SLURM_TESTS "^Slurm\\.")
-set(ORVANE_SLOW_TESTS "^Slurm\\." "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
+    MinVariants TableRow ShardRuns Slurm Workflow WorkflowPlan PrepareMemory Cwl CwlSlurm
+    CounterSigns)
+set(ORVANE_SLURM_TESTS "^Slurm\\." "^CwlSlurm\\.")
+set(ORVANE_SLOW_TESTS "^Slurm\\." "^Cwl\\." "^CwlSlurm\\." "^StudySwap\\.AKill" "^Workflow\\." "^WorkflowPlan\\." "^ReportBrowser\\.")
 
 foreach(test IN LISTS orvane_tests_TESTS)
   set(labels "")

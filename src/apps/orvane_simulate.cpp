@@ -26,6 +26,7 @@
 #include "base/text/fields.h"
 #include "base/threads/cpu_count.h"
 #include "base/threads/task_threads.h"
+#include "base/version/version.h"
 #include "core/qc/mendel.h"
 #include "core/qc/trio_state.h"
 #include "store/store_parts.h"
@@ -260,7 +261,8 @@ void print_usage(const Options& d)
         "  --text                with --store: also pedigree.txt of the same draws\n"
         "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
         "                        CPU this process may run on [1]\n"
-        "  --help                show this text\n",
+        "  --help                show this text\n"
+        "  --version             show the version\n",
         prog, static_cast<unsigned long long>(d.trios),
         static_cast<unsigned long long>(d.variants), static_cast<unsigned long long>(d.regions),
         static_cast<unsigned long long>(d.seed), d.maf_max, d.common_rate, d.error_rate,
@@ -364,7 +366,7 @@ bool set_option(Options& o, const std::string& name, const char* value, bool& kn
     return false;
 }
 
-enum class Parse { run, help, error };
+enum class Parse { run, help, version, error };
 
 Parse parse_args(int argc, char** argv, Options& o)
 {
@@ -373,6 +375,8 @@ Parse parse_args(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
             return Parse::help;
+        if (a == "--version")
+            return Parse::version;
         if (a == "--vcf" || a == "--store" || a == "--text") {
             (a == "--vcf" ? o.vcf : a == "--store" ? o.store : o.text) = true;
             continue;
@@ -1459,6 +1463,9 @@ int main(int argc, char** argv)
     switch (parse_args(argc, argv, o)) {
     case Parse::help:
         print_usage(Options{});
+        return std::fflush(stdout) == 0 ? 0 : exit_failure;
+    case Parse::version:
+        std::fputs(ORVANE_VERSION_LINE, stdout);
         return std::fflush(stdout) == 0 ? 0 : exit_failure;
     case Parse::error:
         return exit_failure;

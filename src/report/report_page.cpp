@@ -1,3 +1,4 @@
+#include "base/version/version.h"
 #include "report/report_page.h"
 
 #include <algorithm>

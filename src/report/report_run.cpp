@@ -1,3 +1,4 @@
+#include "base/version/version.h"
 #include "report/report_run.h"
 
 #include <cerrno>
@@ -218,7 +219,7 @@ int report_main(int argc, char** argv)
         print_error_as(program, err);
         return exit_failure;
     case ReportParse::version:
-        std::printf("orvane-report %s\n", ORVANE_VERSION);
+        std::fputs(ORVANE_VERSION_LINE, stdout);
         if (finish_stdout(err))
             return 0;
         print_error_as(program, err);

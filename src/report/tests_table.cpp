@@ -257,7 +257,11 @@ bool read_tests_table(const std::string& path, TestsTable& table, Error& err)
     if (!ok || err.failed())
         return false;
     if (header) {
-        set_error(err, path, 0, "is empty: a tests.tsv starts with its header");
+        // A file of comment lines alone names its last line, as other errors do.
+        if (last_line > 0)
+            set_error(err, path, last_line, "the file ends before its header: a tests.tsv starts with its header");
+        else
+            set_error(err, path, 0, "is empty: a tests.tsv starts with its header");
         return false;
     }
     if (open.any) {

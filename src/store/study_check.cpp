@@ -14,7 +14,9 @@ constexpr const char* again = "prepare the study again";
 
 bool read_small(int dirfd, const std::string& name, std::string& text, int& error)
 {
-    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    // A symbolic link is followed (workflow engines stage a folder's files
+    // as links); what it names must be a regular file.
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = fd < 0 ? errno : EINVAL;

@@ -124,7 +124,9 @@ bool describe_file(int dirfd, const std::string& dir, const std::string& name,
                    ManifestFile& entry, Error& err)
 {
     const std::string shown = dir + "/" + name;
-    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    // A symbolic link is followed (workflow engines stage a folder's files
+    // as links); what it names must be a regular file.
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         set_error(err, shown, 0, "cannot read: %s",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version/version.h"
 #include "report/report_fixtures.h"
 #include "support/program_run.h"
 
@@ -50,7 +51,7 @@ TEST(ReportProgram, HelpAndVersion)
         EXPECT_NE(help.out.find(s), std::string::npos) << s;
     const ProgramResult version = d.run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "orvane-report " ORVANE_VERSION "\n");
+    EXPECT_EQ(version.out, ORVANE_VERSION_LINE);
 }
 
 TEST(ReportProgram, WritesThePageWithEverySection)

@@ -1,3 +1,4 @@
+#include "base/version/version.h"
 #include "prepare/driver/prepare.h"
 
 #include <cerrno>
@@ -380,7 +381,7 @@ int prepare_main(int argc, char** argv)
         std::fputs(prepare_usage(), stdout);
         return std::fflush(stdout) == 0 ? 0 : exit_bad_input;
     case PrepareParse::version:
-        std::printf("%s %s\n", program, ORVANE_VERSION);
+        std::fputs(ORVANE_VERSION_LINE, stdout);
         return std::fflush(stdout) == 0 ? 0 : exit_bad_input;
     case PrepareParse::error:
         print_error_as(program, err);

@@ -1,3 +1,4 @@
+#include "base/version/version.h"
 #include "run/driver/run.h"
 
 #include <cerrno>
@@ -848,7 +849,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
         errno = 0;
         // A text longer than the stream's buffer fails within fputs: keep its reason.
         if ((parse == ParseResult::help ? std::fputs(usage_text().c_str(), stdout)
-                                        : std::printf("orvane %s\n", ORVANE_VERSION)) < 0 &&
+                                        : std::fputs(ORVANE_VERSION_LINE, stdout)) < 0 &&
             errno) {
             set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
             print_error(err);

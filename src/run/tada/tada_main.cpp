@@ -9,6 +9,7 @@
 #include "base/io/output_file.h"
 #include "base/io/output_over_input.h"
 #include "base/io/temp_cleanup.h"
+#include "base/version/version.h"
 #include "run/tada/tada_genes.h"
 #include "run/tada/tada_settings.h"
 #include "run/tada/tada_tables.h"
@@ -55,7 +56,7 @@ int tada_main(int argc, char** argv)
     case TadaParse::help:
         return print_stdout(tada_usage()) ? 0 : exit_bad_input;
     case TadaParse::version:
-        return print_stdout("orvane-tada " ORVANE_VERSION "\n") ? 0 : exit_bad_input;
+        return print_stdout(ORVANE_VERSION_LINE) ? 0 : exit_bad_input;
     case TadaParse::error:
         print_error_as(program, err);
         return exit_bad_input;

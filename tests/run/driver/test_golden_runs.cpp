@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/version/version.h"
 #include "run/driver/config.h"
 #include "support/program_run.h"
 

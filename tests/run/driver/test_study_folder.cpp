@@ -183,3 +183,31 @@ TEST(StudyFolder, ASimulatedStoreRunsAsAPreparedStudy)
 }
 
 } // namespace
+
+namespace {
+
+// A folder whose files are symbolic links to the prepared ones, as a
+// workflow engine stages it (Toil does, file by file), runs as the folder
+// itself does; a link to what is not a regular file is still refused.
+TEST(StudyFolder, LinksToThePreparedFilesRunAsTheFolderDoes)
+{
+    Study s;
+    ASSERT_EQ(s.prepare({"--genes", "sim/genes.bed"}).status, 0);
+    const fs::path linked = s.d.path + "/linked";
+    fs::create_directories(linked);
+    for (const auto& e : fs::directory_iterator(s.d.path + "/study"))
+        fs::create_symlink(e.path(), linked / e.path().filename());
+    const ProgramResult direct = s.run("direct");
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const ProgramResult via = s.run("via", "linked");
+    ASSERT_EQ(via.status, 0) << via.err;
+    EXPECT_EQ(read_file(s.d.path + "/via/tests.tsv"), read_file(s.d.path + "/direct/tests.tsv"));
+
+    fs::remove(linked / "study.txt");
+    fs::create_symlink("/dev/null", linked / "study.txt");
+    const ProgramResult dev = s.run("dev", "linked");
+    EXPECT_NE(dev.status, 0);
+    EXPECT_NE(dev.err.find("study.txt"), std::string::npos) << dev.err;
+}
+
+} // namespace

@@ -82,7 +82,7 @@ TEST(TadaProgram, HelpAndVersion)
         EXPECT_NE(help.out.find(s), std::string::npos) << s;
     const ProgramResult v = run_program(ORVANE_TADA_BIN, {"--version"}, d.path);
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out.rfind("orvane-tada ", 0), 0u);
+    EXPECT_EQ(v.out.rfind("orvane 2.", 0), 0u);
 }
 
 TEST(TadaProgram, BadInputIsOneLineAndNoOutput)
