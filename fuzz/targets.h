@@ -44,3 +44,8 @@ int fuzz_store(const uint8_t* data, size_t size);
 // definitions, the plan prepare writes; first byte chooses): a refusal names
 // the file and a line of it, or what was read holds together.
 int fuzz_plan(const uint8_t* data, size_t size);
+
+// orvane-tada's readers (the count table, or the priors, by the first
+// byte) and the scores of what they read: a message naming the file and a
+// line of it, or finite factors, q-values in [0, 1] and genes in order.
+int fuzz_tada(const uint8_t* data, size_t size);

@@ -33,6 +33,14 @@ bool tada_genes(const TadaTable& table, const std::vector<TadaClassPrior>& class
                           table.genes[g].c_str(), classes[c].name.c_str());
                 return false;
             }
+            // Priors or counts at the ends of the double range can leave no
+            // number: refused, not written as NaN.
+            if (std::isnan(bf.log_dn) || std::isnan(bf.log_cc) || std::isinf(bf.log_dn + bf.log_cc)) {
+                set_error(err, counts_path, table.line[g],
+                          "gene %s, class %s: the Bayes factor is out of range (counts or priors too large)",
+                          table.genes[g].c_str(), classes[c].name.c_str());
+                return false;
+            }
             out.log_bf[g] += bf.log_dn + bf.log_cc;
         }
     out.fdr = bayes_fdr(out.log_bf, pi0);

@@ -198,6 +198,11 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
         double rate = 0;
         if (!positive(r, rate_at, "mut.rate", rate, err))
             return false;
+        if (rate >= 1) {
+            set_error(err, path, r.in.line, "mut.rate '%s' is not below 1 (a rate per haploid genome per generation)",
+                      shown_token(r.fields[rate_at]).c_str());
+            return false;
+        }
         table.genes.push_back(gene);
         table.mut_rate.push_back(rate);
         table.line.push_back(r.in.line);

@@ -104,6 +104,11 @@ TEST(TadaProgram, BadInputIsOneLineAndNoOutput)
          "counts.csv line 2: case.mis3 '1.5' is not a count"},
         {"negative count", head + "A,1e-5,0,0,-1,0,0,0\n", hyper, {}, "counts.csv line 2: ctrl.LoF '-1'"},
         {"zero rate", head + "A,0,0,0,0,0,0,0\n", hyper, {}, "counts.csv line 2: mut.rate '0' is not a number above 0"},
+        {"rate not below 1", head + "A,1e300,0,0,0,0,0,0\n", hyper, {}, "counts.csv line 2: mut.rate '1e300' is not below 1"},
+        {"prior too large", head + "A,1e-5,1,0,0,0,0,0\n",
+         "class,mu.frac,gamma.mean.dn,beta.dn,gamma.mean.CC,beta.CC,rho1,nu1,rho0,nu0\nLoF,0.074,1e300,1e300,2.3,4,0.1,200,0.1,200\n"
+         "mis3,0.32,4.7,1,1.00,1000,0.5,100,0.5,100\n",
+         {}, "counts.csv line 2: gene A, class LoF: the Bayes factor is out of range"},
         {"open quote", head + "\"A,1e-5,0,0,0,0,0,0\n", hyper, {},
          "counts.csv line 2: the quote opened at character 1 is not closed"},
         {"short line", head + "A,1e-5,0,0,0,0,0\n", hyper, {}, "counts.csv line 2: 7 fields where the header has 8"},
