@@ -58,6 +58,12 @@ void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant)
         t.p_test = e.p;
 }
 
+void set_burden_saddlepoint(TestLine& t)
+{
+    if (!t.degenerate && std::isnan(t.p_exact) && std::isfinite(t.p_analytic))
+        t.p_test = t.p_analytic;
+}
+
 std::string test_line_text(const Region& g, const RegionPlace& place, const TestLine& t)
 {
     const char* status = !t.tested ? "skipped:few_selected"

@@ -36,6 +36,12 @@ struct TestLine {
 struct ExactTail;
 void set_exact_tail(TestLine& t, const ExactTail& e, bool resamples_constant);
 
+// A burden test's p without p_exact: its p_analytic, the saddlepoint tail
+// of the exact sign-flip law, where defined (the kurtosis-matched
+// chi-square strays from that law when few units carry the region, as
+// under family flips). Call after set_exact_tail and with p_analytic set.
+void set_burden_saddlepoint(TestLine& t);
+
 // "NA" for NaN, else v in fmt.
 std::string plan_number(const char* fmt, double v);
 

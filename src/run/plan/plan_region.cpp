@@ -437,6 +437,8 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                 line.p_analytic = f.p_analytic;
                 line.n_resamples = n_perm;
                 set_exact_tail(line, f.exact, f.constant);
+                if (st == plan_burden)
+                    set_burden_saddlepoint(line);
                 if (!line.degenerate) {
                     acat_p.push_back(line.p_test);
                     live = true;

@@ -260,6 +260,8 @@ bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& pl
                     line.p_analytic = region_p_analytic(w, data.pheno, n, centre,
                                                         st == plan_vc ? 0 : 1, res.q_obs,
                                                         ts.analytic);
+                    if (st == plan_burden)
+                        set_burden_saddlepoint(line);
                     // A degenerate test takes no part in the omnibus.
                     if (!line.degenerate) {
                         o.minp.push_back(

@@ -397,7 +397,7 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
     // p_exact (column 26) where at most 20 informative trios: then it is the
     // test's p_test; a degenerate test has no p-value at all, and a region
     // whose tests all are has none in its omnibus line either.
-    int n_exact = 0;
+    int n_exact = 0, n_saddle = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> f = split(rows[i], '\t');
         if (f[4] == "omnibus") {
@@ -413,9 +413,15 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
             EXPECT_NE(f[26], "NA") << rows[i];
             EXPECT_EQ(f[17], f[26]) << rows[i];
             ++n_exact;
+        } else if (f[5] == "tested" && f[4] == "burden") {
+            // Without p_exact a burden test's p is its saddlepoint p_analytic.
+            EXPECT_EQ(f[26], "NA") << rows[i];
+            EXPECT_EQ(f[17], f[24]) << rows[i];
+            ++n_saddle;
         }
     }
     EXPECT_GT(n_exact, 0);
+    EXPECT_GT(n_saddle, 0);
     // --plain and four threads: the same bytes.
     for (const std::vector<std::string>& extra :
          std::vector<std::vector<std::string>>{{"--plain"}, {"--threads", "4"}}) {
