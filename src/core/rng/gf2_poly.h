@@ -10,7 +10,21 @@
 #include <cstdint>
 #include <vector>
 
-// Whether the level in force (base/cpu/cpu.h) lets the products use pclmul.
+#include "base/cpu/cpu.h"
+
+// One level's carry-less products, as gf2_mul_words (na, nb >= 1, out
+// already cleared) and gf2_square describe them: the portable forms, or the
+// PCLMULQDQ ones (gf2_poly_pclmul.cpp) at a level that lets a kernel use
+// pclmul (base/cpu/cpu.h).
+struct Gf2Kernels {
+    void (*mul_words)(const uint64_t* a, int32_t na, const uint64_t* b, int32_t nb, int32_t lo,
+                      int32_t hi, uint64_t* out);
+    void (*square)(const uint64_t* a, int32_t n, uint64_t* out);
+};
+// The table of level, no higher than the machine has; plain is portable.
+const Gf2Kernels& gf2_kernels_at(SimdLevel level);
+
+// Whether the level in force lets the products use pclmul.
 bool gf2_use_pclmul();
 
 // Words [lo, hi) of the product of a (na words) and b (nb words), written to

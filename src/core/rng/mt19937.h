@@ -2,9 +2,11 @@
 // the GSL type "mt19937" from the same seed, but a whole block of 624 words
 // per twist, so that the resampling draws cost no call through the library
 // per value. The twist and the tempering have a scalar form (the reference)
-// and an AVX2 form, chosen at run time.
+// and an AVX2 form (mt19937_avx2.cpp): a table per level (base/cpu/cpu.h).
 #pragma once
 #include <cstdint>
+
+#include "base/cpu/cpu.h"
 
 inline constexpr int32_t mt19937_words = 624;
 
@@ -37,6 +39,14 @@ void mt19937_temper_scalar(const uint32_t* state, uint32_t* out);
 
 // Whether the level in force (base/cpu/cpu.h) is AVX2: new generators take it.
 bool mt19937_use_avx2();
-// Preconditions: the processor has AVX2; same results as the scalar forms.
-void mt19937_twist_avx2(uint32_t* state);
-void mt19937_temper_avx2(const uint32_t* state, uint32_t* out);
+
+// One level's twist and tempering, as the scalar forms above describe them.
+struct Mt19937Kernels {
+    void (*twist)(uint32_t* state);
+    void (*temper)(const uint32_t* state, uint32_t* out);
+};
+// The table of level, no higher than the machine has; plain first.
+const Mt19937Kernels& mt19937_kernels_at(SimdLevel level);
+// The table g refills with: AVX2 where g was seeded at that level
+// (use_avx2), else plain.
+const Mt19937Kernels& mt19937_kernels_for(const Mt19937& g);

@@ -20,18 +20,12 @@ inline uint32_t twist_word(uint32_t wi, uint32_t wi1, uint32_t wm)
 
 void twist(Mt19937& g)
 {
-    if (g.use_avx2)
-        mt19937_twist_avx2(g.state);
-    else
-        mt19937_twist_scalar(g.state);
+    mt19937_kernels_for(g).twist(g.state);
 }
 
 void temper(Mt19937& g)
 {
-    if (g.use_avx2)
-        mt19937_temper_avx2(g.state, g.out);
-    else
-        mt19937_temper_scalar(g.state, g.out);
+    mt19937_kernels_for(g).temper(g.state, g.out);
 }
 
 // The longest run of coefficients taken at once when applying a polynomial.

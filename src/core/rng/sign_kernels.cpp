@@ -1,5 +1,6 @@
 #include "core/rng/sign_kernels.h"
 
+#include "core/rng/mt19937_simd.h"
 #include "core/rng/sign_kernels_simd.h"
 
 namespace {

@@ -50,7 +50,10 @@ inline uint32_t plus4(const uint32_t* p)
 
 } // namespace
 
-void sign_twist_sse2(uint32_t* mt)
+// This and sign_masks_sse2 start on a 64-byte line: moving the AVX2 twist
+// into a file of its own shifted both by 16 bytes and the draws of this
+// level took an eighth longer (a layout accident, as mt19937_temper_avx2's).
+__attribute__((aligned(64))) void sign_twist_sse2(uint32_t* mt)
 {
     // As the AVX2 twist: partners still old, then wrapped round and new; a
     // vector never straddles the two nor reads word N.
@@ -83,7 +86,8 @@ void sign_block_append_sse2(const uint32_t* state, SignBitSink& s)
     sink_put(s, ~plus & ((uint64_t{1} << 48) - 1), 48);
 }
 
-void sign_masks_sse2(const uint32_t* state, size_t count, uint32_t* masks)
+__attribute__((aligned(64))) void sign_masks_sse2(const uint32_t* state, size_t count,
+                                                  uint32_t* masks)
 {
     const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
     size_t i = 0;

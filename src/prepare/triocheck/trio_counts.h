@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/cpu/cpu.h"
+
 enum trio_pair { pair_father = 0, pair_mother = 1 };
 
 struct TrioCounts {
@@ -39,10 +41,20 @@ void count_trio_words(const uint64_t* offspring, const uint64_t* father, const u
                       const TrioMarks& marks, size_t n, TrioCounts& c);
 
 // The same loop without the POPCNT instruction, which count_trio_words uses
-// where the processor has it.
+// where the level in force lets a kernel use it (base/cpu/cpu.h).
 void count_trio_words_plain(const uint64_t* offspring, const uint64_t* father,
-                               const uint64_t* mother, const TrioMarks& marks, size_t n,
-                               TrioCounts& c);
+                            const uint64_t* mother, const TrioMarks& marks, size_t n,
+                            TrioCounts& c);
+
+// One level's form of count_trio_words: plain, or POPCNT
+// (trio_counts_popcnt.cpp).
+struct TrioCountKernels {
+    void (*count_words)(const uint64_t* offspring, const uint64_t* father,
+                        const uint64_t* mother, const TrioMarks& marks, size_t n,
+                        TrioCounts& c);
+};
+// The table of level, no higher than the machine has; plain first.
+const TrioCountKernels& trio_count_kernels_at(SimdLevel level);
 
 // The reference: one code at a time, codes one byte each (0..3), marks one
 // byte each (0 or 1).

@@ -16,6 +16,7 @@
 #include "core/stat/sparse_kernels.h"
 #include "core/stat/sparse_stat.h"
 #include "core/stat/stat_kernels.h"
+#include "prepare/triocheck/trio_counts.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ TEST(CpuDispatch, PlainReachesEveryKernelFamily)
     EXPECT_EQ(&sparse_kernels_at(simd_level()), &sparse_kernels_at(SimdLevel::plain));
     EXPECT_EQ(mendel_kernels_at(simd_level()).blocks, nullptr);
     EXPECT_EQ(sign_kernel_for(Mt19937{}), SimdLevel::plain);
+    EXPECT_EQ(mt19937_kernels_at(simd_level()).twist, mt19937_twist_scalar);
+    EXPECT_EQ(mt19937_kernels_at(simd_level()).temper, mt19937_temper_scalar);
+    Mt19937 g;
+    mt19937_seed(g, 1);
+    EXPECT_EQ(mt19937_kernels_for(g).temper, mt19937_temper_scalar);
+    EXPECT_EQ(&gf2_kernels_at(simd_level()), &gf2_kernels_at(SimdLevel::plain));
+    EXPECT_EQ(trio_count_kernels_at(simd_level()).count_words, count_trio_words_plain);
     EXPECT_FALSE(sparse_lanes_vector());
     EXPECT_FALSE(mt19937_use_avx2());
     EXPECT_FALSE(gf2_use_pclmul());
@@ -84,6 +92,14 @@ TEST(CpuDispatch, EachLevelHasItsOwnTablesAndNoneAboveTheMachine)
         EXPECT_EQ(mt19937_use_avx2(), got == SimdLevel::avx2);
         EXPECT_EQ(sparse_lanes_vector(), got == SimdLevel::avx2);
         EXPECT_EQ(mendel_kernels_at(level).blocks != nullptr, got == SimdLevel::avx2);
+        EXPECT_EQ(mt19937_kernels_at(level).twist != mt19937_twist_scalar, got == SimdLevel::avx2);
+        EXPECT_EQ(mt19937_kernels_at(level).temper != mt19937_temper_scalar, got == SimdLevel::avx2);
+        const bool pclmul = got != SimdLevel::plain && cpu_features().pclmul;
+        EXPECT_EQ(gf2_kernels_at(level).mul_words != gf2_kernels_at(SimdLevel::plain).mul_words,
+                  pclmul);
+        EXPECT_EQ(gf2_kernels_at(level).square != gf2_kernels_at(SimdLevel::plain).square, pclmul);
+        EXPECT_EQ(trio_count_kernels_at(level).count_words != count_trio_words_plain,
+                  got != SimdLevel::plain && cpu_features().popcnt);
         if (got != SimdLevel::plain) {
             EXPECT_EQ(use_popcnt(), cpu_features().popcnt);
             EXPECT_EQ(gf2_use_pclmul(), cpu_features().pclmul);

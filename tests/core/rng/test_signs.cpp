@@ -181,15 +181,17 @@ TEST(Mt19937, VectorFormsMatchScalar)
     for (uint32_t fill : {0u, 0xffffffffu, 0xaaaaaaaau, 0x55555555u, 0x80000001u})
         states.emplace_back(mt19937_words, fill);
 
+    const Mt19937Kernels& avx2 = mt19937_kernels_at(SimdLevel::avx2);
+    ASSERT_NE(avx2.temper, mt19937_temper_scalar);
     for (size_t k = 0; k < states.size(); ++k) {
         std::vector<uint32_t> scalar = states[k], vec = states[k];
         std::vector<uint32_t> out_scalar(mt19937_words), out_vec(mt19937_words);
         for (int round = 0; round < 4; ++round) {
             mt19937_twist_scalar(scalar.data());
-            mt19937_twist_avx2(vec.data());
+            avx2.twist(vec.data());
             ASSERT_EQ(scalar, vec) << "state " << k << ", twist " << round;
             mt19937_temper_scalar(scalar.data(), out_scalar.data());
-            mt19937_temper_avx2(vec.data(), out_vec.data());
+            avx2.temper(vec.data(), out_vec.data());
             ASSERT_EQ(out_scalar, out_vec) << "state " << k << ", temper " << round;
         }
     }
