@@ -12,6 +12,7 @@
 
 #include "base/io/temp_cleanup.h"
 #include "core/region/centred_zero.h"
+#include "prepare/denovo/denovo_record.h"
 #include "prepare/genes/gene_file.h"
 #include "prepare/genes/gene_merge.h"
 #include "prepare/genes/gene_regions.h"
@@ -44,15 +45,18 @@ constexpr size_t printed_list = 20;
 
 struct Outputs {
     OutputFile pedigree, regions, summary, trio_checks, tests;
+    OutputFile denovo;  // with --denovo-calls
 };
 
-std::vector<OutputFile*> all_files(StudyVariants& v, Outputs& o, bool many)
+std::vector<OutputFile*> all_files(StudyVariants& v, Outputs& o, bool many, bool denovo)
 {
     std::vector<OutputFile*> files = {&o.pedigree,   &v.pass_out,    &o.regions,
                                       &v.weight_out, &v.variant_out, &o.summary,
                                       &o.trio_checks};
     if (many)
         files.push_back(&o.tests);
+    if (denovo)
+        files.push_back(&o.denovo);
     return files;
 }
 
@@ -204,6 +208,14 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
             without_covariate += m != 0;
     }
 
+    // The de novo candidates, of the trios as planned (before any is dropped).
+    const bool denovo = cfg.denovo.record;
+    DenovoRecord dn;
+    if (denovo) {
+        init_denovo(dn, plan, *samples, cfg.denovo);
+        vcf.denovo = &dn;
+    }
+
     StudyVariants v;
     init_variants(v, plan, cfg.count, mask, cfg.build);
     v.ibs_min_maf = cfg.ibs0_maf;
@@ -235,7 +247,11 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         !open_output(v.variant_out, dir + "variants.txt", err) ||
         !open_output(o.summary, dir + "summary.txt", err) ||
         !open_output(o.trio_checks, dir + "trio_checks.tsv", err) ||
-        (many && !open_output(o.tests, dir + "tests.txt", err)))
+        (many && !open_output(o.tests, dir + "tests.txt", err)) ||
+        (denovo && !open_output(o.denovo, dir + "denovo.tsv", err)))
+        return false;
+    dn.out = &o.denovo;
+    if (denovo && !write_output_bytes(o.denovo, denovo_header, std::strlen(denovo_header), err))
         return false;
     const std::string header = "#number CHROM POS ID REF ALT counted note\n";
     bool ok = write_output_bytes(v.variant_out, header.data(), header.size(), err);
@@ -252,6 +268,12 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
         sum.records_no_alt = plink.records_no_a1;
     }
     ok = ok && finish_variants(v, err);
+    std::string denovo_printed, denovo_full;
+    if (ok && denovo) {
+        ok = finish_denovo(dn, err);
+        denovo_printed = denovo_summary(dn, printed_list);
+        denovo_full = denovo_summary(dn, static_cast<size_t>(-1));
+    }
     std::vector<StoreBlock> made = finish_blocks_ahead(ahead);
     if (ok && v.counts.variants == 0) {
         set_error(err, sum.genotype_file, 0, "no variant to write (%ld records read)",
@@ -304,6 +326,8 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
             full += plan_summary(test_plan, static_cast<size_t>(-1));
             result.summary += plan_summary(test_plan, printed_list);
         }
+        full += denovo_full;
+        result.summary += denovo_printed;
         ok = (cfg.text ? write_trio_file(o.pedigree, plan, v.store, TrioWriting{cfg.threads}, err)
                        : write_store(o.pedigree,
                                      store_from_lists(plan, v.lists, trio_index, cfg.threads,
@@ -315,7 +339,7 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     }
     if (ok && all_centred_zero(plan.pheno))
         result.warnings.push_back(centred_zero_warning(plan));
-    const std::vector<OutputFile*> files = all_files(v, o, many);
+    const std::vector<OutputFile*> files = all_files(v, o, many, denovo);
     if (!ok || !commit_outputs(files, err))
         return false;
     std::vector<std::string> names;

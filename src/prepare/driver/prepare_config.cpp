@@ -181,6 +181,14 @@ const char* prepare_usage()
            "                    replaced by its residual from a least-squares fit with\n"
            "                    intercept; offspring with a missing covariate are dropped\n"
            "  --covar-names A,B the columns of --covar to use [all]\n"
+           "  --denovo-calls    also write DIR/denovo.tsv: each trio and variant where\n"
+           "                    the offspring carries the ALT allele and no parent does\n"
+           "                    (a VCF or BCF; the Mendelian checks are unchanged) [off]\n"
+           "  --dnm-tag TAG     keep only the candidates whose offspring has FORMAT/TAG\n"
+           "                    (a probability, e.g. from bcftools +trio-dnm2 --dnm-tag\n"
+           "                    DNM:prob) of at least --min-dnm; implies --denovo-calls\n"
+           "                    [none: every candidate, each a hard_call]\n"
+           "  --min-dnm P       the posterior a call needs with --dnm-tag, 0 to 1 [0.5]\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }
@@ -203,6 +211,10 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
             cfg.drop_failed_trios = true;
             continue;
         }
+        if (a == "--denovo-calls") {
+            cfg.denovo.record = true;
+            continue;
+        }
         const size_t eq = a.find('=');
         const std::string name = a.compare(0, 2, "--") == 0 ? a.substr(0, eq) : a;
         const PathOption* path = nullptr;
@@ -217,7 +229,9 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         for (const RateOption& r : rate_options)
             if (name == r.name)
                 rate = &r;
-        if (!path && !choice && !rate && name != "--threads" && name != "--covar-names") {
+        const bool denovo_option = name == "--dnm-tag" || name == "--min-dnm";
+        if (!path && !choice && !rate && !denovo_option && name != "--threads" &&
+            name != "--covar-names") {
             set_error(err, "", 0, "%s: %s (see --help)", shown(a).c_str(),
                       a.compare(0, 1, "-") == 0 ? "unknown option" : "unexpected argument");
             return PrepareParse::error;
@@ -248,6 +262,23 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
                           name.c_str(), shown(value).c_str(), name == "--ibs0-maf" ? "0.5" : "1");
                 return PrepareParse::error;
             }
+        } else if (name == "--dnm-tag") {
+            if (!cfg.denovo.tag.empty()) {
+                set_error(err, "", 0, "%s: given twice", name.c_str());
+                return PrepareParse::error;
+            }
+            cfg.denovo.tag = value;
+        } else if (name == "--min-dnm") {
+            if (cfg.min_dnm_given) {
+                set_error(err, "", 0, "%s: given twice", name.c_str());
+                return PrepareParse::error;
+            }
+            if (!parse_rate(value, 0, 1, cfg.denovo.min_p)) {
+                set_error(err, "", 0, "%s: '%s' is not a decimal number from 0 to 1",
+                          name.c_str(), shown(value).c_str());
+                return PrepareParse::error;
+            }
+            cfg.min_dnm_given = true;
         } else if (name == "--covar-names") {
             if (!cfg.covar_names.empty()) {
                 set_error(err, "", 0, "%s: given twice", name.c_str());
@@ -296,6 +327,17 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
     }
     if (!cfg.covar_names.empty() && cfg.covar.empty()) {
         set_error(err, "", 0, "--covar-names: needs --covar FILE (see --help)");
+        return PrepareParse::error;
+    }
+    if (cfg.min_dnm_given && cfg.denovo.tag.empty()) {
+        set_error(err, "", 0, "--min-dnm: needs --dnm-tag TAG (see --help)");
+        return PrepareParse::error;
+    }
+    if (!cfg.denovo.tag.empty())
+        cfg.denovo.record = true;
+    if (cfg.denovo.record && cfg.vcf.empty()) {
+        set_error(err, "", 0, "%s: de novo candidates are read from a VCF or BCF (--vcf)",
+                  cfg.denovo.tag.empty() ? "--denovo-calls" : "--dnm-tag");
         return PrepareParse::error;
     }
     if (cfg.threads == 0)

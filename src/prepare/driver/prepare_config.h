@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "prepare/denovo/denovo_record.h"
 #include "prepare/masks/anno_files.h"
 #include "prepare/read/chrom_kind.h"
 #include "prepare/variants/study_variants.h"
@@ -35,6 +36,9 @@ struct PrepareConfig {
     std::string pheno, pheno_name;
     std::string covar;
     std::vector<std::string> covar_names;  // empty: every column
+    // De novo candidates (DIR/denovo.tsv): --denovo-calls, --dnm-tag, --min-dnm.
+    DenovoSettings denovo;
+    bool min_dnm_given = false;
 };
 
 enum class PrepareParse { run, help, version, error };

@@ -13,6 +13,7 @@
 #include <htslib/vcf.h>
 
 #include "base/memory/address_room.h"
+#include "prepare/denovo/denovo_tag.h"
 #include "prepare/read/bcf_read_ahead.h"
 #include "prepare/read/hts_messages.h"
 #include "prepare/read/text_table.h"
@@ -322,10 +323,14 @@ GtRead read_gt_calls(VcfSource& s, const VcfInput& in, const TrioPlan& plan, bcf
     return GtRead::calls;
 }
 
+// What is done with each variant's codes as read, before add_variant.
+using BeforeAdding = std::function<bool(const VariantDesc&, const uint8_t*)>;
+
 // One variant per ALT of rec from the calls (a record of several ALTs is
-// split), codes the scratch of one.
+// split), codes the scratch of one; before (when set) sees each first.
 bool add_alt_variants(StudyVariants& v, VcfInput& in, const bcf1_t* rec, VariantDesc& d,
-                      const GtCalls& c, std::vector<uint8_t>& codes, Error& err)
+                      const GtCalls& c, std::vector<uint8_t>& codes, const BeforeAdding& before,
+                      Error& err)
 {
     const int n_allele = rec->n_allele;
     if (n_allele > 2) {
@@ -349,7 +354,7 @@ bool add_alt_variants(StudyVariants& v, VcfInput& in, const bcf1_t* rec, Variant
         // Counted with the missing calls by add_variant; kept apart here.
         v.counts.calls_non_diploid += non_diploid;
         v.counts.calls_missing -= non_diploid;
-        if (!add_variant(v, d, codes.data(), err))
+        if ((before && !before(d, codes.data())) || !add_variant(v, d, codes.data(), err))
             return false;
     }
     return true;
@@ -568,6 +573,54 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         return false;
     };
 
+    // The de novo candidates of a variant (codes as read, or flipped by
+    // --count minor), with their evidence.
+    DenovoTagValues tag_values;
+    if (in.denovo && !in.denovo->tag.empty() &&
+        !check_denovo_tag(s.hdr.get(), in.denovo->tag, in.path, err))
+        return false;
+    auto note_denovo = [&](const VariantDesc& d, const uint8_t* c, bool flipped,
+                           const std::vector<uint32_t>* nz) {
+        DenovoRecord& r = *in.denovo;
+        find_denovo(r, chrom_kind(chrom, d.pos, v.build), c, flipped, nz);
+        if (r.found.empty())
+            return true;
+        std::string detail;
+        if (!r.tag.empty() && !read_denovo_tag(s.hdr.get(), rec, r.tag, nsamples, tag_values,
+                                               detail))
+            return fail("a de novo posterior that cannot be read", detail);
+        for (int32_t t : r.found) {
+            std::string evidence = "hard_call";
+            if (!r.tag.empty()) {
+                const int32_t child = r.trios[static_cast<size_t>(t)].child;
+                switch (judge_denovo_value(tag_values, plan.columns[static_cast<size_t>(child)],
+                                           r.tag, r.min_p, evidence)) {
+                case DenovoValue::below:
+                    ++r.below;
+                    continue;
+                case DenovoValue::missing:
+                    ++r.no_value;
+                    continue;
+                case DenovoValue::not_probability:
+                    return fail("a de novo posterior that is not a probability from 0 to 1",
+                                ": " + r.offspring[static_cast<size_t>(t)] + " has " + evidence +
+                                    " (bcftools +trio-dnm2 --dnm-tag " + r.tag +
+                                    ":prob writes probabilities)");
+                case DenovoValue::kept:
+                    break;
+                }
+            }
+            if (!keep_denovo(r, t, chrom, d.pos, d.ref, d.alt, evidence, err))
+                return false;
+        }
+        return true;
+    };
+    BeforeAdding before;
+    if (in.denovo)
+        before = [&](const VariantDesc& d, const uint8_t* c) {
+            return note_denovo(d, c, false, nullptr);
+        };
+
     for (;;) {
         chrom.clear();
         long text_cols = 0;
@@ -634,6 +687,9 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
             throw std::bad_alloc();
         if (dec && dec->ready) {
             d.alt = rec->d.allele[1];
+            if (in.denovo &&
+                !note_denovo(d, dec->codes.data(), dec->shape.count_ref, &dec->nonzero))
+                return false;
             if (!record_variant(v, d, dec->shape, dec->codes.data(), dec->trios, err))
                 return false;
             continue;
@@ -643,6 +699,8 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
              fast_codes(gt_field(rec, gt_id), kept_of, static_cast<size_t>(nsamples),
                         codes.data(), nonzero))) {
             d.alt = rec->d.allele[1];
+            if (in.denovo && !note_denovo(d, codes.data(), false, &nonzero))
+                return false;
             if (!add_variant(v, d, codes.data(), err, &nonzero))
                 return false;
             continue;
@@ -660,7 +718,7 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
         case GtRead::calls:
             break;
         }
-        if (!add_alt_variants(v, in, rec, d, calls, codes, err))
+        if (!add_alt_variants(v, in, rec, d, calls, codes, before, err))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/diag/diag.h"
+#include "prepare/denovo/denovo_record.h"
 #include "prepare/variants/study_variants.h"
 
 struct VcfSource;  // htslib handles, private to the reader
@@ -25,6 +26,8 @@ struct VcfInput {
     // BCF: threads that decode records beside the reading one (0: the
     // caller decodes each in turn).
     int decoders = 0;
+    // When set, the de novo candidates are recorded there as read.
+    DenovoRecord* denovo = nullptr;
 };
 
 // Opens path, checks its format and completeness, and reads the header.
