@@ -19,6 +19,8 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "run/adaptive/adaptive_run.h"
+
 #include "base/io/temp_cleanup.h"
 #include "run/counts/lovo.h"
 #include "run/counts/variant_output.h"
@@ -380,7 +382,10 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        ok = cfg.adaptive.on ? run_plan_adaptive(data, cfg, plan, cfg.plan_stats, window, places,
+                                                 gsl_rng_default_seed, tests, err)
+                             : run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r,
+                                             tests, err);
         if (ok && writes_variants) {
             PlanShared shared;
             plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
@@ -764,7 +769,13 @@ std::string result_settings(const RunConfig& cfg)
                   cfg.flip_families ? "family" : "trio",
                   type && *type ? type : "mt19937",
                   seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
-    return text;
+    std::string settings = text;
+    // An adaptive run's counts (a fixed-count run's settings text is unchanged).
+    if (cfg.adaptive.on)
+        settings += "adaptive " + std::to_string(cfg.adaptive.n_min) + " " +
+                    std::to_string(cfg.adaptive.n_max) + " " +
+                    std::to_string(cfg.adaptive.hits) + "\n";
+    return settings;
 }
 
 // The run in its phases; each phase's findings are in found for the next.
