@@ -11,6 +11,7 @@
 #include "core/omnibus/skato.h"
 #include "core/stat/moments.h"
 #include "core/stat/moments_lanes.h"
+#include "core/stat/resample.h"
 #include "core/stat/sparse_columns.h"
 #include "core/stat/sparse_stat.h"
 #include "run/plan/plan_tests.h"
@@ -145,6 +146,30 @@ void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignK
     const int32_t n = data.n;
     const uint32_t units = static_cast<uint32_t>(signs_per_resample(r.all, n));
     sc.lanes.resize(s.n_tests * 2 * sparse_lanes);
+    if (s.cfg->plain) {
+        // The reference: each resample's signs read from its row, one per
+        // unit, each trio flipped by its unit's, and the statistic of each
+        // test on the flipped dense matrix.
+        const size_t row_words = counter_sign_row_words(units);
+        sc.rows.resize(row_words * sparse_lanes);
+        counter_sign_rows_plain(key, static_cast<uint64_t>(first), static_cast<uint32_t>(batch),
+                                units, sc.rows.data());
+        ResampleScratch& rs = sc.plan.fast.plain;
+        rs.flip_sign.resize(static_cast<size_t>(n));
+        for (int32_t l = 0; l < batch; ++l) {
+            const uint32_t* row = sc.rows.data() + static_cast<size_t>(l) * row_words;
+            for (int32_t t = 0; t < n; ++t) {
+                const uint32_t unit = sign_of_trio(r.all, static_cast<uint32_t>(t));
+                rs.flip_sign[static_cast<size_t>(t)] = ((row[unit / 32] >> (unit % 32)) & 1u) ? -1 : 1;
+            }
+            for (int32_t t : r.distinct)
+                for (int32_t stat = 0; stat < 2; ++stat)
+                    if (stat == 0 ? s.need_vc : s.need_burden)
+                        sc.lanes[lane_row(t, stat) + static_cast<size_t>(l)] = flipped_statistic(
+                            r.works[static_cast<size_t>(t)], data.pheno, n, s.centre, stat, rs);
+        }
+        return;
+    }
     if (!r.shared) {
         // Some product is not finite: each test on its own, from the rows
         // packed into one stream (units signs per resample).
