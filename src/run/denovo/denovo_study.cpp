@@ -38,6 +38,12 @@ bool offspring_ids(const RunConfig& cfg, const RunData& data, const StoreFile* s
     return ok;
 }
 
+// "1 gene", "2 genes".
+std::string counted(int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string count_line(const char* what, int64_t n)
 {
     return ", " + std::to_string(n) + " " + what;
@@ -124,11 +130,12 @@ bool denovo_results(const RunConfig& cfg, const RunData& data, const PlanFile& p
                   count_line("at variants failing the pass or weight filter", m.filtered) +
                   count_line("in no region's class", m.no_class) + "; " + std::to_string(in.trios.n_affected) +
                   " affected and " + std::to_string(in.trios.n_unaffected) + " unaffected offspring\n";
+    const int64_t unused = static_cast<int64_t>(in.rates.genes.size()) - rate_genes_used;
     out.summary += "de novo: mutation rates for " + std::to_string(with_rate) + " of " +
-                   std::to_string(data.regions.size()) + " regions; " +
-                   std::to_string(static_cast<int64_t>(in.rates.genes.size()) - rate_genes_used) + " genes of " +
-                   cfg.mutation_rates_path + " are not regions of the study; " + cfg.denovo_genes_out + ", " +
-                   cfg.denovo_classes_out + "\n";
+                   counted(static_cast<int64_t>(data.regions.size()), "region", "regions") + "; " +
+                   counted(unused, "gene", "genes") + " of " + cfg.mutation_rates_path +
+                   (unused == 1 ? " is not a region" : " are not regions") + " of the study; " +
+                   cfg.denovo_genes_out + ", " + cfg.denovo_classes_out + "\n";
     for (const DenovoClassTotal& t : totals) {
         if (!t.affected && t.n_offspring == 0)
             continue;
@@ -152,13 +159,14 @@ bool denovo_results(const RunConfig& cfg, const RunData& data, const PlanFile& p
     if (!study_tada(cfg, data, plan, in.rates, counts, in.trios, in.tada_in, tada, err))
         return false;
     out.tada = tada.text;
-    out.summary += "TADA: " + std::to_string(tada.table.genes.size()) + " genes (" +
-                   std::to_string(tada.regions_without_rate) + " regions without rates), N_dn " +
+    out.summary += "TADA: " + counted(static_cast<int64_t>(tada.table.genes.size()), "gene", "genes") + " (" +
+                   counted(tada.regions_without_rate, "region", "regions") + " without rates), N_dn " +
                    shortest_number(tada.sizes.n_dn) + ", N_case " + shortest_number(tada.sizes.n_case) +
                    ", N_ctrl " + shortest_number(tada.sizes.n_ctrl);
     if (in.tada_in.external)
-        out.summary += "; " + std::to_string(tada.external_not_in_study) + " genes of " + cfg.case_control_path +
-                       " not in the study, " + std::to_string(tada.study_not_external) + " study genes not in it";
+        out.summary += "; " + counted(tada.external_not_in_study, "gene", "genes") + " of " + cfg.case_control_path +
+                       " not in the study, " + counted(tada.study_not_external, "study gene", "study genes") +
+                       " not in it";
     out.summary += "; " + cfg.tada_out + "\n";
     return true;
 }
