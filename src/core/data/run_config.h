@@ -73,6 +73,16 @@ struct RunConfig {
     double cc_n_case = 0, cc_n_ctrl = 0;
     double tada_pi0 = 0.94;
     std::string denovo_genes_out, denovo_classes_out, tada_out;
+    // Adaptive resampling of a plan run (--adaptive, --n-perm-min,
+    // --n-perm-max, --stop-hits): stages of doubling size on the counter-
+    // based signs, a test stopping at its hits-th exceedance or at n_max.
+    struct Adaptive {
+        bool on = false;
+        int64_t n_min = 1000;
+        int64_t n_max = 100000000;
+        int64_t hits = 100;
+        bool given = false;  // one of the three counts was given
+    } adaptive;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

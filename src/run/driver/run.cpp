@@ -19,6 +19,8 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "run/adaptive/adaptive_run.h"
+
 #include "base/io/temp_cleanup.h"
 #include "run/counts/lovo.h"
 #include "run/counts/variant_output.h"
@@ -422,7 +424,10 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        ok = cfg.adaptive.on ? run_plan_adaptive(data, cfg, plan, cfg.plan_stats, window, places,
+                                                 gsl_rng_default_seed, tests, err)
+                             : run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r,
+                                             tests, err);
         if (ok && writes_variants) {
             PlanShared shared;
             plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
@@ -810,22 +815,27 @@ std::string result_settings(const RunConfig& cfg)
                   cfg.flip_families ? "family" : "trio",
                   type && *type ? type : "mt19937",
                   seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
-    std::string s = text;
+    std::string settings = text;
+    // An adaptive run's counts (a fixed-count run's settings text is unchanged).
+    if (cfg.adaptive.on)
+        settings += "adaptive " + std::to_string(cfg.adaptive.n_min) + " " +
+                    std::to_string(cfg.adaptive.n_max) + " " +
+                    std::to_string(cfg.adaptive.hits) + "\n";
     // The de novo inputs by their bytes, only when given (no other run's
     // fingerprint changes).
     if (!cfg.mutation_rates_path.empty())
-        s += "mutation_rates " + file_fingerprint(cfg.mutation_rates_path) + "\n";
+        settings += "mutation_rates " + file_fingerprint(cfg.mutation_rates_path) + "\n";
     if (!cfg.tada_hyper_path.empty()) {
         char pi0[64];
         std::snprintf(pi0, sizeof pi0, "pi0 %.17g\n", cfg.tada_pi0);
-        s += "tada " + file_fingerprint(cfg.tada_hyper_path) + "\n" + pi0;
+        settings += "tada " + file_fingerprint(cfg.tada_hyper_path) + "\n" + pi0;
     }
     if (!cfg.case_control_path.empty()) {
         char sizes[96];
         std::snprintf(sizes, sizeof sizes, "n_case %.17g\nn_ctrl %.17g\n", cfg.cc_n_case, cfg.cc_n_ctrl);
-        s += "case_control " + file_fingerprint(cfg.case_control_path) + "\n" + sizes;
+        settings += "case_control " + file_fingerprint(cfg.case_control_path) + "\n" + sizes;
     }
-    return s;
+    return settings;
 }
 
 // The run in its phases; each phase's findings are in found for the next.

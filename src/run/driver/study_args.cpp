@@ -23,6 +23,7 @@ struct StudyArgs {
     std::vector<std::string> run_options;
     // Transmission counts: --variant-table [all], --lovo K.
     bool variant_table = false, variant_table_all = false;
+    bool adaptive = false;  // --adaptive
     std::string lovo;
     // De novo counts and TADA (StudyDenovoArgs).
     std::string mutation_rates, tada, case_control, n_case, n_ctrl, pi0;
@@ -148,7 +149,10 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--n-ctrl", &StudyArgs::n_ctrl},
                            {"--pi0", &StudyArgs::pi0},
                            {"--threads", nullptr},             {"--shard", nullptr},
-                           {"--exact-max", nullptr}};
+                           {"--exact-max", nullptr},
+                           // Adaptive resampling: passed on.
+                           {"--n-perm-min", nullptr},          {"--n-perm-max", nullptr},
+                           {"--stop-hits", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -175,9 +179,10 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
             a.variant_table = a.variant_table_all = true;
             continue;
         }
-        if (opt == "--plain" || opt == "--pvalues") {
-            if (opt == "--plain")
+        if (opt == "--plain" || opt == "--pvalues" || opt == "--adaptive") {
+            if (opt != "--pvalues")
                 a.run_options.push_back(opt);
+            a.adaptive = a.adaptive || opt == "--adaptive";
             continue;
         }
         const Named* n = nullptr;
@@ -248,6 +253,11 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                 return true;
         return false;
     };
+    if (a.adaptive && given("--n-perm")) {
+        set_error(err, "", 0, "--n-perm: not with --adaptive (its counts are --n-perm-min and "
+                              "--n-perm-max)");
+        return false;
+    }
     if (plan && given_plan && given("--maf")) {
         set_error(err, "", 0, "--maf: not with a test plan (%s): each test's frequency bound is "
                   "its bin's (orvane-prepare --aaf-bins)", tests.c_str());
@@ -324,6 +334,7 @@ std::string study_usage_text()
                "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
                "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
                "         [--variant-table [all]] [--lovo K] [--exact-max K]\n"
+               "         [--adaptive [--n-perm-min N] [--n-perm-max N] [--stop-hits H]]\n"
                "         [--mutation-rates FILE [--tada FILE [--pi0 P]\n"
                "          [--case-control FILE --n-case N --n-ctrl N]]]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
