@@ -62,6 +62,17 @@ struct RunConfig {
     // at most exact_max informative trios are enumerated.
     int32_t exact_max = 20;
     CentreRule centre = CentreRule::sum;
+    // De novo calls (orvane --study --mutation-rates, --tada, --case-control;
+    // run/denovo): DIR/denovo.tsv, the rates, the TADA priors, external
+    // case/control counts with their sizes, pi0, and the three outputs.
+    // An empty mutation_rates_path: none of it.
+    std::string denovo_calls_path;
+    std::string mutation_rates_path;
+    std::string tada_hyper_path;
+    std::string case_control_path;
+    double cc_n_case = 0, cc_n_ctrl = 0;
+    double tada_pi0 = 0.94;
+    std::string denovo_genes_out, denovo_classes_out, tada_out;
     // Adaptive resampling of a plan run (--adaptive, --n-perm-min,
     // --n-perm-max, --stop-hits): stages of doubling size on the counter-
     // based signs, a test stopping at its hits-th exceedance or at n_max.
