@@ -990,7 +990,8 @@ void plant_denovo(Rng& rng, const Options& o, const Variants& v, uint32_t t, Tri
               [](const PlantedCall& a, const PlantedCall& b) { return a.variant < b.variant; });
 }
 
-// The reads of one call: depth 6 to 54; REF calls with a stray alt read in
+// The reads of one call: depth 4 to 54 (a sum of two uniform draws, mean
+// 29, below 10 in 3 % of calls); REF calls with a stray alt read in
 // 2 %, heterozygotes binomial(depth, 1/2) alt reads, the errors 1 to a
 // quarter of the depth alt reads. PL from those reads (base error 1 %), GQ
 // the called genotype's lead over the next (0 when it is not the likeliest),
@@ -1006,7 +1007,7 @@ void append_reads(std::string& s, Rng& rng, const ReadModel& m, uint8_t code, bo
         s += ":.:.:.:.";
         return;
     }
-    const uint64_t depth = 6 + next_below(rng, 49);
+    const uint64_t depth = 4 + next_below(rng, 26) + next_below(rng, 26);
     const uint64_t r = next_u64(rng);
     const bool stray = low32(r) < m.stray;
     uint64_t alt = 0;
