@@ -11,6 +11,7 @@
 #include "core/omnibus/skato.h"
 #include "core/stat/moments.h"
 #include "core/stat/moments_lanes.h"
+#include "core/stat/resample.h"
 #include "core/stat/sparse_columns.h"
 #include "core/stat/sparse_stat.h"
 #include "run/plan/plan_tests.h"
@@ -139,12 +140,41 @@ float p_threshold(const Moments& m, double p, float q_obs)
 }
 
 void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignKey& key,
-                    int64_t first, int32_t batch, AdaptiveScratch& sc)
+                    int64_t first, int32_t batch, AdaptiveScratch& sc,
+                    const std::vector<uint8_t>& needed)
 {
+    const auto wanted = [&](int32_t t, int32_t stat) {
+        return (stat == 0 ? s.need_vc : s.need_burden) &&
+               (needed.empty() || needed[static_cast<size_t>(t) * 2 + static_cast<size_t>(stat)]);
+    };
     const RunData& data = *s.data;
     const int32_t n = data.n;
     const uint32_t units = static_cast<uint32_t>(signs_per_resample(r.all, n));
     sc.lanes.resize(s.n_tests * 2 * sparse_lanes);
+    if (s.cfg->plain) {
+        // The reference: each resample's signs read from its row, one per
+        // unit, each trio flipped by its unit's, and the statistic of each
+        // test on the flipped dense matrix.
+        const size_t row_words = counter_sign_row_words(units);
+        sc.rows.resize(row_words * sparse_lanes);
+        counter_sign_rows_plain(key, static_cast<uint64_t>(first), static_cast<uint32_t>(batch),
+                                units, sc.rows.data());
+        ResampleScratch& rs = sc.plan.fast.plain;
+        rs.flip_sign.resize(static_cast<size_t>(n));
+        for (int32_t l = 0; l < batch; ++l) {
+            const uint32_t* row = sc.rows.data() + static_cast<size_t>(l) * row_words;
+            for (int32_t t = 0; t < n; ++t) {
+                const uint32_t unit = sign_of_trio(r.all, static_cast<uint32_t>(t));
+                rs.flip_sign[static_cast<size_t>(t)] = ((row[unit / 32] >> (unit % 32)) & 1u) ? -1 : 1;
+            }
+            for (int32_t t : r.distinct)
+                for (int32_t stat = 0; stat < 2; ++stat)
+                    if (wanted(t, stat))
+                        sc.lanes[lane_row(t, stat) + static_cast<size_t>(l)] = flipped_statistic(
+                            r.works[static_cast<size_t>(t)], data.pheno, n, s.centre, stat, rs);
+        }
+        return;
+    }
     if (!r.shared) {
         // Some product is not finite: each test on its own, from the rows
         // packed into one stream (units signs per resample).
@@ -162,7 +192,7 @@ void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignK
         for (int32_t t : r.distinct) {
             const size_t u = static_cast<size_t>(t);
             for (int32_t stat = 0; stat < 2; ++stat) {
-                if (!(stat == 0 ? s.need_vc : s.need_burden))
+                if (!wanted(t, stat))
                     continue;
                 SignSource src;
                 feed_sign_bits(src, sc.packed.data());
@@ -183,15 +213,18 @@ void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignK
     const uint32_t* lw = sc.lane_words.data();
     std::vector<float>& sums = sc.plan.sums;
     sums.resize(static_cast<size_t>(r.all.n_selected) * sparse_lanes);
-    if (s.need_vc)
+    bool any_vc = false;
+    for (int32_t t : r.distinct)
+        any_vc = any_vc || wanted(t, 0);
+    if (any_vc)
         vc_column_sums_lanes(r.vc_all.a.data(), r.vc_all.slot.data(), r.all.col_start.data(),
                              r.all.n_selected, lw, sums.data());
     for (int32_t t : r.distinct) {
         const size_t u = static_cast<size_t>(t);
-        if (s.need_vc)
+        if (wanted(t, 0))
             vc_fold_columns(sums.data(), r.cols[u].data(), static_cast<int32_t>(r.cols[u].size()),
                             r.all.weight.data(), sc.lanes.data() + lane_row(t, 0));
-        if (s.need_burden) {
+        if (wanted(t, 1)) {
             const FastProducts& p = r.own_burden[u];
             burden_lanes_shared(p.a.data(), p.slot.data(), p.a.size(), lw,
                                 sc.lanes.data() + lane_row(t, 1));
@@ -312,7 +345,7 @@ void adaptive_count_block(const PlanShared& s, const AdaptiveRegion& a,
     reset_counts(sc.counts, a.counters.size());
     for (int64_t k = k0; k < k1; k += sparse_lanes) {
         const int32_t batch = static_cast<int32_t>(std::min<int64_t>(sparse_lanes, k1 - k));
-        adaptive_batch(s, a.r, key, k, batch, sc);
+        adaptive_batch(s, a.r, key, k, batch, sc, a.needed);
         count_batch(a, s.cfg->adaptive.hits, sc.lanes.data(), k, batch, sc.counts);
     }
 }
@@ -359,6 +392,25 @@ bool adaptive_stage_done(const PlanShared& s, AdaptiveRegion& a)
     a.stage_begin = a.stage_end;
     a.stage_end = running ? std::min(a.stage_end * 2, ad.n_max) : a.stage_end;
     reset_counts(a.stage, a.counters.size());
+    // The statistics the running counters read; the others are not formed.
+    a.needed.assign(s.n_tests * 2, 0);
+    for (const AdaptiveCounter& c : a.counters) {
+        if (c.done)
+            continue;
+        switch (c.kind) {
+        case AdaptiveCounter::Kind::stat:
+            a.needed[static_cast<size_t>(c.test) * 2 + static_cast<size_t>(c.stat)] = 1;
+            break;
+        case AdaptiveCounter::Kind::skato:
+            a.needed[static_cast<size_t>(c.test) * 2] = 1;
+            a.needed[static_cast<size_t>(c.test) * 2 + 1] = 1;
+            break;
+        case AdaptiveCounter::Kind::minp:
+            for (int32_t row : c.lanes)
+                a.needed[static_cast<size_t>(row)] = 1;
+            break;
+        }
+    }
     return running;
 }
 

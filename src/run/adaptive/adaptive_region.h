@@ -61,12 +61,17 @@ struct AdaptiveRegion {
     std::vector<AdaptiveCounter> counters;
     int64_t stage_begin = 0, stage_end = 0;  // the stage in work
     BlockCounts stage;                       // its blocks merged
+    // Per lane row (test * 2 + stat): whether a running counter reads it;
+    // empty: every row (the first stage).
+    std::vector<uint8_t> needed;
 };
 
 // The statistics of resamples first .. first + batch - 1 (batch <= 32) of
 // every distinct test into scratch.lanes, on the signs of key.
+// needed, when not empty, skips the rows no counter reads.
 void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignKey& key,
-                    int64_t first, int32_t batch, AdaptiveScratch& scratch);
+                    int64_t first, int32_t batch, AdaptiveScratch& scratch,
+                    const std::vector<uint8_t>& needed = {});
 
 // Resamples [k0, k1) of the first stage into r.vc_q and r.burden_q.
 void adaptive_store_block(const PlanShared& s, PlanRegion& r, const CounterSignKey& key,
