@@ -708,6 +708,8 @@ std::string render_report_page(const ReportData& d)
         s += top_omnibus_section(v);
         s += controls_section(d.counts);
         s += lovo_section(d.counts);
+        s += denovo_section(d.denovo);
+        s += tada_section(d.denovo);
     }
     s += skipped_section(d);
     s += mendel_section(d);

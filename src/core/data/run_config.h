@@ -72,7 +72,7 @@ struct RunConfig {
     std::string case_control_path;
     double cc_n_case = 0, cc_n_ctrl = 0;
     double tada_pi0 = 0.94;
-    std::string denovo_genes_out, denovo_classes_out, tada_out;
+    std::string denovo_genes_out, denovo_classes_out, denovo_offspring_out, tada_out;
     // Adaptive resampling of a plan run (--adaptive, --n-perm-min,
     // --n-perm-max, --stop-hits): stages of doubling size on the counter-
     // based signs, a test stopping at its hits-th exceedance or at n_max.

@@ -23,6 +23,7 @@ DenovoCounts count_denovo(const PlanFile& plan, const RunData& data, const Varia
     out.affected.assign(nr * nc, 0);
     out.unaffected.assign(nr * nc, 0);
     out.per_trio.assign(trios.offspring.size(), 0);
+    out.per_trio_all.assign(trios.offspring.size(), 0);
     out.match.calls = static_cast<int64_t>(calls.size());
     std::unordered_map<std::string, int32_t> variant_of;
     for (size_t q = 0; q < variants.chrom.size() && q < static_cast<size_t>(data.nall); ++q)
@@ -41,6 +42,7 @@ DenovoCounts count_denovo(const PlanFile& plan, const RunData& data, const Varia
             ++out.match.no_trio;
             continue;
         }
+        ++out.per_trio_all[static_cast<size_t>(t->second)];
         const auto v = variant_of.find(variant_key(c.chrom, c.pos, c.ref, c.alt));
         if (v == variant_of.end()) {
             ++out.match.no_variant;

@@ -40,6 +40,7 @@ struct DenovoCounts {
     std::vector<int64_t> affected;          // region-major: [region * n_classes + class]
     std::vector<int64_t> unaffected;
     std::vector<int32_t> per_trio;          // calls counted per trio (in any class)
+    std::vector<int32_t> per_trio_all;      // every call of the trio in denovo.tsv
     DenovoMatch match;
 };
 

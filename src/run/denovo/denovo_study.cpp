@@ -108,6 +108,7 @@ bool denovo_results(const RunConfig& cfg, const RunData& data, const PlanFile& p
     const std::vector<DenovoClassTotal> totals =
         denovo_class_totals(plan, data, rate_at, in.rates, counts, in.trios);
     out.classes = cfg.fingerprint_line + denovo_classes_text(totals);
+    out.offspring = cfg.fingerprint_line + denovo_offspring_text(counts, in.trios);
     // Which genes have rates, both ways.
     int64_t with_rate = 0, rate_genes_used = 0;
     std::vector<uint8_t> used(in.rates.genes.size(), 0);
@@ -135,7 +136,8 @@ bool denovo_results(const RunConfig& cfg, const RunData& data, const PlanFile& p
                    counted(static_cast<int64_t>(data.regions.size()), "region", "regions") + "; " +
                    counted(unused, "gene", "genes") + " of " + cfg.mutation_rates_path +
                    (unused == 1 ? " is not a region" : " are not regions") + " of the study; " +
-                   cfg.denovo_genes_out + ", " + cfg.denovo_classes_out + "\n";
+                   cfg.denovo_genes_out + ", " + cfg.denovo_classes_out + ", " +
+                   cfg.denovo_offspring_out + "\n";
     for (const DenovoClassTotal& t : totals) {
         if (!t.affected && t.n_offspring == 0)
             continue;

@@ -32,7 +32,7 @@ bool read_denovo_inputs(const RunConfig& cfg, const RunData& data, const StoreFi
                         Error& err);
 
 struct DenovoOutputs {
-    std::string genes, classes, tada;  // the files' text, fingerprint first
+    std::string genes, classes, offspring, tada;  // the files' text, fingerprint first
     std::string summary;               // lines for standard output
 };
 

@@ -108,6 +108,15 @@ std::vector<DenovoClassTotal> denovo_class_totals(const PlanFile& plan, const Ru
     return out;
 }
 
+std::string denovo_offspring_text(const DenovoCounts& counts, const DenovoTrios& trios)
+{
+    std::string s = "offspring\tstatus\tcalls\tcounted\n";
+    for (size_t t = 0; t < trios.offspring.size(); ++t)
+        s += trios.offspring[t] + '\t' + (trios.affected[t] ? "affected" : "unaffected") + '\t' +
+             std::to_string(counts.per_trio_all[t]) + '\t' + std::to_string(counts.per_trio[t]) + '\n';
+    return s;
+}
+
 std::string denovo_classes_text(const std::vector<DenovoClassTotal>& totals)
 {
     std::string s = "class\tstatus\tn_offspring\tn_genes\tobs\texpected\tratio\tratio_lo99\tratio_hi99\tp\n";

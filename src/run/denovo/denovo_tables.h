@@ -47,5 +47,10 @@ std::vector<DenovoClassTotal> denovo_class_totals(const PlanFile& plan, const Ru
 
 std::string denovo_classes_text(const std::vector<DenovoClassTotal>& totals);
 
+// OUTDIR/denovo_offspring.tsv, a line per trio in trio order: offspring
+// status calls counted (its calls in denovo.tsv, and those counted in a
+// region's class).
+std::string denovo_offspring_text(const DenovoCounts& counts, const DenovoTrios& trios);
+
 // The shortest text that reads back as the same double.
 std::string shortest_number(double v);

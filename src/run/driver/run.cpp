@@ -282,6 +282,7 @@ std::vector<RunFile> run_outputs(const RunConfig& cfg)
     if (!cfg.mutation_rates_path.empty()) {
         out.push_back({"de novo gene table", cfg.denovo_genes_out});
         out.push_back({"de novo class table", cfg.denovo_classes_out});
+        out.push_back({"de novo offspring table", cfg.denovo_offspring_out});
     }
     if (!cfg.tada_hyper_path.empty())
         out.push_back({"TADA table", cfg.tada_out});
@@ -347,8 +348,14 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // order are the whole run's file; the report is part 1's.
 // The de novo outputs (denovo given), written once the plan's bins are set.
 struct DenovoFiles {
-    OutputFile genes, classes, tada;
+    OutputFile genes, classes, offspring, tada;
 };
+
+bool write_whole(OutputFile& out, const std::string& path, const std::string& text, Error& err)
+{
+    return open_output(out, path, err) && write_output_bytes(out, text.data(), text.size(), err) &&
+           finish_output(out, err);
+}
 
 bool write_denovo_files(const RunConfig& cfg, const RunData& data, const PlanFile& plan,
                         const VariantTable* variants, const DenovoInputs& denovo, DenovoFiles& files,
@@ -363,14 +370,10 @@ bool write_denovo_files(const RunConfig& cfg, const RunData& data, const PlanFil
         return false;
     summary = dn.summary;
     const bool tada = !cfg.tada_hyper_path.empty();
-    return open_output(files.genes, cfg.denovo_genes_out, err) &&
-           write_output_bytes(files.genes, dn.genes.data(), dn.genes.size(), err) &&
-           finish_output(files.genes, err) && open_output(files.classes, cfg.denovo_classes_out, err) &&
-           write_output_bytes(files.classes, dn.classes.data(), dn.classes.size(), err) &&
-           finish_output(files.classes, err) &&
-           (!tada || (open_output(files.tada, cfg.tada_out, err) &&
-                      write_output_bytes(files.tada, dn.tada.data(), dn.tada.size(), err) &&
-                      finish_output(files.tada, err)));
+    return write_whole(files.genes, cfg.denovo_genes_out, dn.genes, err) &&
+           write_whole(files.classes, cfg.denovo_classes_out, dn.classes, err) &&
+           write_whole(files.offspring, cfg.denovo_offspring_out, dn.offspring, err) &&
+           (!tada || write_whole(files.tada, cfg.tada_out, dn.tada, err));
 }
 
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
@@ -452,6 +455,7 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
          (!writes_lovo || close_output(lovo, err)) &&
          (!denovo || (close_output(denovo_files.genes, err) &&
                       close_output(denovo_files.classes, err) &&
+                      close_output(denovo_files.offspring, err) &&
                       (cfg.tada_hyper_path.empty() || close_output(denovo_files.tada, err))));
     if (ok && std::fputs((plan_summary_line(plan, cfg.plan_stats, tests_name) + denovo_summary).c_str(),
                          stdout) < 0) {
@@ -961,6 +965,7 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.tada_pi0 = form.denovo.pi0;
     cfg.denovo_genes_out = form.denovo.genes_out;
     cfg.denovo_classes_out = form.denovo.classes_out;
+    cfg.denovo_offspring_out = form.denovo.offspring_out;
     cfg.tada_out = form.denovo.tada_out;
     if (study_form && form.hold.fd >= 0) {
         cfg.study = &form.hold;

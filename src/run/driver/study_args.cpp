@@ -318,6 +318,7 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
             form->denovo.calls = d + "denovo.tsv";
             form->denovo.genes_out = a.out + "/denovo_genes.tsv";
             form->denovo.classes_out = a.out + "/denovo_classes.tsv";
+            form->denovo.offspring_out = a.out + "/denovo_offspring.tsv";
         }
         if (!denovo.tada.empty())
             form->denovo.tada_out = a.out + "/tada.tsv";
@@ -373,8 +374,9 @@ std::string study_usage_text()
            "  names; rates per haploid genome per generation) counts the de novo calls of\n"
            "  DIR/denovo.tsv (orvane-prepare --denovo-calls) per region x mask among\n"
            "  affected and unaffected offspring against 2 x N x mu, with the one-sided\n"
-           "  Poisson p, into OUTDIR/denovo_genes.tsv and the class totals with their 99 %\n"
-           "  interval into OUTDIR/denovo_classes.tsv (a binary trait; a plan run).\n"
+           "  Poisson p, into OUTDIR/denovo_genes.tsv, the class totals with their 99 %\n"
+           "  interval into OUTDIR/denovo_classes.tsv and each offspring's calls into\n"
+           "  OUTDIR/denovo_offspring.tsv (a binary trait; a plan run).\n"
            "  --tada FILE (orvane-tada's hyperparameter file, one line per class, classes\n"
            "  among the masks) adds OUTDIR/tada.tsv: per gene the TADA Bayes factor of its\n"
            "  affected offspring's de novo calls and of the copies transmitted (cases) and\n"

@@ -53,7 +53,7 @@ struct StudyDenovoArgs {
     std::string calls, rates, tada, case_control;
     double n_case = 0, n_ctrl = 0;
     double pi0 = 0.94;
-    std::string genes_out, classes_out, tada_out;
+    std::string genes_out, classes_out, offspring_out, tada_out;
 };
 struct StudyForm {
     StudyHold hold;

@@ -102,6 +102,12 @@ TEST(DenovoStudy, ExpectedCountsAndPoissonPByHand)
               std::string::npos)
         << r.out;
     EXPECT_FALSE(file_exists(d.path + "/o/tada.tsv"));
+    // Each offspring's calls, and those counted in a class.
+    const std::string offspring = read_file(d.path + "/o/denovo_offspring.tsv");
+    EXPECT_EQ(offspring.substr(offspring.find('\n') + 1),
+              "offspring\tstatus\tcalls\tcounted\nT1_o\taffected\t1\t1\nT2_o\taffected\t1\t1\n"
+              "T3_o\taffected\t1\t1\nT4_o\taffected\t1\t1\nT5_o\taffected\t1\t0\nT6_o\taffected\t1\t0\n"
+              "T7_o\tunaffected\t1\t1\nT8_o\tunaffected\t0\t0\n");
     // From the text trio file (orvane-prepare --text) the offspring are
     // named by its lines: the same counts.
     ASSERT_EQ(prepare_denovo_study(d, {"--text"}, "st_text").status, 0);
@@ -296,6 +302,7 @@ TEST(DenovoStudy, BadOptionsAndFilesAreOneLineAndNoOutput)
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << c.name << ": " << p.err;
         EXPECT_FALSE(file_exists(d.path + "/o/tests.tsv")) << c.name;
         EXPECT_FALSE(file_exists(d.path + "/o/denovo_genes.tsv")) << c.name;
+        EXPECT_FALSE(file_exists(d.path + "/o/denovo_offspring.tsv")) << c.name;
         EXPECT_FALSE(file_exists(d.path + "/o/tada.tsv")) << c.name;
     }
 }
