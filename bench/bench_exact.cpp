@@ -77,18 +77,23 @@ void BM_ExactOverFloor(benchmark::State& state)
         sink += floor_loop::run_blocks(f, blocks);
         benchmark::DoNotOptimize(sink);
         const auto t1 = clock_type::now();
-        p_fast = stat == 0   ? exact_vc(units, 26).p
-                 : stat == 1 ? exact_burden(units, 26).p
-                             : exact_skato(units, 26, skato_rho, sk).tail.p;
-        benchmark::DoNotOptimize(p_fast);
+        if (stat < 2) {
+            p_fast = stat == 0 ? exact_vc(units, 26).p : exact_burden(units, 26).p;
+        } else {
+            const ExactSkato e = exact_skato(units, 26, skato_rho, sk);
+            p_fast = e.tail.p;
+        }
+        // (No DoNotOptimize on the p's: its "+m,r" on a double lost the
+        // skato value with this compiler; they are read after the loop.)
         const auto t2 = clock_type::now();
         // The mix's clear loop ranks every pattern: 0.8 s a test at 20.
         const bool plain = stat < 2 || k <= 20;
-        if (plain)
-            p_plain = stat == 0   ? exact_vc_plain(units, 26).p
-                      : stat == 1 ? exact_burden_plain(units, 26).p
-                                  : exact_skato_plain(units, 26, skato_rho, sk).tail.p;
-        benchmark::DoNotOptimize(p_plain);
+        if (stat < 2) {
+            p_plain = stat == 0 ? exact_vc_plain(units, 26).p : exact_burden_plain(units, 26).p;
+        } else if (plain) {
+            const ExactSkato e = exact_skato_plain(units, 26, skato_rho, sk);
+            p_plain = e.tail.p;
+        }
         const auto t3 = clock_type::now();
         t_floor += t1 - t0;
         t_fast += t2 - t1;

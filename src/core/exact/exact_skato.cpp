@@ -224,15 +224,18 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
     const Patterns all{u, s, u.k <= memory.store_units, exact_patterns(u)};
     const uint64_t n = all.n;
 
-    // A sample of every rho's values, every stride-th pattern: enough that
-    // the bracket it gives around the selected value holds a few
-    // candidates' worth (a share of about 4 / sqrt(sample) of the patterns
-    // at p = 1/2), at most 2^16 a rho.
-    uint64_t sample = uint64_t{1} << 12;
+    // A sample of every rho's values, one pattern in stride: the bracket it
+    // gives around the selected value holds a share of about 4 / sqrt(sample)
+    // of the patterns (at p = 1/2). n^(2/3) balances selecting in the sample
+    // against gathering the bracket; more where the bracket would not fit
+    // the candidates; at most 2^16 a rho.
+    uint64_t sample = uint64_t{1} << 8;
     {
-        const double want = 8.0 * static_cast<double>(n_rho) * static_cast<double>(n) /
+        const double nd = static_cast<double>(n);
+        const double want = 8.0 * static_cast<double>(n_rho) * nd /
                             static_cast<double>(std::max<size_t>(memory.candidates, 1));
-        while (sample < (uint64_t{1} << 16) && static_cast<double>(sample) < 4.0 * want * want)
+        const double least = std::max(std::cbrt(nd * nd), 4.0 * want * want);
+        while (sample < (uint64_t{1} << 16) && static_cast<double>(sample) < least)
             sample <<= 1;
         sample = std::min(sample, n);
     }
@@ -310,8 +313,11 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         const size_t at = q * sample;
         lo[q] = lo_rank > sn ? order_key(-infinity)
                              : kth_largest(s.sample, at, taken, static_cast<uint64_t>(lo_rank));
-        hi[q] = hi_rank < 1.0 ? order_key(infinity)
-                              : kth_largest(s.sample, at, taken, static_cast<uint64_t>(hi_rank));
+        if (hi_rank == lo_rank)  // every pattern sampled: the key itself
+            hi[q] = lo[q];
+        else
+            hi[q] = hi_rank < 1.0 ? order_key(infinity)
+                                  : kth_largest(s.sample, at, taken, static_cast<uint64_t>(hi_rank));
         lo_value[q] = key_value(lo[q]);
         hi_value[q] = key_value(hi[q]);
     }

@@ -52,7 +52,12 @@ inline constexpr size_t exact_skato_most_rho = 16;
 // Enumerated up to min(max_units, exact_max_limit) units (and at most
 // exact_skato_most_rho rho), else NaN.
 ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho,
-                       ExactSkatoScratch& s, const ExactSkatoMemory& memory = {});
+                       ExactSkatoScratch& s, const ExactSkatoMemory& memory);
+inline ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho,
+                              ExactSkatoScratch& s)
+{
+    return exact_skato(u, max_units, rho, s, ExactSkatoMemory{});
+}
 
 // The clear loop the selection is tested against: every rho ranks every
 // pattern (a sort, and a search per pattern), every pattern's minimum p is
