@@ -375,8 +375,13 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         if (bracketed)
             keys[q] = kth_largest(s.bucket[q], 0, n_in, rank - above[q]);
     }
-    if (!bracketed)
+    if (!bracketed) {
+        // The bracket's memory goes back before the counting's is taken.
+        for (auto& b : s.bucket)
+            std::vector<uint64_t>().swap(b);
+        std::vector<double>().swap(s.undecided);
         radix_keys(all, mix, rank, memory.candidates, keys);
+    }
     std::array<double, exact_skato_most_rho> t{};
     for (size_t q = 0; q < n_rho; ++q)
         t[q] = key_value(keys[q]);

@@ -9,11 +9,13 @@
 // exact_at_least counts them), and C = min_rho n_rho(observed), a pattern
 // counts iff n_rho(E) <= C for some rho, i.e. iff Q_rho(E) - 1e-12 Q_rho(E)
 // exceeds t_rho, the (C+1)-th largest Q_rho over the patterns. So each rho
-// needs one order statistic (a radix selection on the bits of Q_rho, over
-// a few passes through the patterns), then one more pass counts. Every
-// count is an integer and every Q_rho is formed from the exact fixed-point
-// sums as the clear loop forms it, so the p is the clear loop's to the bit,
-// whatever the path.
+// needs one order statistic: a sample taken in the first pass brackets it,
+// the second pass gathers the bracket and settles the patterns outside
+// every bracket; where a bracket misses, counts of the bits of Q_rho find
+// it (a pass per digit), and one more pass counts. Every count is an
+// integer and every Q_rho is formed from the exact fixed-point sums as the
+// clear loop forms it, so the p is the clear loop's to the bit, whatever
+// the path.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +27,10 @@
 
 // Memory of one test's enumeration: the pattern values are kept (16 bytes a
 // pattern, 8 MB at 20 units) up to store_units units, and walked again
-// through the Gray code above that; the last selection step gathers at most
-// candidates values (8 bytes each, 8 MB) over all rho. Anything else is
-// 32 KB of counts a rho.
+// through the Gray code above that; the selection gathers at most
+// candidates values (8 bytes each, 8 MB) over all rho and keeps at most
+// candidates / 4 undecided patterns (16 bytes each) and a sample of at most
+// about 2^16 values a rho: 24 MB at most with eight rho, reused.
 struct ExactSkatoMemory {
     int32_t store_units = 20;
     size_t candidates = size_t{1} << 20;
