@@ -56,6 +56,25 @@ struct ExactScale {
     }
 };
 
+// The sums of the pattern with Gray bits g formed afresh, for a pattern
+// out of the walk's order: s the shared columns', the burden's returned.
+inline int64_t exact_pattern_sums(const ExactUnits& u, uint64_t g, std::vector<int64_t>& s)
+{
+    s.assign(static_cast<size_t>(u.shared), 0);
+    int64_t b = 0;
+    for (int32_t t = 0; t < u.k; ++t) {
+        const bool neg = exact_negative(g, t);
+        for (int32_t e = u.unit_start[static_cast<size_t>(t)];
+             e < u.unit_start[static_cast<size_t>(t) + 1]; ++e) {
+            const int64_t v = u.value[static_cast<size_t>(e)];
+            s[static_cast<size_t>(u.col[static_cast<size_t>(e)])] += neg ? -v : v;
+        }
+        const int64_t bt = u.burden[static_cast<size_t>(t)];
+        b += neg ? -bt : bt;
+    }
+    return b;
+}
+
 inline uint64_t exact_patterns(const ExactUnits& u)
 {
     return u.k > 0 ? uint64_t{1} << (u.k - 1) : 1;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "core/exact/exact_gray.h"
 
@@ -39,22 +40,16 @@ struct Mix {
     }
 };
 
-// The patterns' values for every pass after the first: kept, or by the
-// Gray walk again (the same values: exact sums, formed the same way).
+// The patterns' values for every pass after the first, by the Gray walk
+// again (the same values: exact sums, formed the same way).
 struct Patterns {
     const ExactUnits& u;
     ExactSkatoScratch& s;
-    bool kept;
     uint64_t n;
 
     template <class F>
     void each(F&& f) const
     {
-        if (kept) {
-            for (uint64_t i = 0; i < n; ++i)
-                f(s.vc[i], s.burden[i]);
-            return;
-        }
         const ExactScale scale(u);
         exact_walk(u, s.sums, [&](uint64_t, const int64_t* sums, int64_t b) {
             f(scale.natural_vc(exact_pattern_vc(u, sums)), scale.natural_burden(b));
@@ -198,10 +193,50 @@ uint64_t kth_largest(std::vector<uint64_t>& v, size_t at, size_t n, uint64_t k)
     return *nth;
 }
 
+// Each rho's bracket for one pass: the keys in [lo, hi] are gathered and
+// those above hi counted; a pattern above some hi (its tie floor too)
+// counts whatever the threshold inside the bracket, one below every lo
+// never does, and any other is kept undecided.
+struct Brackets {
+    std::array<uint64_t, exact_skato_most_rho> lo{}, hi{};
+    std::array<double, exact_skato_most_rho> lo_value{}, hi_value{};
+};
+
+// The brackets at sample rank j (1 = the largest), m ranks either side;
+// the sample holds `taken` keys a rho, rho q's at q * room.
+void set_brackets(std::vector<uint64_t>& sample, size_t n_rho, size_t room, uint64_t taken,
+                  double j, double m, Brackets& b)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double sn = static_cast<double>(taken);
+    const double lo_rank = std::max(1.0, std::ceil(j + m)), hi_rank = std::floor(j - m);
+    for (size_t q = 0; q < n_rho; ++q) {
+        const size_t at = q * room;
+        b.lo[q] = lo_rank > sn ? order_key(-infinity)
+                               : kth_largest(sample, at, taken, static_cast<uint64_t>(lo_rank));
+        if (hi_rank == lo_rank)  // every pattern sampled: the key itself
+            b.hi[q] = b.lo[q];
+        else
+            b.hi[q] = hi_rank < 1.0
+                          ? order_key(infinity)
+                          : kth_largest(sample, at, taken, static_cast<uint64_t>(hi_rank));
+        b.lo_value[q] = key_value(b.lo[q]);
+        b.hi_value[q] = key_value(b.hi[q]);
+    }
+}
+
+// What one pass through the patterns found against its brackets.
+struct Tally {
+    std::array<uint64_t, exact_skato_most_rho> at_least{}, above{};
+    uint64_t counted = 0;  // patterns above some bracket
+    size_t gathered = 0;
+    bool overflow = false, undecided_overflow = false;
+};
+
 } // namespace
 
 ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho_grid,
-                       ExactSkatoScratch& s, const ExactSkatoMemory& memory)
+                       ExactSkatoScratch& s, const ExactSkatoSettings& memory)
 {
     ExactSkato r;
     if (!u.finite || u.k > std::min(max_units, exact_max_limit) || rho_grid.empty() ||
@@ -221,14 +256,28 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         mix.rho[mix.n++] = rho;
     }
     const size_t n_rho = mix.size();
-    const Patterns all{u, s, u.k <= memory.store_units, exact_patterns(u)};
+    const Patterns all{u, s, exact_patterns(u)};
     const uint64_t n = all.n;
+    const ExactScale scale(u);
 
-    // A sample of every rho's values, one pattern in stride: the bracket it
+    // The observed pattern (the walk's first) as the walk forms it.
+    const double vc_obs = exact_pattern_vc(u, u.obs_sum.data());
+    int64_t b_obs = 0;
+    for (int64_t v : u.burden)
+        b_obs += v;
+    const uint64_t burden_obs = static_cast<uint64_t>(b_obs < 0 ? -b_obs : b_obs);
+    std::array<double, exact_skato_most_rho> obs_floor{};
+    for (size_t q = 0; q < n_rho; ++q)
+        obs_floor[q] =
+            tie_floor(mix.at(q, scale.natural_vc(vc_obs), scale.natural_burden(b_obs)));
+
+    // A sample of the patterns, formed afresh before the walk (at places a
+    // hash of the draw picks; the Gray order is no random order): each
+    // rho's values and how many reach the observed one. The bracket it
     // gives around the selected value holds a share of about 4 / sqrt(sample)
-    // of the patterns (at p = 1/2). n^(2/3) balances selecting in the sample
-    // against gathering the bracket; more where the bracket would not fit
-    // the candidates; at most 2^16 a rho.
+    // of the patterns (at p = 1/2): n^(2/3) balances selecting in the
+    // sample against gathering the bracket; more where the bracket would
+    // not fit the candidates; at most 2^16; every pattern when n is no more.
     uint64_t sample = uint64_t{1} << 8;
     {
         const double nd = static_cast<double>(n);
@@ -237,170 +286,169 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         const double least = std::max(std::cbrt(nd * nd), 4.0 * want * want);
         while (sample < (uint64_t{1} << 16) && static_cast<double>(sample) < least)
             sample <<= 1;
+        if (memory.sample > 0)
+            sample = memory.sample;
         sample = std::min(sample, n);
     }
-    const uint64_t stride = n / sample;
-
-    // First pass (the walk): the observed n_rho, the sample, whether either
-    // statistic moves at all, and the values kept when few enough.
-    if (all.kept) {
-        s.vc.resize(n);
-        s.burden.resize(n);
-    }
-    // Room for a few standard deviations over the expected n / stride.
-    if (stride > 1)
-        sample += 8 * static_cast<uint64_t>(std::sqrt(static_cast<double>(sample))) + 8;
+    const bool every = sample == n;
     s.sample.resize(n_rho * sample);
-    uint64_t taken = 0;
-    const ExactScale scale(u);
-    // The observed pattern (the walk's first) as the walk forms it.
-    const double vc_obs = exact_pattern_vc(u, u.obs_sum.data());
-    int64_t b_obs = 0;
-    for (int64_t v : u.burden)
-        b_obs += v;
-    const uint64_t burden_obs = static_cast<uint64_t>(b_obs < 0 ? -b_obs : b_obs);
-    std::array<double, exact_skato_most_rho> obs_floor{};
-    std::array<uint64_t, exact_skato_most_rho> at_least{};
-    for (size_t q = 0; q < n_rho; ++q)
-        obs_floor[q] =
-            tie_floor(mix.at(q, scale.natural_vc(vc_obs), scale.natural_burden(b_obs)));
+    std::array<uint64_t, exact_skato_most_rho> sample_at_least{};
+    for (uint64_t j = 0; j < sample; ++j) {
+        const uint64_t i = every ? j : sample_hash(j) & (n - 1);
+        const int64_t b = exact_pattern_sums(u, i ^ (i >> 1), s.sums);
+        const double q_vc = scale.natural_vc(exact_pattern_vc(u, s.sums.data()));
+        const double q_b = scale.natural_burden(b);
+        for (size_t q = 0; q < n_rho; ++q) {
+            const double x = mix.at(q, q_vc, q_b);
+            sample_at_least[q] += x >= obs_floor[q];
+            s.sample[q * sample + j] = order_key(x);
+        }
+    }
+    // Rank C + 1 in the sample, C = min_rho n_rho(observed) estimated too
+    // (exact when every pattern is sampled).
+    const uint64_t c_sampled = *std::min_element(
+        sample_at_least.begin(), sample_at_least.begin() + static_cast<std::ptrdiff_t>(n_rho));
+    const double sn = static_cast<double>(sample), per = sn / static_cast<double>(n);
+    auto spread = [&](double j) {
+        return 4.0 * std::sqrt(std::max(j, 1.0) * std::max(0.0, 1.0 - j / sn)) + 4.0;
+    };
+    Brackets b;
+    if (memory.guess) {
+        const double j = static_cast<double>(c_sampled) + per;
+        set_brackets(s.sample, n_rho, sample, sample, j, every ? 0.0 : 1.5 * spread(j) + 4.0, b);
+    } else {  // nothing gathered, nothing settled
+        const uint64_t top = order_key(std::numeric_limits<double>::infinity());
+        b.lo.fill(top);
+        b.hi.fill(top);
+        b.lo_value.fill(std::numeric_limits<double>::infinity());
+        b.hi_value.fill(std::numeric_limits<double>::infinity());
+    }
+
+    // One pass against brackets b: counts as Tally says, the undecided
+    // patterns' values kept.
+    const size_t undecided_at_most = memory.candidates / 4;
+    auto start = [&](Tally& t) {
+        t = Tally{};
+        s.bucket.resize(n_rho);
+        for (auto& v : s.bucket)
+            v.clear();
+        s.undecided.clear();
+    };
+    auto classify = [&](double q_vc, double q_b, Tally& t, auto observed) {
+        bool yes = false, maybe = false;
+        for (size_t q = 0; q < n_rho; ++q) {
+            // Every Q_rho is +0 or more (no -0: sums of products of such),
+            // so the values compare as their keys do.
+            const double x = mix.at(q, q_vc, q_b);
+            if constexpr (decltype(observed)::value)
+                t.at_least[q] += x >= obs_floor[q];
+            if (x > b.hi_value[q]) {
+                ++t.above[q];
+                if (tie_floor(x) > b.hi_value[q])
+                    yes = true;
+                else
+                    maybe = true;
+            } else if (!(x < b.lo_value[q])) {
+                maybe = true;
+                if (t.gathered < memory.candidates) {
+                    s.bucket[q].push_back(order_key(x));
+                    ++t.gathered;
+                } else {
+                    t.overflow = true;
+                }
+            }
+        }
+        if (yes) {
+            ++t.counted;
+        } else if (maybe) {
+            if (s.undecided.size() < 2 * undecided_at_most) {
+                s.undecided.push_back(q_vc);
+                s.undecided.push_back(q_b);
+            } else {
+                t.undecided_overflow = true;
+            }
+        }
+    };
+    // Each rho's key of the rank from what its bracket gathered, if it
+    // holds it.
+    std::array<uint64_t, exact_skato_most_rho> keys{};
+    auto settle = [&](const Tally& t, uint64_t rank) {
+        if (t.overflow)
+            return false;
+        for (size_t q = 0; q < n_rho; ++q)
+            if (!(t.above[q] < rank && rank <= t.above[q] + s.bucket[q].size()))
+                return false;
+        for (size_t q = 0; q < n_rho; ++q)
+            keys[q] = kth_largest(s.bucket[q], 0, s.bucket[q].size(), rank - t.above[q]);
+        return true;
+    };
+
+    // The walk: whether either statistic moves at all, the observed n_rho,
+    // the pass against the first brackets.
+    Tally t;
+    start(t);
     bool vc_moves = false, burden_moves = false;
-    exact_walk(u, s.sums, [&](uint64_t i, const int64_t* sums, int64_t b) {
+    exact_walk(u, s.sums, [&](uint64_t, const int64_t* sums, int64_t bs) {
         const double vc_fixed = exact_pattern_vc(u, sums);
-        const uint64_t b_abs = static_cast<uint64_t>(b < 0 ? -b : b);
+        const uint64_t b_abs = static_cast<uint64_t>(bs < 0 ? -bs : bs);
         vc_moves = vc_moves || !exact_same_value(vc_fixed, vc_obs);
         burden_moves = burden_moves || b_abs != burden_obs;
         const double q_vc = scale.natural_vc(vc_fixed);
-        const double q_b = scale.natural_burden(b);
-        if (all.kept) {
-            s.vc[i] = q_vc;
-            s.burden[i] = q_b;
-        }
-        for (size_t q = 0; q < n_rho; ++q)
-            at_least[q] += mix.at(q, q_vc, q_b) >= obs_floor[q];
-        // Gray order is no random order (every stride-th pattern fixes the
-        // low units' signs): a hash of the step picks the sample.
-        if ((stride == 1 || (sample_hash(i) & (stride - 1)) == 0) && taken < sample) {
-            for (size_t q = 0; q < n_rho; ++q)
-                s.sample[q * sample + taken] = order_key(mix.at(q, q_vc, q_b));
-            ++taken;
-        }
+        const double q_b = scale.natural_burden(bs);
+        classify(q_vc, q_b, t, std::true_type{});
     });
     if ((vc_constant || !vc_moves) && (burden_constant || !burden_moves)) {
         r.tail.degenerate = true;
         return r;
     }
-    const auto counts_end = at_least.begin() + static_cast<std::ptrdiff_t>(n_rho);
-    const uint64_t c = *std::min_element(at_least.begin(), counts_end);
-    r.best_rho = rho_grid[static_cast<size_t>(std::find(at_least.begin(), counts_end, c) -
-                                              at_least.begin())];
+    const auto counts_end = t.at_least.begin() + static_cast<std::ptrdiff_t>(n_rho);
+    const uint64_t c = *std::min_element(t.at_least.begin(), counts_end);
+    r.best_rho = rho_grid[static_cast<size_t>(std::find(t.at_least.begin(), counts_end, c) -
+                                              t.at_least.begin())];
     if (c == n) {  // every pattern is as extreme as the observed one
         r.tail.p = 1.0;
         return r;
     }
     const uint64_t rank = c + 1;
 
-    // Each rho's bracket [lo, hi] from its sample, about 4 standard errors of
-    // the sample's quantile either side (exact with every pattern sampled).
-    std::array<uint64_t, exact_skato_most_rho> lo{}, hi{};
-    std::array<double, exact_skato_most_rho> lo_value{}, hi_value{};
-    const double infinity = std::numeric_limits<double>::infinity();
-    for (size_t q = 0; q < n_rho; ++q) {
-        const double sn = static_cast<double>(taken);
-        const double j = static_cast<double>(rank) * sn / static_cast<double>(n);
-        const double m = stride == 1 ? 0.0 : 4.0 * std::sqrt(j * std::max(0.0, 1.0 - j / sn)) + 4.0;
-        const double lo_rank = std::ceil(j + m), hi_rank = std::floor(j - m);
-        const size_t at = q * sample;
-        lo[q] = lo_rank > sn ? order_key(-infinity)
-                             : kth_largest(s.sample, at, taken, static_cast<uint64_t>(lo_rank));
-        if (hi_rank == lo_rank)  // every pattern sampled: the key itself
-            hi[q] = lo[q];
-        else
-            hi[q] = hi_rank < 1.0 ? order_key(infinity)
-                                  : kth_largest(s.sample, at, taken, static_cast<uint64_t>(hi_rank));
-        lo_value[q] = key_value(lo[q]);
-        hi_value[q] = key_value(hi[q]);
+    bool settled = settle(t, rank);
+    if (!settled) {
+        // Brackets around the rank now known, and a pass through them.
+        const double j = static_cast<double>(rank) * per;
+        set_brackets(s.sample, n_rho, sample, sample, j, every ? 0.0 : spread(j), b);
+        start(t);
+        all.each([&](double q_vc, double q_b) { classify(q_vc, q_b, t, std::false_type{}); });
+        settled = settle(t, rank);
     }
-
-    // Second pass: per rho the keys above the bracket and those in it; the
-    // patterns that count whatever the thresholds inside the brackets are
-    // (above some hi), and those that may (in a bracket) kept for the end.
-    const size_t undecided_at_most = memory.candidates / 4;
-    std::array<uint64_t, exact_skato_most_rho> above{};
-    s.bucket.resize(n_rho);
-    for (auto& b : s.bucket)
-        b.clear();
-    s.undecided.clear();
-    size_t gathered = 0;
-    bool overflow = false, undecided_overflow = false;
-    uint64_t counted = 0;
-    all.each([&](double q_vc, double q_b) {
-        bool yes = false, maybe = false;
-        for (size_t q = 0; q < n_rho; ++q) {
-            // Every Q_rho is +0 or more (no -0: sums of products of such),
-            // so the values compare as their keys do.
-            const double x = mix.at(q, q_vc, q_b);
-            if (x > hi_value[q]) {
-                ++above[q];
-                if (tie_floor(x) > hi_value[q])
-                    yes = true;
-                else
-                    maybe = true;
-            } else if (!(x < lo_value[q])) {
-                maybe = true;
-                if (gathered < memory.candidates) {
-                    s.bucket[q].push_back(order_key(x));
-                    ++gathered;
-                } else {
-                    overflow = true;
-                }
-            }
-        }
-        if (yes) {
-            ++counted;
-        } else if (maybe) {
-            if (s.undecided.size() < 2 * undecided_at_most) {
-                s.undecided.push_back(q_vc);
-                s.undecided.push_back(q_b);
-            } else {
-                undecided_overflow = true;
-            }
-        }
-    });
-    std::vector<uint64_t> keys(n_rho);
-    bool bracketed = !overflow;
-    for (size_t q = 0; q < n_rho && bracketed; ++q) {
-        const uint64_t n_in = s.bucket[q].size();
-        bracketed = above[q] < rank && rank <= above[q] + n_in;
-        if (bracketed)
-            keys[q] = kth_largest(s.bucket[q], 0, n_in, rank - above[q]);
-    }
-    if (!bracketed) {
-        // The bracket's memory goes back before the counting's is taken.
-        for (auto& b : s.bucket)
-            std::vector<uint64_t>().swap(b);
+    if (!settled) {
+        // The brackets' memory goes back before the counting's is taken.
+        for (auto& v : s.bucket)
+            std::vector<uint64_t>().swap(v);
         std::vector<double>().swap(s.undecided);
-        radix_keys(all, mix, rank, memory.candidates, keys);
+        std::vector<uint64_t> found;
+        radix_keys(all, mix, rank, memory.candidates, found);
+        std::copy(found.begin(), found.end(), keys.begin());
     }
-    std::array<double, exact_skato_most_rho> t{};
-    for (size_t q = 0; q < n_rho; ++q)
-        t[q] = key_value(keys[q]);
 
     // A pattern counts when n_rho <= c for some rho: Q_rho's tie floor above
     // t_rho, the (c+1)-th largest Q_rho.
+    std::array<double, exact_skato_most_rho> th{};
+    for (size_t q = 0; q < n_rho; ++q)
+        th[q] = key_value(keys[q]);
     auto counts = [&](double q_vc, double q_b) {
         for (size_t q = 0; q < n_rho; ++q) {
             const double x = mix.at(q, q_vc, q_b);
-            if (tie_floor(x) > t[q])
+            if (tie_floor(x) > th[q])
                 return true;
         }
         return false;
     };
-    if (bracketed && !undecided_overflow) {
+    uint64_t counted = 0;
+    if (settled && !t.undecided_overflow) {
+        counted = t.counted;
         for (size_t i = 0; i < s.undecided.size(); i += 2)
             counted += counts(s.undecided[i], s.undecided[i + 1]);
     } else {
-        counted = 0;
         all.each([&](double q_vc, double q_b) { counted += counts(q_vc, q_b); });
     }
     r.tail.p = static_cast<double>(counted) / static_cast<double>(n);

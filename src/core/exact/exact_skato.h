@@ -9,10 +9,11 @@
 // exact_at_least counts them), and C = min_rho n_rho(observed), a pattern
 // counts iff n_rho(E) <= C for some rho, i.e. iff Q_rho(E) - 1e-12 Q_rho(E)
 // exceeds t_rho, the (C+1)-th largest Q_rho over the patterns. So each rho
-// needs one order statistic: a sample taken in the first pass brackets it,
-// the second pass gathers the bracket and settles the patterns outside
-// every bracket; where a bracket misses, counts of the bits of Q_rho find
-// it (a pass per digit), and one more pass counts. Every count is an
+// needs one order statistic: a sample of the patterns brackets it, the walk
+// gathers the bracket and settles the patterns outside every bracket;
+// where a bracket misses, a second walk on brackets around the rank now
+// known, and where that misses too, counts of the bits of Q_rho (a pass
+// per digit) and one more pass to count. Every count is an
 // integer and every Q_rho is formed from the exact fixed-point sums as the
 // clear loop forms it, so the p is the clear loop's to the bit, whatever
 // the path.
@@ -25,19 +26,22 @@
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
 
-// Memory of one test's enumeration: the pattern values are kept (16 bytes a
-// pattern, 8 MB at 20 units) up to store_units units, and walked again
-// through the Gray code above that; the selection gathers at most
+// How one test's enumeration goes: the selection gathers at most
 // candidates values (8 bytes each, 8 MB) over all rho and keeps at most
-// candidates / 4 undecided patterns (16 bytes each) and a sample of at most
-// about 2^16 values a rho: 24 MB at most with eight rho, reused.
-struct ExactSkatoMemory {
-    int32_t store_units = 20;
+// candidates / 4 undecided patterns (16 bytes each), besides a sample of at
+// most about 2^16 values a rho: at most 16 MB with eight rho, reused from
+// test to test. guess: bracket the first pass on the sample's estimate of
+// C (else only the second pass, on C known, gathers). sample: the sample's
+// size (0: as the number of patterns asks; every pattern when at least
+// that number, and then the brackets are exact).
+struct ExactSkatoSettings {
     size_t candidates = size_t{1} << 20;
+    bool guess = true;
+    uint64_t sample = 0;
 };
 
 struct ExactSkatoScratch {
-    std::vector<double> vc, burden, mix, sorted, min_p;  // kept values; the clear loop's
+    std::vector<double> vc, burden, mix, sorted, min_p;  // the clear loop's
     std::vector<int64_t> sums;
     std::vector<uint64_t> sample, kept;
     std::vector<std::vector<uint64_t>> bucket;
@@ -55,11 +59,11 @@ inline constexpr size_t exact_skato_most_rho = 16;
 // Enumerated up to min(max_units, exact_max_limit) units (and at most
 // exact_skato_most_rho rho), else NaN.
 ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho,
-                       ExactSkatoScratch& s, const ExactSkatoMemory& memory);
+                       ExactSkatoScratch& s, const ExactSkatoSettings& memory);
 inline ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const float> rho,
                               ExactSkatoScratch& s)
 {
-    return exact_skato(u, max_units, rho, s, ExactSkatoMemory{});
+    return exact_skato(u, max_units, rho, s, ExactSkatoSettings{});
 }
 
 // The clear loop the selection is tested against: every rho ranks every

@@ -17,25 +17,26 @@ namespace {
 using namespace exact_fixtures;
 
 // The selection against the clear loop (every rho ranks every pattern):
-// the same p to the bit, the same best rho, the same degenerate flag, under
-// each way of holding the patterns: kept or walked again, every value
-// gathered at once, a few at the end of the radix passes, or none (all 64
-// bits found by counting).
+// the same p to the bit, the same best rho, the same degenerate flag, by
+// each path: the first walk's brackets, the second walk's, the counts of
+// the bits with a few values gathered at the end, and with none (all 64
+// bits found by counting), and exact brackets from every pattern sampled.
 void expect_as_plain(const ExactUnits& u, const std::string& what)
 {
     ExactSkatoScratch a, b;
     const ExactSkato want = exact_skato_plain(u, 26, skato_rho, a);
-    const ExactSkatoMemory ways[] = {
+    const ExactSkatoSettings ways[] = {
         {},
-        {.store_units = 0, .candidates = size_t{1} << 20},
-        {.store_units = 26, .candidates = 64},
-        {.store_units = 0, .candidates = 0},
+        {.candidates = size_t{1} << 20, .guess = false},
+        {.candidates = 64, .guess = true},
+        {.candidates = 0, .guess = true},
+        {.candidates = size_t{1} << 20, .guess = true, .sample = uint64_t{1} << 26},
     };
-    for (const ExactSkatoMemory& m : ways) {
+    for (const ExactSkatoSettings& m : ways) {
         const ExactSkato got = exact_skato(u, 26, skato_rho, b, m);
-        const std::string at = what + " k " + std::to_string(u.k) + " store " +
-                               std::to_string(m.store_units) + " candidates " +
-                               std::to_string(m.candidates);
+        const std::string at = what + " k " + std::to_string(u.k) + " candidates " +
+                               std::to_string(m.candidates) + (m.guess ? " guess" : "") +
+                               " sample " + std::to_string(m.sample);
         EXPECT_EQ(std::bit_cast<uint64_t>(got.tail.p), std::bit_cast<uint64_t>(want.tail.p)) << at;
         EXPECT_EQ(got.tail.degenerate, want.tail.degenerate) << at;
         EXPECT_EQ(got.best_rho, want.best_rho) << at;
