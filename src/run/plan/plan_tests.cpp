@@ -82,7 +82,7 @@ std::string plan_tests_header()
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
            "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tchrom\tstart\tend\t"
            "p_analytic\tn_resamples\tp_exact" +
-           count_columns_header() + '\n';
+           count_columns_header() + "\tp_resampled\tn_exceed\trel_se\n";
 }
 
 std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file)
