@@ -990,8 +990,10 @@ void plant_denovo(Rng& rng, const Options& o, const Variants& v, uint32_t t, Tri
               [](const PlantedCall& a, const PlantedCall& b) { return a.variant < b.variant; });
 }
 
-// The reads of one call: depth 6 to 54; REF calls with a stray alt read in
-// 2 %, heterozygotes binomial(depth, 1/2) alt reads, the errors 1 to a
+// The reads of one call: depth 4 to 54 (a sum of two uniform draws, mean
+// 29, below 10 in 3 % of calls); homozygous calls with a stray read of the
+// other allele in 2 %, heterozygotes binomial(depth, 1/2) alt reads (both
+// as long as the call stays the likeliest genotype), the errors 1 to a
 // quarter of the depth alt reads. PL from those reads (base error 1 %), GQ
 // the called genotype's lead over the next (0 when it is not the likeliest),
 // at most 99. Code 3 is missing.
@@ -1000,34 +1002,71 @@ struct ReadModel {
     uint64_t stray = threshold32(0.02);
 };
 
+// The log-likelihoods of REF/REF, REF/ALT and ALT/ALT (haploid: REF, ALT
+// in the first two) from the reads; the count of genotypes.
+int read_likelihoods(const ReadModel& m, uint64_t ref, uint64_t alt, bool haploid,
+                     double ln_l[3])
+{
+    const double dr = static_cast<double>(ref), da = static_cast<double>(alt);
+    ln_l[0] = dr * m.ln_right + da * m.ln_wrong;
+    ln_l[1] = (dr + da) * m.ln_half;
+    ln_l[2] = dr * m.ln_wrong + da * m.ln_right;
+    if (haploid)
+        ln_l[1] = ln_l[2];  // the haploid ALT
+    return haploid ? 2 : 3;
+}
+
+// Whether genotype g is the likeliest of the reads (ties to g).
+bool likeliest(const ReadModel& m, uint64_t ref, uint64_t alt, bool haploid, int g)
+{
+    double ln_l[3];
+    const int n = read_likelihoods(m, ref, alt, haploid, ln_l);
+    for (int h = 0; h < n; ++h)
+        if (ln_l[h] > ln_l[g])
+            return false;
+    return true;
+}
+
 void append_reads(std::string& s, Rng& rng, const ReadModel& m, uint8_t code, bool haploid)
 {
     if (code == 3) {
         s += ":.:.:.:.";
         return;
     }
-    const uint64_t depth = 6 + next_below(rng, 49);
+    const uint64_t depth = 4 + next_below(rng, 26) + next_below(rng, 26);
     const uint64_t r = next_u64(rng);
-    const bool stray = low32(r) < m.stray;
-    uint64_t alt = 0;
     int called = code == 2 ? 2 : code == 1 || code == code_false_het ? 1 : 0;
-    if (code == 0)
-        alt = stray;
-    else if (code == 2 || (haploid && code == 1))
-        alt = depth - stray;
-    else if (code == 1)
-        alt = static_cast<uint64_t>(__builtin_popcountll(next_u64(rng) & ((1ull << depth) - 1)));
-    else
-        alt = 1 + high32(r) % std::max<uint64_t>(1, depth / 4);
-    const uint64_t ref = depth - alt;
-    const double dr = static_cast<double>(ref), da = static_cast<double>(alt);
-    double ln_l[3] = {dr * m.ln_right + da * m.ln_wrong, (dr + da) * m.ln_half,
-                      dr * m.ln_wrong + da * m.ln_right};
-    const int n = haploid ? 2 : 3;
-    if (haploid) {
-        ln_l[1] = ln_l[2];  // the haploid ALT
+    if (haploid)
         called = code == 1;
+    // A true call's reads make its genotype the likeliest, as a caller's
+    // would: a stray read only where it leaves the call so, and a
+    // heterozygote's binomial draw again (up to 16 times) until it is.
+    uint64_t alt = 0;
+    if (code == 0 || code == 2 || haploid) {
+        const bool alt_call = code != 0;
+        const uint64_t stray = low32(r) < m.stray ? 1 : 0;
+        const uint64_t odd = likeliest(m, alt_call ? stray : depth - stray,
+                                       alt_call ? depth - stray : stray, haploid, called)
+                                 ? stray
+                                 : 0;
+        alt = alt_call ? depth - odd : odd;
+    } else if (code == 1) {
+        for (int k = 0;; ++k) {
+            alt = static_cast<uint64_t>(
+                __builtin_popcountll(next_u64(rng) & ((1ull << depth) - 1)));
+            if (likeliest(m, depth - alt, alt, false, 1))
+                break;
+            if (k == 15) {
+                alt = depth / 2;
+                break;
+            }
+        }
+    } else {
+        alt = 1 + high32(r) % std::max<uint64_t>(1, depth / 4);
     }
+    const uint64_t ref = depth - alt;
+    double ln_l[3];
+    const int n = read_likelihoods(m, ref, alt, haploid, ln_l);
     double best = ln_l[0];
     for (int g = 1; g < n; ++g)
         best = std::max(best, ln_l[g]);

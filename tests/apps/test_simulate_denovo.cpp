@@ -93,7 +93,7 @@ TEST(SimulateDenovo, PlantedCallsAreTheVcfsDeNovoPatternsWithTheirReads)
             if (x.gt == "./.")
                 continue;
             EXPECT_EQ(x.ref + x.alt, x.depth) << f[k];
-            EXPECT_TRUE(x.depth >= 6 && x.depth <= 54 && x.gq >= 0 && x.gq <= 99) << f[k];
+            EXPECT_TRUE(x.depth >= 4 && x.depth <= 54 && x.gq >= 0 && x.gq <= 99) << f[k];
         }
         for (size_t t = 0; 3 * t + 2 < c.size(); ++t) {
             const Call &p1 = c[3 * t], &p2 = c[3 * t + 1], &o = c[3 * t + 2];
