@@ -382,6 +382,16 @@ void adaptive_merge(AdaptiveRegion& a, const BlockCounts& block, int64_t hits)
     }
 }
 
+bool adaptive_determined(const AdaptiveRegion& a, int64_t hits)
+{
+    for (size_t ci = 0; ci < a.counters.size(); ++ci) {
+        const AdaptiveCounter& c = a.counters[ci];
+        if (!c.done && a.stage.first[ci].size() < static_cast<size_t>(hits - c.exceed))
+            return false;
+    }
+    return true;
+}
+
 bool adaptive_stage_done(const PlanShared& s, AdaptiveRegion& a)
 {
     const RunConfig::Adaptive& ad = s.cfg->adaptive;

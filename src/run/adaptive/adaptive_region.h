@@ -86,6 +86,11 @@ void adaptive_count_block(const PlanShared& s, const AdaptiveRegion& a,
                           const CounterSignKey& key, int64_t k0, int64_t k1,
                           AdaptiveScratch& scratch);
 
+// Whether the stage's merged counts already hold the stopping hit of every
+// running counter (then the rest of the stage changes nothing, when the
+// merged blocks are the stage's first ones).
+bool adaptive_determined(const AdaptiveRegion& a, int64_t hits);
+
 // Adds a block's counts to the stage's.
 void adaptive_merge(AdaptiveRegion& a, const BlockCounts& block, int64_t hits);
 

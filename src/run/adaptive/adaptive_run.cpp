@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,6 +36,12 @@ struct Active {
     Task::Kind kind = Task::Kind::store;
     int64_t next_k = 0, end_k = 0;
     int32_t in_flight = 0;
+    // Counting stages merge their blocks in resample order: [stage begin,
+    // prefix_k) merged, the blocks done beyond it waiting by their start.
+    // Once the merged prefix holds every running counter's stopping hit,
+    // the rest of the stage cannot change the result and is not drawn.
+    int64_t prefix_k = 0;
+    std::map<int64_t, std::pair<int64_t, BlockCounts>> pending;
 };
 
 struct Schedule {
@@ -117,6 +124,8 @@ void queue_blocks_locked(Schedule& S, size_t slot, Task::Kind kind, int64_t k0, 
     A.next_k = k0;
     A.end_k = k1;
     A.in_flight = 0;
+    A.prefix_k = k0;
+    A.pending.clear();
     S.queue.push_front(slot);
     S.changed.notify_all();
 }
@@ -126,7 +135,14 @@ Task take_block_locked(Schedule& S)
 {
     const size_t slot = S.queue.front();
     Active& A = *S.active[slot];
-    Task t{A.kind, slot, A.next_k, std::min(A.end_k, A.next_k + A.block)};
+    // A counting stage in a quarter at least, so that a region whose tests
+    // stop early in it draws little past their stops.
+    const int64_t quarter = (A.end_k - A.a.stage_begin + 3) / 4;
+    const int64_t block =
+        A.kind == Task::Kind::count
+            ? std::max<int64_t>(256, std::min(A.block, (quarter + 31) / 32 * 32))
+            : A.block;
+    Task t{A.kind, slot, A.next_k, std::min(A.end_k, A.next_k + block)};
     A.next_k = t.k1;
     ++A.in_flight;
     if (A.next_k >= A.end_k)
@@ -193,9 +209,26 @@ void run_task(Schedule& S, const Task& t, AdaptiveScratch& sc)
         last = block_done_locked(A);
     } else {
         adaptive_count_block(s, A.a, A.key, t.k0, t.k1, sc);
+        const int64_t hits = s.cfg->adaptive.hits;
         std::lock_guard<std::mutex> lk(S.m);
-        adaptive_merge(A.a, sc.counts, s.cfg->adaptive.hits);
+        A.pending.emplace(t.k0, std::make_pair(t.k1, std::move(sc.counts)));
+        for (auto it = A.pending.begin(); it != A.pending.end() && it->first == A.prefix_k;
+             it = A.pending.erase(it)) {
+            adaptive_merge(A.a, it->second.second, hits);
+            A.prefix_k = it->second.first;
+        }
+        if (A.next_k < A.end_k && adaptive_determined(A.a, hits)) {
+            A.next_k = A.end_k;
+            S.queue.erase(std::find(S.queue.begin(), S.queue.end(), t.slot));
+        }
         last = block_done_locked(A);
+        // The blocks beyond a gap left by stopping: merged in any order,
+        // they change no stop.
+        if (last) {
+            for (auto& [k0, done] : A.pending)
+                adaptive_merge(A.a, done.second, hits);
+            A.pending.clear();
+        }
     }
     if (!last)
         return;
