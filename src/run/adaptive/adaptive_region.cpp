@@ -120,13 +120,26 @@ float p_threshold(const Moments& m, double p, float q_obs)
         return test_pvalue(result_columns(key_float(k), m)) <= p;
     };
     int64_t lo = float_key(-std::numeric_limits<float>::max());
-    int64_t hi = float_key(std::numeric_limits<float>::max());
+    int64_t hi = 0;
     // The observed statistic that has the observed minimum reaches it: the
-    // threshold is at most that statistic, whatever the tail does above it.
-    if (std::isfinite(q_obs) && hit(float_key(q_obs)))
+    // threshold is at most that statistic. Else the first of mean + 2^k
+    // standard deviations that does: far out the tail is undefined (NaN),
+    // so the search starts from where it is not.
+    if (std::isfinite(q_obs) && hit(float_key(q_obs))) {
         hi = float_key(q_obs);
-    else if (!hit(hi))
-        return inf;
+    } else {
+        const float sd = std::sqrt(m.perm_var);
+        bool found = false;
+        for (int k = 0; k <= 64 && !found && std::isfinite(sd); ++k) {
+            const float q = m.perm_mean + std::ldexp(sd, k);
+            if (!std::isfinite(q))
+                break;
+            found = hit(float_key(q));
+            hi = float_key(q);
+        }
+        if (!found)
+            return inf;
+    }
     if (hit(lo))
         return -inf;
     while (hi - lo > 1) {
@@ -367,6 +380,16 @@ void adaptive_merge(AdaptiveRegion& a, const BlockCounts& block, int64_t hits)
         merged.resize(std::min(merged.size(), need));
         f.swap(merged);
     }
+}
+
+bool adaptive_determined(const AdaptiveRegion& a, int64_t hits)
+{
+    for (size_t ci = 0; ci < a.counters.size(); ++ci) {
+        const AdaptiveCounter& c = a.counters[ci];
+        if (!c.done && a.stage.first[ci].size() < static_cast<size_t>(hits - c.exceed))
+            return false;
+    }
+    return true;
 }
 
 bool adaptive_stage_done(const PlanShared& s, AdaptiveRegion& a)

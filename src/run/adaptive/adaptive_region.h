@@ -86,6 +86,11 @@ void adaptive_count_block(const PlanShared& s, const AdaptiveRegion& a,
                           const CounterSignKey& key, int64_t k0, int64_t k1,
                           AdaptiveScratch& scratch);
 
+// Whether the stage's merged counts already hold the stopping hit of every
+// running counter (then the rest of the stage changes nothing, when the
+// merged blocks are the stage's first ones).
+bool adaptive_determined(const AdaptiveRegion& a, int64_t hits);
+
 // Adds a block's counts to the stage's.
 void adaptive_merge(AdaptiveRegion& a, const BlockCounts& block, int64_t hits);
 
@@ -103,6 +108,8 @@ inline bool adaptive_running(const AdaptiveRegion& a)
 std::string adaptive_region_text(const PlanShared& s, AdaptiveRegion& a, AdaptiveScratch& scratch);
 
 // The least statistic q whose test_pvalue on the scale m is at most p (its
-// p falls as q rises), found by bisection over the floats; at most q_obs
-// when q_obs's p is at most p; +infinity when no statistic's is.
+// p falls as q rises), found by bisection over the floats below q_obs when
+// q_obs's p is at most p, else below the first of mean + 2^k standard
+// deviations (k = 0 to 64) whose p is; +infinity when none is (the tail is
+// undefined far out, where the chi-square tail underflows).
 float p_threshold(const Moments& m, double p, float q_obs);

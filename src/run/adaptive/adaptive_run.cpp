@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -29,8 +30,18 @@ struct Task {
 struct Active {
     AdaptiveRegion a;
     CounterSignKey key;
-    int64_t block = 0;       // resamples per block
-    int32_t blocks_left = 0; // of the stage in work
+    int64_t block = 0;        // resamples per block
+    // The stage's blocks are handed out one by one: [next_k, end_k) not yet,
+    // in_flight taken and not done. Guarded by Schedule::m.
+    Task::Kind kind = Task::Kind::store;
+    int64_t next_k = 0, end_k = 0;
+    int32_t in_flight = 0;
+    // Counting stages merge their blocks in resample order: [stage begin,
+    // prefix_k) merged, the blocks done beyond it waiting by their start.
+    // Once the merged prefix holds every running counter's stopping hit,
+    // the rest of the stage cannot change the result and is not drawn.
+    int64_t prefix_k = 0;
+    std::map<int64_t, std::pair<int64_t, BlockCounts>> pending;
 };
 
 struct Schedule {
@@ -43,7 +54,7 @@ struct Schedule {
 
     std::mutex m;
     std::condition_variable changed;
-    std::deque<Task> queue;
+    std::deque<size_t> queue;  // regions with blocks to hand out, the first first
     std::vector<std::unique_ptr<Active>> active;  // per tested region
     size_t next_admit = 0;
     size_t in_work = 0, cap = 1;
@@ -103,18 +114,46 @@ void flush_locked(Schedule& S)
     }
 }
 
-// Queues the blocks of [k0, k1) first, so that regions in work finish
-// before new ones start; with S.m held.
+// Queues the region's stage [k0, k1) first, so that regions in work finish
+// before new ones start; its blocks are cut as they are taken, so a stage
+// of any length holds no list of them. With S.m held.
 void queue_blocks_locked(Schedule& S, size_t slot, Task::Kind kind, int64_t k0, int64_t k1)
 {
     Active& A = *S.active[slot];
-    std::vector<Task> blocks;
-    for (int64_t k = k0; k < k1; k += A.block)
-        blocks.push_back({kind, slot, k, std::min(k1, k + A.block)});
-    A.blocks_left = static_cast<int32_t>(blocks.size());
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        S.queue.push_front(*it);
+    A.kind = kind;
+    A.next_k = k0;
+    A.end_k = k1;
+    A.in_flight = 0;
+    A.prefix_k = k0;
+    A.pending.clear();
+    S.queue.push_front(slot);
     S.changed.notify_all();
+}
+
+// The next block of the first queued region; with S.m held.
+Task take_block_locked(Schedule& S)
+{
+    const size_t slot = S.queue.front();
+    Active& A = *S.active[slot];
+    // A counting stage in a quarter at least, so that a region whose tests
+    // stop early in it draws little past their stops.
+    const int64_t quarter = (A.end_k - A.a.stage_begin + 3) / 4;
+    const int64_t block =
+        A.kind == Task::Kind::count
+            ? std::max<int64_t>(256, std::min(A.block, (quarter + 31) / 32 * 32))
+            : A.block;
+    Task t{A.kind, slot, A.next_k, std::min(A.end_k, A.next_k + block)};
+    A.next_k = t.k1;
+    ++A.in_flight;
+    if (A.next_k >= A.end_k)
+        S.queue.pop_front();
+    return t;
+}
+
+// A block is done; whether it was the stage's last. With S.m held.
+bool block_done_locked(Active& A)
+{
+    return --A.in_flight == 0 && A.next_k >= A.end_k;
 }
 
 // The region's stage is over: the next one's blocks, or its lines.
@@ -167,12 +206,29 @@ void run_task(Schedule& S, const Task& t, AdaptiveScratch& sc)
     if (t.kind == Task::Kind::store) {
         adaptive_store_block(s, A.a.r, A.key, t.k0, t.k1, sc);
         std::lock_guard<std::mutex> lk(S.m);
-        last = --A.blocks_left == 0;
+        last = block_done_locked(A);
     } else {
         adaptive_count_block(s, A.a, A.key, t.k0, t.k1, sc);
+        const int64_t hits = s.cfg->adaptive.hits;
         std::lock_guard<std::mutex> lk(S.m);
-        adaptive_merge(A.a, sc.counts, s.cfg->adaptive.hits);
-        last = --A.blocks_left == 0;
+        A.pending.emplace(t.k0, std::make_pair(t.k1, std::move(sc.counts)));
+        for (auto it = A.pending.begin(); it != A.pending.end() && it->first == A.prefix_k;
+             it = A.pending.erase(it)) {
+            adaptive_merge(A.a, it->second.second, hits);
+            A.prefix_k = it->second.first;
+        }
+        if (A.next_k < A.end_k && adaptive_determined(A.a, hits)) {
+            A.next_k = A.end_k;
+            S.queue.erase(std::find(S.queue.begin(), S.queue.end(), t.slot));
+        }
+        last = block_done_locked(A);
+        // The blocks beyond a gap left by stopping: merged in any order,
+        // they change no stop.
+        if (last) {
+            for (auto& [k0, done] : A.pending)
+                adaptive_merge(A.a, done.second, hits);
+            A.pending.clear();
+        }
     }
     if (!last)
         return;
@@ -193,8 +249,7 @@ void worker(Schedule& S)
             break;
         Task t;
         if (!S.queue.empty()) {
-            t = S.queue.front();
-            S.queue.pop_front();
+            t = take_block_locked(S);
         } else if (S.next_admit < S.tested.size() && S.in_work < S.cap) {
             t.kind = Task::Kind::prepare;
             t.slot = S.next_admit++;

@@ -460,7 +460,7 @@ std::string plan_region_lines(const PlanShared& s, PlanRegion& r, PlanScratch& s
     if (adaptive) {
         const bool minp_live = live && !std::isnan(pf.minp_seq.p);
         return text + omnibus_line_text(g, place, any, acat, minp_live ? pf.minp_seq.p : none,
-                                        minp_live ? pf.minp_seq.n_resamples : 0, any && !live,
+                                        pf.minp_seq.n_resamples, any && !live,
                                         minp_live ? &pf.minp_seq : nullptr);
     }
     const double mp =

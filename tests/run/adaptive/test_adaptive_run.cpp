@@ -130,6 +130,9 @@ TEST(AdaptiveRun, StrongRegionsResampleFarNullOnesStopEarly)
                  c_exact = column(head, "p_exact"), c_minp = column(head, "p_minp");
     int64_t most = 0, least = INT64_MAX;
     int early = 0, omnibus = 0;
+    // The region's smallest vc or burden p so far: its minimum-p is no
+    // smaller (up to sampling error), as every test takes part in it.
+    double least_p = 1.0;
     for (size_t k = 1; k < rows.size(); ++k) {
         const auto& f = rows[k];
         ASSERT_EQ(f.size(), head.size());
@@ -149,9 +152,13 @@ TEST(AdaptiveRun, StrongRegionsResampleFarNullOnesStopEarly)
         if (f[4] == "omnibus") {
             ++omnibus;
             EXPECT_EQ(f[c_minp], f[c_p]);
+            EXPECT_GE(p, 0.5 * least_p) << f[0];
+            least_p = 1.0;
         } else if (f[c_exact] == "NA") {
             EXPECT_EQ(f[c_test], f[c_p]);
         }
+        if (f[4] == "vc" || f[4] == "burden")
+            least_p = std::min(least_p, p);
         most = std::max(most, n);
         least = std::min(least, n);
     }
