@@ -20,7 +20,7 @@ set(ORVANE_THREADS_TESTS
     "^FamilyLoops\\." "^FamilyStudy\\." "^DefaultPlan\\." "^OutputDir\\."
     "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier" "^StudySwap\\.RunsDuring"
     "^CounterSignsThreaded\\." "^AdaptiveRun\\." "^DenovoCalls\\.TheCandidates"
-    "^DenovoReads\\.EachCase")
+    "^DenovoStudy\\.TadaTable" "^DenovoReads\\.EachCase")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES

@@ -8,6 +8,7 @@
 
 #include "core/denovo/poisson_enrichment.h"
 #include "run/denovo/denovo_counts.h"
+#include "run/denovo/denovo_study.h"
 #include "run/denovo/mutation_rates.h"
 #include "support/program_run.h"
 
@@ -159,4 +160,18 @@ TEST(PoissonEnrichment, TailsAndIntervalsByHand)
     EXPECT_NEAR(one.lo, -std::log(0.995), 1e-12);
     // Gamma(2, 1): P(X > x) = e^-x (1 + x) = 0.005 at the upper end.
     EXPECT_NEAR(std::exp(-one.hi) * (1 + one.hi), 0.005, 1e-12);
+}
+
+TEST(DenovoCounts, AQuantitativeTraitIsRefused)
+{
+    RunConfig cfg;
+    cfg.pedigree_path = "st/trios.orv";
+    RunData data;
+    data.n = 2;
+    data.pheno = {1.0f, 0.25f};
+    DenovoInputs in;
+    Error err;
+    EXPECT_FALSE(read_denovo_inputs(cfg, data, nullptr, in, err));
+    EXPECT_EQ(err.text, "st/trios.orv: --mutation-rates: the de novo counts need a binary trait (every offspring "
+                        "phenotype 0 or 1); trio 2's is 0.25");
 }

@@ -198,6 +198,17 @@ TEST(DenovoStudy, TadaTableIsOrvaneTadaOnTheSameCounts)
             b.erase(b.begin() + 1);
             EXPECT_EQ(a, b) << "line " << i;
         }
+        // The reference loops and four threads write the same bytes.
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{"--plain"},
+                                                      std::vector<std::string>{"--threads", "4"}}) {
+            std::vector<std::string> again = args;
+            *(std::find(again.begin(), again.end(), "--out") + 1) = out + "_again";
+            again.insert(again.end(), extra.begin(), extra.end());
+            ASSERT_EQ(run_orvane(d, again).status, 0) << extra[0];
+            for (const char* f : {"/tada.tsv", "/denovo_genes.tsv", "/denovo_classes.tsv", "/denovo_offspring.tsv"})
+                EXPECT_EQ(read_file(d.path + "/" + out + "_again" + f), read_file(d.path + "/" + out + f))
+                    << extra[0] << f;
+        }
         EXPECT_NE(r.out.find(external ? "N_dn 6, N_case 106, N_ctrl 206; 1 gene of cc.csv not in the study, 1 "
                                         "study gene not in it"
                                       : "TADA: 2 genes (1 region without rates), N_dn 6, N_case 6, N_ctrl 6"),
