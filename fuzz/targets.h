@@ -49,3 +49,8 @@ int fuzz_plan(const uint8_t* data, size_t size);
 // byte) and the scores of what they read: a message naming the file and a
 // line of it, or finite factors, q-values in [0, 1] and genes in order.
 int fuzz_tada(const uint8_t* data, size_t size);
+
+// orvane-prepare's --denovo FILE reader: a one-line message naming the file
+// and a line of it, or calls in line order with every field set, positions
+// from 1, one ALT in capitals.
+int fuzz_denovo(const uint8_t* data, size_t size);

@@ -586,6 +586,12 @@ TEST(Simulate, BadOptionsExitTwoWithOneErrorLine)
         {"--design", "binary", "out"},   {"--design", "", "out"},
         {"--variants", "5", "--regions", "2", "--x-variants", "6", "out"},
         {"--variants", "9000000", "--x-variants", "7000001", "out"},
+        {"--denovo-rate", "0.01", "out"},  // needs --vcf
+        {"--vcf", "--denovo-genes", "2", "out"},
+        {"--vcf", "--denovo-error-rate", "0.01", "out"},
+        {"--vcf", "--denovo-rate", "1.5", "out"},
+        {"--vcf", "--denovo-rate", "0.2", "--denovo-genes", "1", "--denovo-ratio", "6", "out"},
+        {"--vcf", "--denovo-rate", "0.01", "--denovo-ratio", "1001", "out"},
     };
     for (const auto& args : cases) {
         std::string name;
@@ -630,7 +636,9 @@ TEST(Simulate, HelpNamesEveryOption)
     for (const char* o : {"--trios", "--variants", "--regions", "--seed", "--maf-max",
                           "--common-rate", "--error-rate", "--bad-rate", "--missing-rate",
                           "--fail-rate", "--zero-weight-rate", "--signal-regions", "--bias",
-                          "--spectrum", "neutral", "skewed", "--design", "--x-variants"})
+                          "--spectrum", "neutral", "skewed", "--design", "--x-variants",
+                          "--denovo-rate", "--denovo-error-rate", "--denovo-genes",
+                          "--denovo-ratio"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
