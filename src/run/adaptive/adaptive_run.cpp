@@ -135,7 +135,7 @@ Task take_block_locked(Schedule& S)
 {
     const size_t slot = S.queue.front();
     Active& A = *S.active[slot];
-    // A counting stage in a quarter at least, so that a region whose tests
+    // A counting stage in four blocks at least, so that a region whose tests
     // stop early in it draws little past their stops.
     const int64_t quarter = (A.end_k - A.a.stage_begin + 3) / 4;
     const int64_t block =
