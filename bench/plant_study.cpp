@@ -4,18 +4,20 @@
 //   orvane_plant_study [--seed S] [--pool N] [--plant K:P,...] [--threads T] OUTDIR
 //   orvane_plant_study --check OUTDIR
 //
-// Each planted region K:P has K informative trios drawn from a pool of N
-// (default 64), each with one heterozygous parent at one of the region's
-// variants (about five carriers a variant, so the variance component has
-// shared variants), and transmissions chosen so that the variance
-// component's p is the attainable one nearest P: every sign pattern of the
-// region's trios is enumerated, and the observed data are the pattern at
-// rank P x 2^(K-1) of that law (a transmission flipped is that trio's sign
-// flipped). The folder holds pedigree.txt, pass.txt, regions.txt,
+// Each planted region K:P (or K:P:burden) has K informative trios drawn
+// from a pool of N (default 64), each with one heterozygous parent at one of
+// the region's K / 5 variants, every third trio its other parent too at
+// another one, and transmissions chosen so that the variance component's
+// (or the burden's) p is the attainable one nearest P: every sign pattern
+// of the region's trios is enumerated, and the observed data are the
+// pattern at rank P x 2^(K-1) of that law (a transmission flipped is that
+// trio's sign flipped). The default list plants ten regions of 22 to 26
+// trios at 8e-5 down to 1.3e-7. The folder holds pedigree.txt, pass.txt, regions.txt,
 // weights.txt and the manifest study.txt, so `orvane --study OUTDIR` runs it
 // (with --maf 0.05: a variant of five carriers among 64 trios has parental
 // frequency 6/257); OUTDIR.truth.tsv beside it gives per region and
-// statistic (vc, burden) the true p and the region's informative trios.
+// statistic (vc, burden) the true p, the region's informative trios and
+// gap_below, 1 - (the largest value under the observed) / (the observed).
 //
 // The truth is not taken from the planting: the written files are read back
 // and every region is enumerated afresh, brute force (each pattern's sums
@@ -80,6 +82,11 @@ struct Counts {
     uint64_t vc_at_least = 0;
     uint64_t burden_at_least = 0;
     uint64_t patterns = 0;
+    // The largest value below the observed one, of each statistic: how
+    // near the next pattern comes (a single-precision statistic cannot
+    // tell values within about 1e-7 of each other apart).
+    double vc_below = 0;
+    double burden_below = 0;
 };
 
 [[noreturn]] void die(const std::string& what)
@@ -114,8 +121,8 @@ std::vector<Plant> parse_plants(const std::string& text)
 Options parse(int argc, char** argv)
 {
     Options o;
-    o.plants = parse_plants("22:1e-4,22:3e-5:burden,23:1e-5,24:3e-6:burden,24:1e-6,"
-                            "25:1e-6:burden,25:3e-7,26:3e-7:burden,26:1e-7,26:1e-7:burden");
+    o.plants = parse_plants("22:8e-5,22:3e-5:burden,23:1e-5,24:3e-6:burden,24:1e-6,"
+                            "25:1e-6:burden,25:3e-7,26:3e-7:burden,26:1.3e-7,26:1.3e-7:burden");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -208,8 +215,14 @@ Counts enumerate(const RegionLaw& r, int threads, std::vector<double>* values,
                 const double q = vc_of(r, p, s);
                 const double b = burden_of(r, p);
                 // Ties: the same sums in another order.
-                c.vc_at_least += q >= vc_obs * (1 - 1e-10);
-                c.burden_at_least += b >= b_obs * (1 - 1e-12);
+                const bool vc_up = q >= vc_obs * (1 - 1e-10);
+                const bool b_up = b >= b_obs * (1 - 1e-12);
+                c.vc_at_least += vc_up;
+                c.burden_at_least += b_up;
+                if (!vc_up)
+                    c.vc_below = std::max(c.vc_below, q);
+                if (!b_up)
+                    c.burden_below = std::max(c.burden_below, b);
                 if (values)
                     (*values)[p] = burden_values ? b : q;
             }
@@ -222,7 +235,11 @@ Counts enumerate(const RegionLaw& r, int threads, std::vector<double>* values,
     for (const Counts& c : part) {
         all.vc_at_least += c.vc_at_least;
         all.burden_at_least += c.burden_at_least;
+        all.vc_below = std::max(all.vc_below, c.vc_below);
+        all.burden_below = std::max(all.burden_below, c.burden_below);
     }
+    all.vc_below = 1 - all.vc_below / vc_obs;
+    all.burden_below = 1 - all.burden_below / b_obs;
     return all;
 }
 
@@ -304,16 +321,18 @@ void write_file(const std::string& path, const std::string& text)
 // The truth table of the folder, from its files.
 std::string truth(const std::string& dir, int threads, bool print)
 {
-    std::string out = "region\tstatistic\tunits\tp_true\tpatterns_at_least\tpatterns\n";
+    std::string out =
+        "region\tstatistic\tunits\tp_true\tpatterns_at_least\tpatterns\tgap_below\n";
     for (const RegionLaw& r : read_back(dir)) {
         const Counts c = enumerate(r, threads, nullptr);
         char line[256];
         for (int s = 0; s < 2; ++s) {
             const uint64_t at = s == 0 ? c.vc_at_least : c.burden_at_least;
-            std::snprintf(line, sizeof line, "%s\t%s\t%d\t%.9g\t%" PRIu64 "\t%" PRIu64 "\n",
+            std::snprintf(line, sizeof line,
+                          "%s\t%s\t%d\t%.9g\t%" PRIu64 "\t%" PRIu64 "\t%.3g\n",
                           r.name.c_str(), s == 0 ? "vc" : "burden", r.units,
                           static_cast<double>(at) / static_cast<double>(c.patterns), at,
-                          c.patterns);
+                          c.patterns, s == 0 ? c.vc_below : c.burden_below);
             out += line;
         }
     }
