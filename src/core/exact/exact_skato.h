@@ -10,10 +10,11 @@
 // counts iff n_rho(E) <= C for some rho, i.e. iff Q_rho(E) - 1e-12 Q_rho(E)
 // exceeds t_rho, the (C+1)-th largest Q_rho over the patterns. So each rho
 // needs one order statistic: a sample of the patterns brackets it, the walk
-// gathers the bracket and settles the patterns outside every bracket;
-// where a bracket misses, a second walk on brackets around the rank now
-// known, and where that misses too, counts of the bits of Q_rho (a pass
-// per digit) and one more pass to count. Every count is an
+// gathers the bracket (or counts it by bins where too full) and settles
+// the patterns outside every bracket; where a bracket misses or was
+// counted, another walk on the bin that holds the rank now known or on a
+// new bracket from the sample, and after four walks, counts of the bits of
+// Q_rho (a walk per digit) and one more walk to count. Every count is an
 // integer and every Q_rho is formed from the exact fixed-point sums as the
 // clear loop forms it, so the p is the clear loop's to the bit, whatever
 // the path.
