@@ -29,12 +29,13 @@
 
 // How one test's enumeration goes: the selection gathers at most
 // candidates values (8 bytes each, 8 MB) over all rho and keeps at most
-// candidates / 4 undecided patterns (16 bytes each), besides a sample of at
-// most about 2^16 values a rho: at most 16 MB with eight rho, reused from
-// test to test. guess: bracket the first pass on the sample's estimate of
-// C (else only the second pass, on C known, gathers). sample: the sample's
-// size (0: as the number of patterns asks; every pattern when at least
-// that number, and then the brackets are exact).
+// candidates / 4 undecided patterns (16 bytes each), besides a sample of
+// at most about 2^16 values a rho: at most 16 MB with eight rho (and
+// 256 KB of counts), reused from test to test. guess: bracket the first
+// walk on the sample's estimate of C (else only the later walks, on C
+// known, gather). sample: the sample's size (0: as the number of patterns
+// asks; every pattern when at least that number, and then the brackets
+// are exact).
 struct ExactSkatoSettings {
     size_t candidates = size_t{1} << 20;
     bool guess = true;
