@@ -217,7 +217,8 @@ void adaptive_batch(const PlanShared& s, const PlanRegion& r, const CounterSignK
         return;
     }
     const size_t row_words = sign_row_words(static_cast<int32_t>(units));
-    if (sc.rows.size() != row_words * sparse_lanes) {
+    // (The other paths size rows for their own use.)
+    if (sc.rows.size() != row_words * sparse_lanes || sc.lane_words.size() != row_words * 32) {
         sc.rows.assign(row_words * sparse_lanes, 0u);
         sc.lane_words.assign(row_words * 32, 0u);
     }

@@ -135,7 +135,7 @@ Task take_block_locked(Schedule& S)
 {
     const size_t slot = S.queue.front();
     Active& A = *S.active[slot];
-    // A counting stage in a quarter at least, so that a region whose tests
+    // A counting stage in four blocks at least, so that a region whose tests
     // stop early in it draws little past their stops.
     const int64_t quarter = (A.end_k - A.a.stage_begin + 3) / 4;
     const int64_t block =
@@ -304,7 +304,13 @@ bool run_plan_adaptive(const RunData& data, const RunConfig& cfg, const PlanFile
     S.active.resize(S.tested.size());
     S.texts.resize(S.tested.size());
     S.ready.assign(S.tested.size(), 0);
-    S.cap = static_cast<size_t>(threads) * 4;
+    // Regions in work: four per thread, fewer when their first stages
+    // (vc and burden resamples of every test) would pass 2 GB together; a
+    // region's blocks still spread over every thread.
+    const uint64_t stage_bytes = static_cast<uint64_t>(shared.n_tests) *
+                                 static_cast<uint64_t>(plan_stage_resamples(cfg)) * 8 + 1;
+    S.cap = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{2} << 30) / stage_bytes, 1,
+                                                     static_cast<uint64_t>(threads) * 4));
     S.next_write = window.lo;
     {
         std::lock_guard<std::mutex> lk(S.m);

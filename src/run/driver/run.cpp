@@ -457,7 +457,8 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
                       close_output(denovo_files.classes, err) &&
                       close_output(denovo_files.offspring, err) &&
                       (cfg.tada_hyper_path.empty() || close_output(denovo_files.tada, err))));
-    if (ok && std::fputs((plan_summary_line(plan, cfg.plan_stats, tests_name) + denovo_summary).c_str(),
+    if (ok && std::fputs((plan_summary_line(plan, cfg.plan_stats, tests_name,
+                                                   cfg.adaptive.on ? &cfg.adaptive : nullptr) + denovo_summary).c_str(),
                          stdout) < 0) {
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
         return false;

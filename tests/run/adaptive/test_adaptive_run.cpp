@@ -119,6 +119,10 @@ TEST(AdaptiveRun, StrongRegionsResampleFarNullOnesStopEarly)
     const ProgramResult r = orvane(d, {"--out", "o", "--adaptive", "--n-perm-max", "2000000",
                                        "--threads", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(", resampled adaptively (1000 to 2000000 resamples, each test to 100 "
+                         "exceedances), in o/tests.tsv\n"),
+              std::string::npos)
+        << r.out;
     const auto rows = table_of(read_file(d.path + "/o/tests.tsv"));
     ASSERT_GT(rows.size(), 1u);
     const auto& head = rows[0];
