@@ -188,6 +188,10 @@ struct Options {
     double zero_weight_rate = 0.02;
     uint64_t signal_regions = 2;
     double bias = 0.4;
+    // Planted signals of chosen strength (--signal-bias): region j of the
+    // first ones has bias signal_bias[j], in place of --signal-regions and
+    // --bias; empty: those two as they are.
+    std::vector<double> signal_bias;
     Spectrum spectrum = Spectrum::skewed;
     uint64_t x_variants = 0;
     bool vcf = false;
@@ -245,6 +249,9 @@ void print_usage(const Options& d)
         "  --bias F              in those regions a heterozygous parent transmits the\n"
         "                        counted allele to an offspring whose trait is above 0\n"
         "                        with chance 0.5 + F, F from 0 to 0.5 [%g]\n"
+        "  --signal-bias F,...   in place of the two above: the first regions carry\n"
+        "                        over-transmission, the j-th with the j-th bias F\n"
+        "                        (at most 255 values, each from 0 to 0.5)\n"
         "  --design D            offspring phenotype: quantitative (the trait),\n"
         "                        affected (1 for every offspring) or case-control\n"
         "                        (1 when the trait is above 0, else 0) [quantitative];\n"
@@ -395,6 +402,24 @@ bool set_option(Options& o, const std::string& name, const char* value, bool& kn
     return false;
 }
 
+// --signal-bias: comma-separated biases, each as --bias takes it.
+bool parse_signal_bias(const std::string& value, std::vector<double>& out)
+{
+    out.clear();
+    size_t from = 0;
+    while (true) {
+        const size_t comma = value.find(',', from);
+        const std::string item = value.substr(from, comma - from);
+        double f = 0;
+        if (!parse_fraction(item.c_str(), 0.0, 0.5, false, f) || out.size() == 255)
+            return false;
+        out.push_back(f);
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
 enum class Parse { run, help, version, error };
 
 Parse parse_args(int argc, char** argv, Options& o)
@@ -444,6 +469,13 @@ Parse parse_args(int argc, char** argv, Options& o)
                     return Parse::error;
                 }
                 continue;
+            }
+            if (name == "--signal-bias") {
+                if (parse_signal_bias(value, o.signal_bias))
+                    continue;
+                print_error(name, "'%s' is not a list of at most 255 numbers from 0 to 0.5",
+                            value.c_str());
+                return Parse::error;
             }
             bool known = false;
             if (set_option(o, name, value.c_str(), known)) {
@@ -781,6 +813,15 @@ void mark_signal(Variants& v, const std::vector<Region>& regions, uint64_t k)
             v.signal[q - 1] = 1;
 }
 
+// --signal-bias: marks the variants of region j < k with j + 1, a later
+// region's mark where they overlap.
+void mark_signal_bias(Variants& v, const std::vector<Region>& regions, size_t k)
+{
+    for (size_t j = 0; j < k && j < regions.size(); ++j)
+        for (uint64_t q = regions[j].start; q <= regions[j].end; ++q)
+            v.signal[q - 1] = static_cast<uint8_t>(j + 1);
+}
+
 // An offspring code that parents p1 and p2 cannot have, picked by the bits
 // of r; the code itself when every code is possible (two heterozygotes).
 int inconsistent_code(int p1, int p2, int x, uint64_t r)
@@ -834,7 +875,23 @@ struct TrioModel {
     uint64_t missing;  // threshold: chance of a missing code per trio and variant
     uint64_t fair;     // threshold: 0.5
     uint64_t biased;   // threshold: 0.5 + bias
+    // With --signal-bias: the threshold of signal mark k at [k - 1].
+    std::vector<uint64_t> biased_by_mark;
 };
+
+TrioModel make_trio_model(const Options& o)
+{
+    TrioModel m = {threshold32(o.missing_rate), threshold32(0.5), threshold32(0.5 + o.bias), {}};
+    for (double f : o.signal_bias)
+        m.biased_by_mark.push_back(threshold32(0.5 + f));
+    return m;
+}
+
+// The transmission threshold of a variant with signal mark k (0: none).
+inline uint64_t signal_threshold(const TrioModel& m, uint8_t k)
+{
+    return k == 0 ? m.fair : m.biased_by_mark.empty() ? m.biased : m.biased_by_mark[k - 1u];
+}
 
 // The allele a parent with code p transmits, given 32 random bits.
 inline int transmit(int p, uint64_t bits, uint64_t thr)
@@ -863,12 +920,12 @@ void simulate_codes(Rng& rng, const Variants& v, const TrioModel& m, bool high, 
         int x;
         if (on_x) {
             // Only the mother can be heterozygous: her allele to both sexes.
-            const uint64_t tt = high && v.signal[q] ? m.biased : m.fair;
+            const uint64_t tt = high ? signal_threshold(m, v.signal[q]) : m.fair;
             const int from_mother = p2 == 1 ? transmit(p2, low32(next_u64(rng)), tt) : p2 >> 1;
             x = (son ? 0 : p1) + from_mother;
         } else if (p1 == 1 || p2 == 1) {
             const uint64_t t = next_u64(rng);
-            const uint64_t tt = high && v.signal[q] ? m.biased : m.fair;
+            const uint64_t tt = high ? signal_threshold(m, v.signal[q]) : m.fair;
             x = transmit(p1, low32(t), tt) + transmit(p2, high32(t), tt);
         } else {
             x = (p1 >> 1) + (p2 >> 1);
@@ -1456,8 +1513,7 @@ bool write_pedigree(const Options& o, const Variants& v, const std::string& path
     if (!open_out(f, path))
         return false;
     Rng rng = make_rng(o.seed, trio_stream);
-    const TrioModel m = {threshold32(o.missing_rate), threshold32(0.5),
-                         threshold32(0.5 + o.bias)};
+    const TrioModel m = make_trio_model(o);
     Rng dn_rng = make_rng(o.seed, denovo_stream);
     TrioLines lines = make_lines(o.variants);
     std::string pre[3];
@@ -1610,7 +1666,7 @@ void draw_variant(Rng& rng, const Options& o, const Variants& v, const StoreCoho
             (slot & 1 ? out.back().p2 : out.back().p1) = g;
         });
     }
-    const uint64_t tt = v.signal[q] ? m.biased : m.fair;
+    const uint64_t tt = signal_threshold(m, v.signal[q]);
     for (Touched& e : out) {
         const uint64_t t_bits = next_u64(rng);
         const uint64_t use = c.high[e.trio] ? tt : m.fair;
@@ -1723,8 +1779,7 @@ bool write_text_twin(const Options& o, const StoreCohort& c, const TextKeep& kee
 bool write_store_file(const Options& o, const Variants& v, const std::string& dir)
 {
     const StoreCohort c = make_cohort(o);
-    const TrioModel m = {threshold32(o.missing_rate), threshold32(0.5),
-                         threshold32(0.5 + o.bias)};
+    const TrioModel m = make_trio_model(o);
     StoreParts p;
     p.n_trios = static_cast<int32_t>(o.trios);
     p.n_variants = static_cast<int32_t>(o.variants);
@@ -1774,7 +1829,10 @@ bool simulate(const Options& o)
         return false;
     Variants v = make_variants(o);
     const std::vector<Region> regions = make_regions(o);
-    mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
+    if (o.signal_bias.empty())
+        mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
+    else
+        mark_signal_bias(v, regions, o.signal_bias.size());
     if (o.denovo)
         mark_denovo(o, v, regions);
     const std::string dir = o.outdir + "/";
