@@ -51,6 +51,7 @@ const Target targets[] = {
     {"study", fuzz_study},           {"covariate", fuzz_covariate},
     {"store", fuzz_store},           {"plan", fuzz_plan},
     {"tada", fuzz_tada},             {"denovo", fuzz_denovo},
+    {"denovo_run", fuzz_denovo_run},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {

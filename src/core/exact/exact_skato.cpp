@@ -193,41 +193,42 @@ uint64_t kth_largest(std::vector<uint64_t>& v, size_t at, size_t n, uint64_t k)
     return *nth;
 }
 
-// Each rho's bracket for one pass: the keys in [lo, hi] are gathered and
-// those above hi counted; a pattern above some hi (its tie floor too)
-// counts whatever the threshold inside the bracket, one below every lo
-// never does, and any other is kept undecided.
+// Each rho's bracket for one pass: the keys in [lo, hi] are gathered, or
+// counted by sub-range (bins of 2^shift keys) where too many for that, or
+// only counted where the bracket is one key; those above hi are counted. A
+// pattern above some hi (its tie floor too) counts whatever the threshold
+// inside the bracket, one below every lo never does, and any other is
+// kept undecided.
+constexpr size_t bracket_bins = size_t{1} << 12;
+
 struct Brackets {
+    enum class Way { gather, bins, one };
     std::array<uint64_t, exact_skato_most_rho> lo{}, hi{};
     std::array<double, exact_skato_most_rho> lo_value{}, hi_value{};
-};
+    std::array<Way, exact_skato_most_rho> way{};
+    std::array<int, exact_skato_most_rho> shift{};
 
-// The brackets at sample rank j (1 = the largest), m ranks either side;
-// the sample holds `taken` keys a rho, rho q's at q * room.
-void set_brackets(std::vector<uint64_t>& sample, size_t n_rho, size_t room, uint64_t taken,
-                  double j, double m, Brackets& b)
-{
-    const double infinity = std::numeric_limits<double>::infinity();
-    const double sn = static_cast<double>(taken);
-    const double lo_rank = std::max(1.0, std::ceil(j + m)), hi_rank = std::floor(j - m);
-    for (size_t q = 0; q < n_rho; ++q) {
-        const size_t at = q * room;
-        b.lo[q] = lo_rank > sn ? order_key(-infinity)
-                               : kth_largest(sample, at, taken, static_cast<uint64_t>(lo_rank));
-        if (hi_rank == lo_rank)  // every pattern sampled: the key itself
-            b.hi[q] = b.lo[q];
-        else
-            b.hi[q] = hi_rank < 1.0
-                          ? order_key(infinity)
-                          : kth_largest(sample, at, taken, static_cast<uint64_t>(hi_rank));
-        b.lo_value[q] = key_value(b.lo[q]);
-        b.hi_value[q] = key_value(b.hi[q]);
+    void set(size_t q, uint64_t l, uint64_t h, bool many)
+    {
+        lo[q] = l;
+        hi[q] = h;
+        lo_value[q] = key_value(l);
+        hi_value[q] = key_value(h);
+        way[q] = l == h ? Way::one : many ? Way::bins : Way::gather;
+        shift[q] = 0;
+        while (((h - l) >> shift[q]) >= bracket_bins)
+            ++shift[q];
     }
-}
+    bool any_bins(size_t n_rho) const
+    {
+        return std::any_of(way.begin(), way.begin() + static_cast<std::ptrdiff_t>(n_rho),
+                           [](Way w) { return w == Way::bins; });
+    }
+};
 
 // What one pass through the patterns found against its brackets.
 struct Tally {
-    std::array<uint64_t, exact_skato_most_rho> at_least{}, above{};
+    std::array<uint64_t, exact_skato_most_rho> at_least{}, above{}, inside{};
     uint64_t counted = 0;  // patterns above some bracket
     size_t gathered = 0;
     bool overflow = false, undecided_overflow = false;
@@ -312,27 +313,51 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
     auto spread = [&](double j) {
         return 4.0 * std::sqrt(std::max(j, 1.0) * std::max(0.0, 1.0 - j / sn)) + 4.0;
     };
+    // Rho q's bracket from the sample at sample rank j (1 = the largest), m
+    // ranks either side; counted by bins where the sample says it holds
+    // more than a rho's share of the candidates.
+    const size_t per_rho = memory.candidates / n_rho;
+    const double infinity = std::numeric_limits<double>::infinity();
+    auto sample_bracket = [&](size_t q, double j, double m, Brackets& b) {
+        const double lo_rank = std::max(1.0, std::ceil(j + m)), hi_rank = std::floor(j - m);
+        const size_t at = q * sample;
+        const uint64_t lo = lo_rank > sn ? order_key(-infinity)
+                                         : kth_largest(s.sample, at, sample,
+                                                       static_cast<uint64_t>(lo_rank));
+        // (every pattern sampled: the key itself)
+        const uint64_t hi = hi_rank == lo_rank ? lo
+                            : hi_rank < 1.0
+                                ? order_key(infinity)
+                                : kth_largest(s.sample, at, sample, static_cast<uint64_t>(hi_rank));
+        const double held = (std::min(lo_rank, sn + 1.0) - std::max(hi_rank, 0.0)) / per;
+        b.set(q, lo, hi, held > 0.5 * static_cast<double>(per_rho));
+    };
     Brackets b;
-    if (memory.guess) {
-        const double j = static_cast<double>(c_sampled) + per;
-        set_brackets(s.sample, n_rho, sample, sample, j, every ? 0.0 : 1.5 * spread(j) + 4.0, b);
-    } else {  // nothing gathered, nothing settled
-        const uint64_t top = order_key(std::numeric_limits<double>::infinity());
-        b.lo.fill(top);
-        b.hi.fill(top);
-        b.lo_value.fill(std::numeric_limits<double>::infinity());
-        b.hi_value.fill(std::numeric_limits<double>::infinity());
+    for (size_t q = 0; q < n_rho; ++q) {
+        if (memory.guess) {
+            const double j = static_cast<double>(c_sampled) + per;
+            sample_bracket(q, j, every ? 0.0 : 1.5 * spread(j) + 4.0, b);
+        } else {  // nothing gathered, nothing settled
+            const uint64_t top = order_key(infinity);
+            b.set(q, top, top, false);
+        }
     }
 
     // One pass against brackets b: counts as Tally says, the undecided
-    // patterns' values kept.
+    // patterns' values kept (unless some bracket is counted by bins: that
+    // pass settles no rho, another follows).
     const size_t undecided_at_most = memory.candidates / 4;
+    bool keep_undecided = true;
     auto start = [&](Tally& t) {
         t = Tally{};
         s.bucket.resize(n_rho);
         for (auto& v : s.bucket)
             v.clear();
         s.undecided.clear();
+        keep_undecided = !b.any_bins(n_rho);
+        t.undecided_overflow = !keep_undecided;
+        if (!keep_undecided)
+            s.bins.assign(n_rho * bracket_bins, 0);
     };
     auto classify = [&](double q_vc, double q_b, Tally& t, auto observed) {
         bool yes = false, maybe = false;
@@ -350,8 +375,13 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
                     maybe = true;
             } else if (!(x < b.lo_value[q])) {
                 maybe = true;
-                if (t.gathered < memory.candidates) {
-                    s.bucket[q].push_back(order_key(x));
+                ++t.inside[q];
+                const uint64_t key = order_key(x);
+                if (b.way[q] == Brackets::Way::one) {
+                } else if (b.way[q] == Brackets::Way::bins) {
+                    ++s.bins[q * bracket_bins + ((key - b.lo[q]) >> b.shift[q])];
+                } else if (t.gathered < memory.candidates) {
+                    s.bucket[q].push_back(key);
                     ++t.gathered;
                 } else {
                     t.overflow = true;
@@ -360,7 +390,7 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         }
         if (yes) {
             ++t.counted;
-        } else if (maybe) {
+        } else if (maybe && keep_undecided) {
             if (s.undecided.size() < 2 * undecided_at_most) {
                 s.undecided.push_back(q_vc);
                 s.undecided.push_back(q_b);
@@ -368,19 +398,6 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
                 t.undecided_overflow = true;
             }
         }
-    };
-    // Each rho's key of the rank from what its bracket gathered, if it
-    // holds it.
-    std::array<uint64_t, exact_skato_most_rho> keys{};
-    auto settle = [&](const Tally& t, uint64_t rank) {
-        if (t.overflow)
-            return false;
-        for (size_t q = 0; q < n_rho; ++q)
-            if (!(t.above[q] < rank && rank <= t.above[q] + s.bucket[q].size()))
-                return false;
-        for (size_t q = 0; q < n_rho; ++q)
-            keys[q] = kth_largest(s.bucket[q], 0, s.bucket[q].size(), rank - t.above[q]);
-        return true;
     };
 
     // The walk: whether either statistic moves at all, the observed n_rho,
@@ -393,9 +410,7 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
         const uint64_t b_abs = static_cast<uint64_t>(bs < 0 ? -bs : bs);
         vc_moves = vc_moves || !exact_same_value(vc_fixed, vc_obs);
         burden_moves = burden_moves || b_abs != burden_obs;
-        const double q_vc = scale.natural_vc(vc_fixed);
-        const double q_b = scale.natural_burden(bs);
-        classify(q_vc, q_b, t, std::true_type{});
+        classify(scale.natural_vc(vc_fixed), scale.natural_burden(bs), t, std::true_type{});
     });
     if ((vc_constant || !vc_moves) && (burden_constant || !burden_moves)) {
         r.tail.degenerate = true;
@@ -411,14 +426,50 @@ ExactSkato exact_skato(const ExactUnits& u, int32_t max_units, std::span<const f
     }
     const uint64_t rank = c + 1;
 
-    bool settled = settle(t, rank);
-    if (!settled) {
-        // Brackets around the rank now known, and a pass through them.
-        const double j = static_cast<double>(rank) * per;
-        set_brackets(s.sample, n_rho, sample, sample, j, every ? 0.0 : spread(j), b);
+    // After each pass, each rho's key where its bracket gathered it, else
+    // the next bracket: the bin that holds the rank where the bracket was
+    // counted by bins, else one from the sample around the rank now known.
+    // A few passes at most; then the counting of the bits.
+    std::array<uint64_t, exact_skato_most_rho> keys{};
+    bool settled = false;
+    for (int pass = 1;; ++pass) {
+        settled = true;
+        Brackets next;
+        for (size_t q = 0; q < n_rho; ++q) {
+            const bool holds = t.above[q] < rank && rank <= t.above[q] + t.inside[q];
+            const Brackets::Way way = b.way[q];
+            if (holds && (way == Brackets::Way::one ||
+                          (way == Brackets::Way::gather && !t.overflow))) {
+                keys[q] = way == Brackets::Way::one
+                              ? b.lo[q]
+                              : kth_largest(s.bucket[q], 0, s.bucket[q].size(), rank - t.above[q]);
+                next.set(q, keys[q], keys[q], false);
+                continue;
+            }
+            settled = false;
+            if (holds && way == Brackets::Way::bins) {
+                const uint32_t* bins = &s.bins[q * bracket_bins];
+                uint64_t above = t.above[q];
+                for (size_t i = bracket_bins; i-- > 0;) {
+                    if (above + bins[i] >= rank) {
+                        const uint64_t lo = b.lo[q] + (uint64_t{i} << b.shift[q]);
+                        const uint64_t width = (uint64_t{1} << b.shift[q]) - 1;
+                        const uint64_t hi = b.hi[q] - lo <= width ? b.hi[q] : lo + width;
+                        next.set(q, lo, hi, bins[i] > per_rho);
+                        break;
+                    }
+                    above += bins[i];
+                }
+            } else {
+                const double j = static_cast<double>(rank) * per;
+                sample_bracket(q, j, every ? 0.0 : spread(j) * pass, next);
+            }
+        }
+        if (settled || pass == 4)
+            break;
+        b = next;
         start(t);
         all.each([&](double q_vc, double q_b) { classify(q_vc, q_b, t, std::false_type{}); });
-        settled = settle(t, rank);
     }
     if (!settled) {
         // The brackets' memory goes back before the counting's is taken.

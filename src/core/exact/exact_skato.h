@@ -10,10 +10,11 @@
 // counts iff n_rho(E) <= C for some rho, i.e. iff Q_rho(E) - 1e-12 Q_rho(E)
 // exceeds t_rho, the (C+1)-th largest Q_rho over the patterns. So each rho
 // needs one order statistic: a sample of the patterns brackets it, the walk
-// gathers the bracket and settles the patterns outside every bracket;
-// where a bracket misses, a second walk on brackets around the rank now
-// known, and where that misses too, counts of the bits of Q_rho (a pass
-// per digit) and one more pass to count. Every count is an
+// gathers the bracket (or counts it by bins where too full) and settles
+// the patterns outside every bracket; where a bracket misses or was
+// counted, another walk on the bin that holds the rank now known or on a
+// new bracket from the sample, and after four walks, counts of the bits of
+// Q_rho (a walk per digit) and one more walk to count. Every count is an
 // integer and every Q_rho is formed from the exact fixed-point sums as the
 // clear loop forms it, so the p is the clear loop's to the bit, whatever
 // the path.
@@ -28,12 +29,13 @@
 
 // How one test's enumeration goes: the selection gathers at most
 // candidates values (8 bytes each, 8 MB) over all rho and keeps at most
-// candidates / 4 undecided patterns (16 bytes each), besides a sample of at
-// most about 2^16 values a rho: at most 16 MB with eight rho, reused from
-// test to test. guess: bracket the first pass on the sample's estimate of
-// C (else only the second pass, on C known, gathers). sample: the sample's
-// size (0: as the number of patterns asks; every pattern when at least
-// that number, and then the brackets are exact).
+// candidates / 4 undecided patterns (16 bytes each), besides a sample of
+// at most about 2^16 values a rho: at most 16 MB with eight rho (and
+// 256 KB of counts), reused from test to test. guess: bracket the first
+// walk on the sample's estimate of C (else only the later walks, on C
+// known, gather). sample: the sample's size (0: as the number of patterns
+// asks; every pattern when at least that number, and then the brackets
+// are exact).
 struct ExactSkatoSettings {
     size_t candidates = size_t{1} << 20;
     bool guess = true;

@@ -280,6 +280,15 @@ void adaptive_first_stage_done(const PlanShared& s, AdaptiveRegion& a, AdaptiveS
     pf.minp_seq = none;
     a.counters.clear();
     const auto live = [](const StatFigures& f) { return !f.exact.degenerate && !f.constant; };
+    // A test with an enumerated p has p_test = p_exact: resampling it further
+    // would only sharpen the p_resampled shown beside it, at up to
+    // --n-perm-max resamples for a tiny significant region. It stops after
+    // the first stage, its p_resampled that stage's (--exact-max 0 resamples
+    // every test to the end). The minimum-p stops there too when every test
+    // of the region has p_exact (the omnibus ACAT then rests on exact p's).
+    const auto exact = [](const StatFigures& f) { return !std::isnan(f.exact.p); };
+    const auto cap = [&](bool is_exact) { return is_exact ? int64_t{np} : ad.n_max; };
+    bool all_exact = true;
     for (int32_t t : r.distinct) {
         const size_t u = static_cast<size_t>(t);
         for (int32_t i = 0; i < 2; ++i) {
@@ -292,6 +301,8 @@ void adaptive_first_stage_done(const PlanShared& s, AdaptiveRegion& a, AdaptiveS
             c.test = t;
             c.stat = i;
             c.obs = f.q_obs;
+            c.n_max = cap(exact(f));
+            all_exact = all_exact && exact(f);
             a.counters.push_back(std::move(c));
         }
         if ((s.stats & plan_skato) && live(pf.fig[u][2])) {
@@ -308,10 +319,12 @@ void adaptive_first_stage_done(const PlanShared& s, AdaptiveRegion& a, AdaptiveS
                 if (!std::isnan(p) && (std::isnan(min_p) || p < min_p))
                     min_p = p;
             }
+            all_exact = all_exact && exact(pf.fig[u][2]);
             if (!std::isnan(min_p)) {
                 AdaptiveCounter c;
                 c.kind = AdaptiveCounter::Kind::skato;
                 c.test = t;
+                c.n_max = cap(exact(pf.fig[u][2]));
                 for (size_t i = 0; i < skato_rho.size(); ++i)
                     c.rho_at[i] = p_threshold(cal[i], min_p, q_rho[i]);
                 a.counters.push_back(std::move(c));
@@ -325,6 +338,7 @@ void adaptive_first_stage_done(const PlanShared& s, AdaptiveRegion& a, AdaptiveS
     if (!std::isnan(min_p)) {
         AdaptiveCounter c;
         c.kind = AdaptiveCounter::Kind::minp;
+        c.n_max = cap(all_exact);
         for (size_t k = 0; k < pf.minp.size(); ++k) {
             c.lanes.push_back(pf.minp_of[k][0] * 2 + pf.minp_of[k][1]);
             const StatFigures& f = pf.fig[static_cast<size_t>(pf.minp_of[k][0])]
@@ -409,12 +423,16 @@ bool adaptive_stage_done(const PlanShared& s, AdaptiveRegion& a)
             c.done = true;
         } else {
             c.exceed = total;
-            c.done = a.stage_end >= ad.n_max;
+            c.done = a.stage_end >= c.n_max;
         }
         running = running || !c.done;
     }
     a.stage_begin = a.stage_end;
-    a.stage_end = running ? std::min(a.stage_end * 2, ad.n_max) : a.stage_end;
+    int64_t most = a.stage_end;
+    for (const AdaptiveCounter& c : a.counters)
+        if (!c.done)
+            most = std::max(most, c.n_max);
+    a.stage_end = running ? std::min(a.stage_end * 2, most) : a.stage_end;
     reset_counts(a.stage, a.counters.size());
     // The statistics the running counters read; the others are not formed.
     a.needed.assign(s.n_tests * 2, 0);
@@ -442,7 +460,7 @@ std::string adaptive_region_text(const PlanShared& s, AdaptiveRegion& a, Adaptiv
 {
     const RunConfig::Adaptive& ad = s.cfg->adaptive;
     for (const AdaptiveCounter& c : a.counters) {
-        const SequentialP seq = sequential_p(ad.hits, c.exceed, c.stop_at, ad.n_max);
+        const SequentialP seq = sequential_p(ad.hits, c.exceed, c.stop_at, c.n_max);
         switch (c.kind) {
         case AdaptiveCounter::Kind::stat:
             a.figures.fig[static_cast<size_t>(c.test)][static_cast<size_t>(c.stat)].seq = seq;

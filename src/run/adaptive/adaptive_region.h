@@ -35,6 +35,9 @@ struct AdaptiveCounter {
     std::array<float, 8> rho_at{};             // skato: threshold of each rho's mix
     std::vector<int32_t> lanes;                // minp: lane rows (test * 2 + stat)
     std::vector<float> at;                     // minp: their thresholds
+    // Resamples it may draw: --n-perm-max, or the first stage's count for a
+    // test whose p_test is its p_exact (run/adaptive/adaptive_region.cpp).
+    int64_t n_max = 0;
     int64_t exceed = 0;   // exceedances counted so far (below hits while running)
     int64_t stop_at = -1; // resamples drawn at the hits-th exceedance
     bool done = false;

@@ -140,7 +140,8 @@ std::string usage_text()
            "                 N_PERM is not used\n"
            "  --n-perm-min N the first stage (1 to 10000000, default 1000): the moment\n"
            "                 scales and calibrations come from it\n"
-           "  --n-perm-max N the most resamples of a test (up to 10^12, default 10^8)\n"
+           "  --n-perm-max N the most resamples of a test (up to 10^12, default 10^8); a\n"
+           "                 test with p_exact stops after the first stage\n"
            "  --stop-hits H  a test stops at its H-th exceedance (1 to 1000000, default\n"
            "                 100: a relative standard error of about 10 %)\n") +
            threads + "  --             end of options\n" + study_usage_text();

@@ -18,9 +18,10 @@ using namespace exact_fixtures;
 
 // The selection against the clear loop (every rho ranks every pattern):
 // the same p to the bit, the same best rho, the same degenerate flag, by
-// each path: the first walk's brackets, the second walk's, the counts of
-// the bits with a few values gathered at the end, and with none (all 64
-// bits found by counting), and exact brackets from every pattern sampled.
+// each path: the first walk's brackets, the second walk's, brackets
+// counted by bins then narrowed to one (few candidates), the counts of the
+// bits with a few values gathered at the end, and with none (all 64 bits
+// found by counting), and exact brackets from every pattern sampled.
 void expect_as_plain(const ExactUnits& u, const std::string& what)
 {
     ExactSkatoScratch a, b;
@@ -28,6 +29,7 @@ void expect_as_plain(const ExactUnits& u, const std::string& what)
     const ExactSkatoSettings ways[] = {
         {},
         {.candidates = size_t{1} << 20, .guess = false},
+        {.candidates = 512, .guess = true, .sample = 256},
         {.candidates = 64, .guess = true},
         {.candidates = 0, .guess = true},
         {.candidates = size_t{1} << 20, .guess = true, .sample = uint64_t{1} << 26},

@@ -68,6 +68,8 @@ TEST(AdaptiveMerge, AnyCutAndOrderGivesTheSameStop)
             SCOPED_TRACE(std::to_string(cut) + (reverse ? " reversed" : ""));
             AdaptiveRegion a;
             a.counters.resize(2);
+            for (AdaptiveCounter& c : a.counters)
+                c.n_max = cfg.adaptive.n_max;
             a.counters[0].exceed = 4;
             a.stage_begin = 100;
             a.stage_end = 200;

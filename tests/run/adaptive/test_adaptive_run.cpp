@@ -1,7 +1,8 @@
 // orvane --study DIR --adaptive: the same tests.tsv bytes on any thread
 // count, shard split and --plain; a strong region resampled far past the
-// null ones, which stop early; the resampled p within sampling error of
-// p_exact; bad counts refused with one line.
+// null ones, which stop early; a test with p_exact stopped after the first
+// stage, and resampled to the end with --exact-max 0 within sampling error
+// of p_exact; bad counts refused with one line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,8 +151,11 @@ TEST(AdaptiveRun, StrongRegionsResampleFarNullOnesStopEarly)
             EXPECT_NEAR(p, 100.0 / static_cast<double>(n), 1e-6 * p);
             early += n < 2000;
         } else {
-            EXPECT_EQ(n, 2000000);
-            EXPECT_NEAR(p, (1.0 + static_cast<double>(x)) / 2000001.0, 1e-6 * p);
+            // A test with p_exact stops after the first stage.
+            const int64_t cap = f[c_exact] == "NA" ? 2000000 : 1000;
+            EXPECT_EQ(n, cap);
+            EXPECT_NEAR(p, (1.0 + static_cast<double>(x)) / static_cast<double>(cap + 1),
+                        1e-6 * p);
         }
         if (f[4] == "omnibus") {
             ++omnibus;
@@ -172,33 +176,56 @@ TEST(AdaptiveRun, StrongRegionsResampleFarNullOnesStopEarly)
     EXPECT_GT(early, 20);
 }
 
-// Small regions, where p_exact is enumerated: the resampled p lies within
-// five of its standard errors of the exact one.
-TEST(AdaptiveRun, ResampledPAgreesWithTheExactP)
+// Small regions, where p_exact is enumerated: such a test stops after the
+// first stage (its p_test is p_exact), its p_resampled that stage's. With
+// --exact-max 0 the same signs resample it to the end, and that p_resampled
+// lies within five of its standard errors of the exact one.
+TEST(AdaptiveRun, ExactTestsStopAfterTheFirstStageAndAgreeWhenResampled)
 {
     ScratchDir d;
     write_study(d, 30, 300, 16, 1);
-    const ProgramResult r = orvane(d, {"--out", "o", "--adaptive", "--stop-hits", "400",
-                                       "--n-perm-max", "400000", "--threads", "2",
-                                       "--min-variants", "1"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = table_of(read_file(d.path + "/o/tests.tsv"));
+    const std::vector<std::string> common = {"--adaptive", "--stop-hits", "400", "--n-perm-max",
+                                             "400000", "--threads", "2", "--min-variants", "1"};
+    auto run = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> a = {"--out", out};
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), extra.begin(), extra.end());
+        const ProgramResult r = orvane(d, a);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return table_of(read_file(d.path + "/" + out + "/tests.tsv"));
+    };
+    const auto rows = run("o", {});
+    const auto all = run("all", {"--exact-max", "0"});
+    ASSERT_EQ(rows.size(), all.size());
     const auto& head = rows[0];
     const size_t c_p = column(head, "p_resampled"), c_exact = column(head, "p_exact"),
-                 c_x = column(head, "n_exceed"), c_test = column(head, "p_test");
-    int compared = 0;
+                 c_x = column(head, "n_exceed"), c_test = column(head, "p_test"),
+                 c_n = column(head, "n_resamples");
+    int compared = 0, far = 0;
     for (size_t k = 1; k < rows.size(); ++k) {
         const auto& f = rows[k];
+        const auto& g = all[k];
         if (f[4] == "omnibus" || f[c_exact] == "NA" || f[c_p] == "NA")
             continue;
-        const double exact = std::stod(f[c_exact]), p = std::stod(f[c_p]);
-        const double m = static_cast<double>(std::stoll(f[c_x]));
+        EXPECT_EQ(f[c_test], f[c_exact]);
+        const int64_t n = std::stoll(f[c_n]);
+        EXPECT_LE(n, 1000) << f[3] << " " << f[4];
+        const int64_t x = std::stoll(f[c_x]);
+        EXPECT_NEAR(std::stod(f[c_p]),
+                    x == 400 ? 400.0 / static_cast<double>(n)
+                             : (1.0 + static_cast<double>(x)) / 1001.0,
+                    1e-6 * std::stod(f[c_p]));
+        ASSERT_EQ(g[3] + g[4], f[3] + f[4]);
+        EXPECT_EQ(g[c_exact], "NA");
+        const double exact = std::stod(f[c_exact]), p = std::stod(g[c_p]);
+        const double m = static_cast<double>(std::stoll(g[c_x]));
         const double se = exact * std::sqrt((1.0 - exact) / std::max(m, 1.0));
         EXPECT_LE(std::abs(p - exact), 5.0 * se + 1e-12) << f[3] << " " << f[4];
-        EXPECT_EQ(f[c_test], f[c_exact]);
+        far += std::stoll(g[c_n]) > 1000;
         ++compared;
     }
     EXPECT_GT(compared, 10);
+    EXPECT_GT(far, 0);
 }
 
 // Counts that make no sense, and --adaptive where it has no meaning.
