@@ -7,7 +7,8 @@
 // resamples above (counter-based signs, core/rng/counter_signs.h, and the
 // carrier-list kernel, core/stat/sparse_stat.h, the resamples split over
 // the threads). Prints one line per design, k, p band and form: the ratio
-// approximation / exact (median, least, largest over the regions). Forms:
+// approximation / exact (median, least, largest over the regions), and on
+// standard error one line per region, band and form. Forms:
 // skewness (three cumulants, the earlier p_analytic), kurtosis (k1, k2, k4),
 // mixture (the Gaussian analogue by Davies), gauss_sp (its saddlepoint),
 // gauss_sp4 (with the fourth-cumulant correction), block_sp (the blocks
@@ -322,6 +323,7 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
         vc_law(u, VcLawSettings{}, block_law, ls);
         VcLawSettings gs;
         gs.enumerate_max = 0;
+        gs.cut = false;
         vc_law(u, gs, gauss_law, ls);
         std::vector<double> q;
         for (double p : bands)
@@ -383,6 +385,16 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
         }
         if (ratio[0].empty())
             continue;
+        // Every region's ratios on standard error, for pooling over k.
+        for (int i = 0; i < regions; ++i) {
+            const auto& v = found[static_cast<size_t>(i)][b];
+            if (!(v[0] > 0) || (!exact && v[0] * total_resampled < 20))
+                continue;
+            for (int f = 0; f < vc_forms; ++f)
+                std::fprintf(stderr, "%s\t%d\t%d\t%.0e\t%d\t%s\t%.6g\n",
+                             design ? "affected" : "quantitative", k, per_variant, bands[b], i,
+                             vc_form_name[f], v[static_cast<size_t>(f) + 1] / v[0]);
+        }
         for (int f = 0; f < vc_forms; ++f) {
             auto& r = ratio[f];
             std::sort(r.begin(), r.end());
