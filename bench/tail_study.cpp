@@ -14,7 +14,7 @@
 // gauss_sp4 (with the fourth-cumulant correction), block_sp (the blocks
 // law, core/vctail/vc_law.h), block_sp4 (its Gaussian blocks corrected, when
 // blocks are not cut), reported (p_analytic: block_sp, or the larger of it
-// and skewness where the law cut variants that share units).
+// and skewness where vc_tail_guarded says so).
 //
 // With STAT burden: the burden statistic's tail instead, the columns being
 // the saddlepoint with Daniels' term (the one reported), without it, and the
@@ -305,6 +305,9 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
     const double total_resampled = static_cast<double>(n_resamples);
     // found[i][band] = {exact, form 0 .. 7}
     std::vector<std::vector<std::array<double, vc_forms + 1>>> found(static_cast<size_t>(regions));
+    // Per region: the share of Q's variance the block law gave back as a
+    // normal term (the squares of variants cut apart that share trios).
+    std::vector<double> lost(static_cast<size_t>(regions), 0.0);
     auto one = [&](int i, int inner_threads) {
         AnalyticScratch s;
         VcLawScratch ls;
@@ -321,6 +324,7 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
         std::vector<int32_t> index;
         exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
         vc_law(u, VcLawSettings{}, block_law, ls);
+        lost[static_cast<size_t>(i)] = block_law.normal_var / vc_law_cgf(block_law, 0.0, false).k2;
         VcLawSettings gs;
         gs.enumerate_max = 0;
         gs.cut = false;
@@ -355,7 +359,7 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
             v[6] = b;
             v[7] = std::isfinite(b4) ? b4 : b;
             // As p_analytic takes it (core/stat/region_analytic.cpp).
-            v[8] = block_law.cut_shared ? std::max(b, v[1]) : b;
+            v[8] = vc_tail_guarded(block_law) ? std::max(b, v[1]) : b;
             found[static_cast<size_t>(i)].push_back(v);
         }
     };
@@ -391,9 +395,10 @@ void vc_study(int design, int32_t k, int regions, double resamples, int threads,
             if (!(v[0] > 0) || (!exact && v[0] * total_resampled < 20))
                 continue;
             for (int f = 0; f < vc_forms; ++f)
-                std::fprintf(stderr, "%s\t%d\t%d\t%.0e\t%d\t%s\t%.6g\n",
+                std::fprintf(stderr, "%s\t%d\t%d\t%.0e\t%d\t%s\t%.6g\t%.4g\n",
                              design ? "affected" : "quantitative", k, per_variant, bands[b], i,
-                             vc_form_name[f], v[static_cast<size_t>(f) + 1] / v[0]);
+                             vc_form_name[f], v[static_cast<size_t>(f) + 1] / v[0],
+                             lost[static_cast<size_t>(i)]);
         }
         for (int f = 0; f < vc_forms; ++f) {
             auto& r = ratio[f];

@@ -87,7 +87,7 @@ double p_analytic_of(const RegionWork& w, const AnalyticInput& in, int32_t stat_
     if (stat_choice == 0 && w.n_selected > 0 && scratch.units.k > 0 && std::isfinite(q_obs)) {
         vc_law(scratch.units, VcLawSettings{}, scratch.law, scratch.law_scratch);
         const double p = vc_saddlepoint_tail(scratch.law, static_cast<double>(q_obs));
-        if (std::isfinite(p) && !scratch.law.cut_shared)
+        if (std::isfinite(p) && !vc_tail_guarded(scratch.law))
             return p;
         if (std::isfinite(p)) {
             // Variants cut apart that share units: the tail can come out

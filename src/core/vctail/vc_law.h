@@ -73,8 +73,7 @@ struct VcLaw {
     // back as a normal term (the cut law's first two cumulants exact).
     double normal_var = 0.0;
     // Some cut variants shared units: their squares' dependence beyond the
-    // variance is lost, and the tail may be too thin (callers take the
-    // larger of it and a wider form).
+    // variance is lost, and the tail may be too thin (vc_tail_guarded).
     bool cut_shared = false;
     int32_t exact_blocks = 0, gaussian_blocks = 0, column_blocks = 0;
     int32_t largest_block = 0;

@@ -226,6 +226,11 @@ VcCgf vc_law_cgf(const VcLaw& law, double s, bool quartic)
     return k;
 }
 
+bool vc_tail_guarded(const VcLaw& law)
+{
+    return law.cut_shared && law.normal_var >= 0.01 * vc_law_cgf(law, 0.0, false).k2;
+}
+
 double vc_saddlepoint_tail(const VcLaw& law, double q, const VcTailOptions& options)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -24,6 +24,14 @@ struct VcCgf {
 };
 VcCgf vc_law_cgf(const VcLaw& law, double s, bool quartic);
 
+// Whether the law cut apart variants that share trios and gave back at
+// least 1 % of Q's variance as a normal term: there the squares'
+// dependence beyond their covariance is lost, and on the tail study such
+// regions' saddlepoint tails were too thin (0.1-0.8 x at 1e-5 and 1e-6,
+// median 0.6; below 1 % median 0.9-1.0), so callers hold the tail no
+// lower than a wider form.
+bool vc_tail_guarded(const VcLaw& law);
+
 // NaN when the law is not finite, or when the corrected K has no usable
 // saddlepoint (K'' <= 0 there): callers then take the uncorrected form.
 double vc_saddlepoint_tail(const VcLaw& law, double q, const VcTailOptions& options = {});

@@ -178,6 +178,7 @@ TEST(VcLaw, CuttingSingleLinksKeepsThreeCumulantsAndRecuttingKeepsTwo)
         const VcLaw law = law_of(u, 4, true);
         EXPECT_GT(law.exact_blocks, 1);
         EXPECT_FALSE(law.cut_shared);
+        EXPECT_FALSE(vc_tail_guarded(law));
         const VcCgf c = vc_law_cgf(law, 0.0, false);
         expect_near_rel(c.k1, m.k1, 1e-12, "cut k1");
         expect_near_rel(c.k2, m.k2, 1e-9, "cut k2");
@@ -192,6 +193,7 @@ TEST(VcLaw, CuttingSingleLinksKeepsThreeCumulantsAndRecuttingKeepsTwo)
         const VcLaw law = law_of(u, 6, true);
         EXPECT_TRUE(law.cut_shared);
         EXPECT_GT(law.normal_var, 0.0);
+        EXPECT_TRUE(vc_tail_guarded(law));  // a large share of the variance
         const VcCgf c = vc_law_cgf(law, 0.0, false);
         expect_near_rel(c.k1, m.k1, 1e-12, "recut k1");
         expect_near_rel(c.k2, m.k2, 1e-9, "recut k2");
@@ -238,4 +240,71 @@ TEST(VcLaw, BlocksAreTheIndependentGroupsOfUnits)
     EXPECT_EQ(law.largest_block, 3);
     const Moments m = exact_moments(u);
     expect_near_rel(vc_law_cgf(law, 0.0, false).k1, m.k1, 1e-12, "k1");
+}
+
+TEST(VcLaw, AVariantOfManyEqualCarriersHasAFiniteFallingTail)
+{
+    // 400 carriers of one sign and size (affected-only, residual 1): the
+    // fixed-point sum of the observed pattern passes 2^63 (it must wrap,
+    // defined, not overflow), and the variant's piece has the exact mean
+    // and variance, its tail finite and falling.
+    Fixture f;
+    f.n = 400;
+    f.affected = true;
+    f.columns.resize(1);
+    for (int32_t t = 0; t < f.n; ++t)
+        f.columns[0].push_back({t, 1.0f});
+    f.weight = {5.0f};
+    const ExactUnits u = units_of(f);
+    const VcLaw law = law_of(u, 20, true);
+    ASSERT_EQ(law.column_blocks, 1);
+    const VcCgf c = vc_law_cgf(law, 0.0, false);
+    const double a = 5.0 * 0.95;  // w r G
+    const double v = 400.0 * a * a;
+    expect_near_rel(c.k1, v, 1e-6, "mean");
+    expect_near_rel(c.k2, 2.0 * (v * v - 400.0 * a * a * a * a), 1e-6, "variance");
+    double last = 1.0;
+    for (double z = 1.0; z <= 12.0; z += 1.0) {
+        const double p = vc_saddlepoint_tail(law, c.k1 + z * std::sqrt(c.k2));
+        ASSERT_TRUE(std::isfinite(p));
+        EXPECT_LT(p, last);
+        last = p;
+    }
+}
+
+TEST(VcLaw, AVariantOfManyEqualCarriersFollowsItsBinomialLaw)
+{
+    // One variant, n carriers of equal contribution a: S = a (2 X - n),
+    // X binomial(n, 1/2), so P(Q >= q) is a binomial tail; at the law's own
+    // values (|S| = a d, d even), the saddlepoint through the variant's
+    // generating function stays within 0.8-1.25 of it down to 1e-7.
+    const int32_t n = 200;
+    Fixture f;
+    f.n = n;
+    f.affected = true;
+    f.columns.resize(1);
+    for (int32_t t = 0; t < n; ++t)
+        f.columns[0].push_back({t, 1.0f});
+    f.weight = {1.0f};
+    const ExactUnits u = units_of(f);
+    const VcLaw law = law_of(u, 20, true);
+    const double a = 0.95;
+    // P(|2X - n| >= d) for even d (n even).
+    auto exact = [&](int32_t d) {
+        double p = 0.0;
+        for (int32_t x = 0; x <= n; ++x)
+            if (std::abs(2 * x - n) >= d)
+                p += std::exp(std::lgamma(n + 1.0) - std::lgamma(x + 1.0) - std::lgamma(n - x + 1.0) -
+                              n * std::log(2.0));
+        return p;
+    };
+    for (int32_t d = 40; d <= 80; d += 4) {
+        const double e = exact(d);
+        if (e < 1e-7)
+            break;
+        const double q = (a * d) * (a * d);
+        const double p = vc_saddlepoint_tail(law, q);
+        EXPECT_GT(p / e, 0.8) << "d " << d << " exact " << e;
+        EXPECT_LT(p / e, 1.25) << "d " << d << " exact " << e;
+    }
 }
