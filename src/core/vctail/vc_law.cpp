@@ -473,9 +473,17 @@ void vc_law(const ExactUnits& u, const VcLawSettings& settings, VcLaw& law, VcLa
     s.col_group.assign(static_cast<size_t>(u.shared), 0);
     s.cparent.resize(static_cast<size_t>(u.shared));
     std::iota(s.cparent.begin(), s.cparent.end(), 0);
+    auto one_variant = [&](const Block& b) {
+        for (int32_t x = 1; x < b.start[b.k]; ++x)
+            if (u.col[static_cast<size_t>(b.entry[x])] != u.col[static_cast<size_t>(b.entry[0])])
+                return false;
+        return true;
+    };
     auto piece = [&](const Block& b) {
         law.largest_block = std::max(law.largest_block, b.k);
-        if (b.k <= enumerate_max)
+        if (settings.cut && b.k > settings.column_max && b.k <= enumerate_max && one_variant(b))
+            column_piece(u, b, law);  // as exact, and cheaper than 2^(k-1) patterns
+        else if (b.k <= enumerate_max)
             exact_block(u, b, law, s);
         else if (!gaussian_block(u, b, settings, law, s))
             law.finite = false;

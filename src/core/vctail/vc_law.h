@@ -10,7 +10,8 @@
 //   2^(k_b - 1) sign patterns (the block's global flip leaves it unchanged),
 //   as distinct values with their probabilities. Sparse regions, where the
 //   chi-square forms are worst, are made of such blocks.
-// - A larger block is its Gaussian analogue: its diagonal sum_t K_tt is a
+// - Without cut, a larger block is its Gaussian analogue (the default cuts,
+//   below; the analogue stays for comparison): its diagonal sum_t K_tt is a
 //   constant (s_t^2 = 1), the rest the off-diagonal form s' M s,
 //   M = K - diag K, which for Gaussian s is sum_j mu_j (X_j - 1) over M's
 //   eigenvalues (X_j one-degree chi-squares): the exact first three
@@ -30,8 +31,8 @@
 //   the squares of variants in different sub-groups that share two units
 //   or more; that variance is given back as a normal term, and the lost
 //   dependence is flagged); a variant whose carriers are too many to
-//   enumerate keeps its exact law through its moment generating function
-//   (vc_saddlepoint.cpp). Without cut, a large block is Gaussian.
+//   enumerate (or, alone in its block, more than column_max) keeps its
+//   exact law through its moment generating function (vc_saddlepoint.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -45,10 +46,13 @@
 // stay below 2^61).
 inline constexpr int32_t vc_block_limit = 24;
 // An enumerated block keeps at most about this many distinct values.
-inline constexpr int32_t block_bins = 4096;
+inline constexpr int32_t block_bins = 1024;
 
 struct VcLawSettings {
     int32_t enumerate_max = 20;  // largest block taken exactly
+    // A block of one variant with more carriers than this keeps its exact
+    // law through its generating function (cut), not its patterns.
+    int32_t column_max = 16;
     int32_t eigen_max = 1000;    // largest block with k_b x k_b eigenvalues
     bool cut = true;             // cut larger blocks at their single links
 };

@@ -134,7 +134,8 @@ VcLaw law_of(const ExactUnits& u, int32_t enumerate_max, bool cut)
 
 TEST(VcLaw, EnumeratedAndGaussianFormsHaveTheExactCumulants)
 {
-    const Fixture cases[] = {chain(4), one_variant(9), two_shared(12, false), two_shared(11, true)};
+    // Each at most 11 units: no block has more values than block_bins.
+    const Fixture cases[] = {chain(3), one_variant(9), two_shared(11, false), two_shared(10, true)};
     for (const Fixture& f : cases) {
         const ExactUnits u = units_of(f);
         const Moments m = exact_moments(u);
@@ -157,7 +158,8 @@ TEST(VcLaw, EnumeratedAndGaussianFormsHaveTheExactCumulants)
 
 TEST(VcLaw, ABlockOfManyValuesIsBinnedKeepingItsMeanAndNearlyItsVariance)
 {
-    // 2^17 distinct values, merged into about block_bins.
+    // 2^17 distinct values, merged into about block_bins (not cut: the
+    // variant is enumerated).
     const ExactUnits u = units_of(one_variant(18));
     const VcLaw law = law_of(u, 24, false);
     EXPECT_LE(law.value.size(), static_cast<size_t>(block_bins) + 2);
@@ -188,7 +190,7 @@ TEST(VcLaw, CuttingSingleLinksKeepsThreeCumulantsAndRecuttingKeepsTwo)
     // (every product positive): cut into the variants, the lost covariance
     // given back.
     {
-        const ExactUnits u = units_of(two_shared(12, true, true));
+        const ExactUnits u = units_of(two_shared(11, true, true));
         const Moments m = exact_moments(u);
         const VcLaw law = law_of(u, 6, true);
         EXPECT_TRUE(law.cut_shared);
