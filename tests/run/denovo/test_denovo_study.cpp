@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ const TsvRow* find_row(const std::vector<TsvRow>& rows, const std::string& a, co
         if (r.size() > 1 && r[0] == a && r[1] == b)
             return &r;
     return nullptr;
+}
+
+std::string shortest(double v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 size_t column_of(const std::vector<TsvRow>& rows, const std::string& name)
@@ -315,5 +323,63 @@ TEST(DenovoStudy, BadOptionsAndFilesAreOneLineAndNoOutput)
         EXPECT_FALSE(file_exists(d.path + "/o/denovo_genes.tsv")) << c.name;
         EXPECT_FALSE(file_exists(d.path + "/o/denovo_offspring.tsv")) << c.name;
         EXPECT_FALSE(file_exists(d.path + "/o/tada.tsv")) << c.name;
+    }
+}
+
+// On simulated studies (orvane_simulate --denovo-rate, no other genotyping
+// errors, the simulator's mutation rates): under the null the class
+// total's 99 % interval holds 1; three regions planted at 15 times the rate
+// (their rates divided back to the null rate, as an analyst holds them)
+// are the three smallest p.
+TEST(DenovoStudy, SimulatedNullCalibratesAndPlantedGenesLead)
+{
+    ScratchDir d;
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "planted" : "null");
+        const std::string dir = planted ? "planted" : "null";
+        std::vector<std::string> sim = {"--vcf",          "--design",     "case-control", "--trios",  "150",
+                                        "--variants",     "1500",         "--regions",    "75",      "--seed",
+                                        "5",              "--signal-regions", "0",        "--bad-rate", "0",
+                                        "--missing-rate", "0",            "--error-rate", "0",        "--denovo-rate",
+                                        "2e-3"};
+        if (planted)
+            sim.insert(sim.end(), {"--denovo-genes", "3", "--denovo-ratio", "15"});
+        sim.push_back(dir + "_sim");
+        ASSERT_EQ(run_program(ORVANE_SIMULATE_BIN, sim, d.path).status, 0);
+        const ProgramResult p = run_program(ORVANE_PREPARE_BIN,
+                                            {"--vcf", dir + "_sim/study.vcf", "--ped", dir + "_sim/study.ped",
+                                             "--genes", dir + "_sim/genes.bed", "--denovo-calls", "--dnm-rule", "gt",
+                                             "--out", dir + "_st"},
+                                            d.path);
+        ASSERT_EQ(p.status, 0) << p.err;
+        // GENE1..GENE3 (no signal regions before them) back at the null rate.
+        std::string rates;
+        for (const std::string& l : split_on(read_file(d.path + "/" + dir + "_sim/mutation_rates.tsv"), '\n')) {
+            const std::vector<std::string> f = split_on(l, '\t');
+            const bool enriched = planted && (f[0] == "GENE1" || f[0] == "GENE2" || f[0] == "GENE3");
+            rates += f[0] + '\t' + (enriched ? shortest(std::stod(f[1]) / 15) : f[1]) + '\n';
+        }
+        d.file(dir + "_rates.tsv", rates);
+        const ProgramResult r = run_orvane(d, {"--study", dir + "_st", "--out", dir + "_o", "--n-perm", "10",
+                                               "--mutation-rates", dir + "_rates.tsv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<TsvRow> c = tsv_lines(read_file(d.path + "/" + dir + "_o/denovo_classes.tsv"));
+        std::vector<TsvRow> g = tsv_lines(read_file(d.path + "/" + dir + "_o/denovo_genes.tsv"));
+        if (!planted) {
+            for (const char* status : {"affected", "unaffected"}) {
+                const TsvRow* t = find_row(c, "all", status);
+                ASSERT_NE(t, nullptr);
+                EXPECT_LE(std::stod((*t)[7]), 1.0) << status;
+                EXPECT_GE(std::stod((*t)[8]), 1.0) << status;
+                EXPECT_GT(std::stoi((*t)[4]), 100) << status;
+            }
+            continue;
+        }
+        g.erase(g.begin());
+        std::stable_sort(g.begin(), g.end(),
+                         [](const TsvRow& a, const TsvRow& b) { return std::stod(a[7]) < std::stod(b[7]); });
+        std::vector<std::string> top = {g[0][0], g[1][0], g[2][0]};
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"GENE1", "GENE2", "GENE3"}));
     }
 }
