@@ -3,7 +3,8 @@
 // hold (k per pattern, so the enumeration is set beside resampling the same
 // number of patterns of the same trios), timed in turn within one run; and
 // against the clear loop that forms every sum afresh. Argument 0: informative
-// trios k; argument 1: 0 variance component, 1 burden, 2 the optimal mix.
+// trios k; argument 1: 0 variance component, 1 burden, 2 the optimal mix
+// (its clear loop, every rho ranking every pattern, up to k = 20).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,14 +77,23 @@ void BM_ExactOverFloor(benchmark::State& state)
         sink += floor_loop::run_blocks(f, blocks);
         benchmark::DoNotOptimize(sink);
         const auto t1 = clock_type::now();
-        p_fast = stat == 0   ? exact_vc(units, 26).p
-                 : stat == 1 ? exact_burden(units, 26).p
-                             : exact_skato(units, exact_skato_limit, skato_rho, sk).tail.p;
-        benchmark::DoNotOptimize(p_fast);
+        if (stat < 2) {
+            p_fast = stat == 0 ? exact_vc(units, 26).p : exact_burden(units, 26).p;
+        } else {
+            const ExactSkato e = exact_skato(units, 26, skato_rho, sk);
+            p_fast = e.tail.p;
+        }
+        // (No DoNotOptimize on the p's: its "+m,r" on a double lost the
+        // skato value with this compiler; they are read after the loop.)
         const auto t2 = clock_type::now();
-        if (stat < 2)
+        // The mix's clear loop ranks every pattern: 0.8 s a test at 20.
+        const bool plain = stat < 2 || k <= 20;
+        if (stat < 2) {
             p_plain = stat == 0 ? exact_vc_plain(units, 26).p : exact_burden_plain(units, 26).p;
-        benchmark::DoNotOptimize(p_plain);
+        } else if (plain) {
+            const ExactSkato e = exact_skato_plain(units, 26, skato_rho, sk);
+            p_plain = e.tail.p;
+        }
         const auto t3 = clock_type::now();
         t_floor += t1 - t0;
         t_fast += t2 - t1;
@@ -95,7 +105,7 @@ void BM_ExactOverFloor(benchmark::State& state)
         floor_per_sign > 0 ? fast_per_pattern / (floor_per_sign * k) : 0.0;
     state.counters["ns_per_pattern"] =
         fast_per_pattern * 1e9 / static_cast<double>(state.iterations());
-    if (stat < 2) {
+    if (stat < 2 || k <= 20) {
         state.counters["plain_over_fast"] = secs(t_fast) > 0 ? secs(t_plain) / secs(t_fast) : 0.0;
         state.counters["same_p"] = p_fast == p_plain ? 1 : 0;
     }
@@ -106,6 +116,6 @@ void BM_ExactOverFloor(benchmark::State& state)
 
 BENCHMARK(BM_ExactOverFloor)
     ->ArgsProduct({{12, 16, 20}, {0, 1}})
-    ->Args({12, 2})
+    ->ArgsProduct({{12, 14, 16, 18, 20, 22, 24, 26}, {2}})
     ->Args({26, 0})
     ->Unit(benchmark::kMillisecond);

@@ -45,7 +45,17 @@ int fuzz_store(const uint8_t* data, size_t size);
 // the file and a line of it, or what was read holds together.
 int fuzz_plan(const uint8_t* data, size_t size);
 
+// The readers of a de novo study run (the mutation rates, DIR/denovo.tsv,
+// external case/control counts; first byte chooses): a message naming the
+// file and a line of it, or records that hold together.
+int fuzz_denovo_run(const uint8_t* data, size_t size);
+
 // orvane-tada's readers (the count table, or the priors, by the first
 // byte) and the scores of what they read: a message naming the file and a
 // line of it, or finite factors, q-values in [0, 1] and genes in order.
 int fuzz_tada(const uint8_t* data, size_t size);
+
+// orvane-prepare's --denovo FILE reader: a one-line message naming the file
+// and a line of it, or calls in line order with every field set, positions
+// from 1, one ALT in capitals.
+int fuzz_denovo(const uint8_t* data, size_t size);

@@ -19,7 +19,8 @@ set(ORVANE_THREADS_TESTS
     "^RunTable\\.CountsOfAFixtureWorkedByHand$" "^XRuns\\.SameBytes"
     "^FamilyLoops\\." "^FamilyStudy\\." "^DefaultPlan\\." "^OutputDir\\."
     "^Plans/CountRuns\\." "^CountRunsSingle\\." "^Lovo\\.NoCarrier" "^StudySwap\\.RunsDuring"
-    "^CounterSignsThreaded\\." "^DenovoCalls\\.TheCandidates")
+    "^CounterSignsThreaded\\." "^AdaptiveRun\\." "^DenovoCalls\\.TheCandidates"
+    "^DenovoStudy\\.TadaTable" "^DenovoReads\\.EachCase")
 # Suites in files that mention threads whose tests run one thread (or only
 # parse --threads), or whose programs' threads other suites already cover.
 set(ORVANE_UNTHREADED_SUITES

@@ -87,7 +87,9 @@ enum Stream : uint64_t {
     trio_stream = 3,
     study_stream = 4,     // positions and alleles of the study files
     unrelated_stream = 5, // genotypes of the unrelated samples
-    store_stream = 6      // --store: the sparse draws, one generator per block
+    store_stream = 6,     // --store: the sparse draws, one generator per block
+    denovo_stream = 7,    // --denovo-rate: planted de novo mutations and look-alike errors
+    reads_stream = 8      // --denovo-rate: the read counts of study.vcf
 };
 
 Rng make_rng(uint64_t seed, Stream stream)
@@ -186,6 +188,10 @@ struct Options {
     double zero_weight_rate = 0.02;
     uint64_t signal_regions = 2;
     double bias = 0.4;
+    // Planted signals of chosen strength (--signal-bias): region j of the
+    // first ones has bias signal_bias[j], in place of --signal-regions and
+    // --bias; empty: those two as they are.
+    std::vector<double> signal_bias;
     Spectrum spectrum = Spectrum::skewed;
     uint64_t x_variants = 0;
     bool vcf = false;
@@ -193,6 +199,14 @@ struct Options {
     bool text = false;   // with store: pedigree.txt of the same draws as well
     uint64_t threads = 1;
     uint64_t unrelated = 0;
+    // De novo mutations (--denovo-rate given): planted in the offspring,
+    // look-alike genotyping errors, read counts in study.vcf, the truth
+    // and the mutation rates.
+    bool denovo = false;
+    double denovo_rate = 0.0;        // per offspring and variant
+    double denovo_error_rate = 0.0;  // per offspring and variant
+    uint64_t denovo_genes = 0;       // regions with an enriched rate
+    double denovo_ratio = 10.0;      // their rate over denovo_rate
     // The phenotype written for the offspring: the trait itself, 1 for
     // every offspring (affected-only), or 1 above 0 and 0 otherwise (case and
     // control offspring). The trait drives the over-transmission in all three.
@@ -235,6 +249,9 @@ void print_usage(const Options& d)
         "  --bias F              in those regions a heterozygous parent transmits the\n"
         "                        counted allele to an offspring whose trait is above 0\n"
         "                        with chance 0.5 + F, F from 0 to 0.5 [%g]\n"
+        "  --signal-bias F,...   in place of the two above: the first regions carry\n"
+        "                        over-transmission, the j-th with the j-th bias F\n"
+        "                        (at most 255 values, each from 0 to 0.5)\n"
         "  --design D            offspring phenotype: quantitative (the trait),\n"
         "                        affected (1 for every offspring) or case-control\n"
         "                        (1 when the trait is above 0, else 0) [quantitative];\n"
@@ -261,6 +278,21 @@ void print_usage(const Options& d)
         "  --text                with --store: also pedigree.txt of the same draws\n"
         "  --threads N           with --store: threads drawing the blocks, 0 for one per\n"
         "                        CPU this process may run on [1]\n"
+        "  --denovo-rate R       with --vcf: plant de novo mutations, each offspring\n"
+        "                        and passing variant of weight above 0 where both\n"
+        "                        parents are REF (autosomes) with chance R, 0 to 1; also\n"
+        "                        write FORMAT AD:DP:GQ:PL in study.vcf, the planted calls\n"
+        "                        in denovo_truth.tsv and the background rates per gene\n"
+        "                        (--denovo-genes not raised) in mutation_rates.tsv [off]\n"
+        "  --denovo-error-rate E with --denovo-rate: genotyping errors that look like de\n"
+        "                        novo calls, chance E per offspring and variant: half\n"
+        "                        an offspring REF called 0/1 with few alt reads, half a\n"
+        "                        parent's transmitted 0/1 (the next one on) called 0/0\n"
+        "                        though some of its reads are alt [0]\n"
+        "  --denovo-genes N      with --denovo-rate: the N regions after the\n"
+        "                        --signal-regions ones have --denovo-ratio times the\n"
+        "                        rate [0]\n"
+        "  --denovo-ratio X      their rate over R, 0 to 1000, R * X at most 1 [%g]\n"
         "  --help                show this text\n"
         "  --version             show the version\n",
         prog, static_cast<unsigned long long>(d.trios),
@@ -268,7 +300,7 @@ void print_usage(const Options& d)
         static_cast<unsigned long long>(d.seed), d.maf_max, d.common_rate, d.error_rate,
         d.bad_rate, d.missing_rate, d.fail_rate, d.zero_weight_rate,
         static_cast<unsigned long long>(d.signal_regions), d.bias,
-        static_cast<unsigned long long>(d.x_variants));
+        static_cast<unsigned long long>(d.x_variants), d.denovo_ratio);
 }
 
 // Whole decimal number, digits only, at most max.
@@ -327,6 +359,7 @@ const CountOption count_options[] = {
     {"--unrelated", &Options::unrelated, max_trios},
     {"--x-variants", &Options::x_variants, max_x_variants},
     {"--threads", &Options::threads, 1024},
+    {"--denovo-genes", &Options::denovo_genes, max_variants},
 };
 
 const FractionOption fraction_options[] = {
@@ -338,6 +371,9 @@ const FractionOption fraction_options[] = {
     {"--fail-rate", &Options::fail_rate, 0.0, 1.0, false, "from 0 to 1"},
     {"--zero-weight-rate", &Options::zero_weight_rate, 0.0, 1.0, false, "from 0 to 1"},
     {"--bias", &Options::bias, 0.0, 0.5, false, "from 0 to 0.5"},
+    {"--denovo-rate", &Options::denovo_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--denovo-error-rate", &Options::denovo_error_rate, 0.0, 1.0, false, "from 0 to 1"},
+    {"--denovo-ratio", &Options::denovo_ratio, 0.0, 1000.0, false, "from 0 to 1000"},
 };
 
 // Sets one option from its value; false (message printed) when the value
@@ -366,11 +402,30 @@ bool set_option(Options& o, const std::string& name, const char* value, bool& kn
     return false;
 }
 
+// --signal-bias: comma-separated biases, each as --bias takes it.
+bool parse_signal_bias(const std::string& value, std::vector<double>& out)
+{
+    out.clear();
+    size_t from = 0;
+    while (true) {
+        const size_t comma = value.find(',', from);
+        const std::string item = value.substr(from, comma - from);
+        double f = 0;
+        if (!parse_fraction(item.c_str(), 0.0, 0.5, false, f) || out.size() == 255)
+            return false;
+        out.push_back(f);
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
 enum class Parse { run, help, version, error };
 
 Parse parse_args(int argc, char** argv, Options& o)
 {
     bool have_outdir = false;
+    std::vector<std::string> denovo_extras;  // --denovo-* options that need --denovo-rate
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
@@ -415,9 +470,21 @@ Parse parse_args(int argc, char** argv, Options& o)
                 }
                 continue;
             }
+            if (name == "--signal-bias") {
+                if (parse_signal_bias(value, o.signal_bias))
+                    continue;
+                print_error(name, "'%s' is not a list of at most 255 numbers from 0 to 0.5",
+                            value.c_str());
+                return Parse::error;
+            }
             bool known = false;
-            if (set_option(o, name, value.c_str(), known))
+            if (set_option(o, name, value.c_str(), known)) {
+                if (name == "--denovo-rate")
+                    o.denovo = true;
+                else if (name.compare(0, 9, "--denovo-") == 0)
+                    denovo_extras.push_back(name);
                 continue;
+            }
             if (!known)
                 print_error(name, "unknown option (see --help)");
             return Parse::error;
@@ -445,6 +512,19 @@ Parse parse_args(int argc, char** argv, Options& o)
     }
     if (o.text && !o.store) {
         print_error("--text", "only with --store");
+        return Parse::error;
+    }
+    if (!o.denovo && !denovo_extras.empty()) {
+        print_error(denovo_extras[0], "only with --denovo-rate");
+        return Parse::error;
+    }
+    if (o.denovo && !o.vcf) {
+        print_error("--denovo-rate", "only with --vcf (the reads and calls are study.vcf's)");
+        return Parse::error;
+    }
+    if (o.denovo && o.denovo_genes > 0 && o.denovo_rate * o.denovo_ratio > 1.0) {
+        print_error("--denovo-ratio", "%g times --denovo-rate %g is above 1", o.denovo_ratio,
+                    o.denovo_rate);
         return Parse::error;
     }
     // 0: every CPU the process may run on, as in every program.
@@ -571,6 +651,7 @@ struct Variants {
     std::vector<uint8_t> pass;
     std::vector<uint16_t> weight;   // thousandths; 0 = ineligible
     size_t first_x = 0;             // variants from here on lie on X (0-based)
+    std::vector<double> denovo;     // --denovo-rate: chance per offspring; 0 = none planted
 };
 
 struct Region {
@@ -700,12 +781,45 @@ std::vector<Region> make_regions(const Options& o)
     return regions;
 }
 
+// Calls f(i) for each i in [0, n) that an event of chance p picks, in
+// rising order, by geometric gaps: work in proportion to the events.
+template <class F>
+void pick_sparse(Rng& rng, uint64_t n, double p, F&& f)
+{
+    if (p <= 0.0)
+        return;
+    if (p >= 1.0) {
+        for (uint64_t i = 0; i < n; ++i)
+            f(i);
+        return;
+    }
+    const double ln_q = exact_ln(1.0 - p);
+    for (uint64_t i = 0;; ++i) {
+        const double gap = exact_ln(1.0 - next_unit(rng)) / ln_q;  // u in (0, 1]
+        if (!(gap < static_cast<double>(n - i)))
+            return;
+        i += static_cast<uint64_t>(gap);
+        f(i);
+        if (i + 1 >= n)
+            return;
+    }
+}
+
 // Flags the variants of the first k regions. Precondition: k <= regions.size().
 void mark_signal(Variants& v, const std::vector<Region>& regions, uint64_t k)
 {
     for (uint64_t j = 0; j < k; ++j)
         for (uint64_t q = regions[j].start; q <= regions[j].end; ++q)
             v.signal[q - 1] = 1;
+}
+
+// --signal-bias: marks the variants of region j < k with j + 1, a later
+// region's mark where they overlap.
+void mark_signal_bias(Variants& v, const std::vector<Region>& regions, size_t k)
+{
+    for (size_t j = 0; j < k && j < regions.size(); ++j)
+        for (uint64_t q = regions[j].start; q <= regions[j].end; ++q)
+            v.signal[q - 1] = static_cast<uint8_t>(j + 1);
 }
 
 // An offspring code that parents p1 and p2 cannot have, picked by the bits
@@ -761,7 +875,23 @@ struct TrioModel {
     uint64_t missing;  // threshold: chance of a missing code per trio and variant
     uint64_t fair;     // threshold: 0.5
     uint64_t biased;   // threshold: 0.5 + bias
+    // With --signal-bias: the threshold of signal mark k at [k - 1].
+    std::vector<uint64_t> biased_by_mark;
 };
+
+TrioModel make_trio_model(const Options& o)
+{
+    TrioModel m = {threshold32(o.missing_rate), threshold32(0.5), threshold32(0.5 + o.bias), {}};
+    for (double f : o.signal_bias)
+        m.biased_by_mark.push_back(threshold32(0.5 + f));
+    return m;
+}
+
+// The transmission threshold of a variant with signal mark k (0: none).
+inline uint64_t signal_threshold(const TrioModel& m, uint8_t k)
+{
+    return k == 0 ? m.fair : m.biased_by_mark.empty() ? m.biased : m.biased_by_mark[k - 1u];
+}
 
 // The allele a parent with code p transmits, given 32 random bits.
 inline int transmit(int p, uint64_t bits, uint64_t thr)
@@ -790,12 +920,12 @@ void simulate_codes(Rng& rng, const Variants& v, const TrioModel& m, bool high, 
         int x;
         if (on_x) {
             // Only the mother can be heterozygous: her allele to both sexes.
-            const uint64_t tt = high && v.signal[q] ? m.biased : m.fair;
+            const uint64_t tt = high ? signal_threshold(m, v.signal[q]) : m.fair;
             const int from_mother = p2 == 1 ? transmit(p2, low32(next_u64(rng)), tt) : p2 >> 1;
             x = (son ? 0 : p1) + from_mother;
         } else if (p1 == 1 || p2 == 1) {
             const uint64_t t = next_u64(rng);
-            const uint64_t tt = high && v.signal[q] ? m.biased : m.fair;
+            const uint64_t tt = high ? signal_threshold(m, v.signal[q]) : m.fair;
             x = transmit(p1, low32(t), tt) + transmit(p2, high32(t), tt);
         } else {
             x = (p1 >> 1) + (p2 >> 1);
@@ -821,6 +951,201 @@ int64_t draw_trait(Rng& rng)
     for (int i = 0; i < 12; ++i)
         sum += static_cast<int64_t>(next_below(rng, 1001));
     return sum - 6000;
+}
+
+// ------------------------------------------------------------- de novo
+
+// What --denovo-rate planted: true mutations and the genotyping errors that
+// look like them. Each gives the offspring a 0/1 call of parents 0/0.
+enum class Planted : uint8_t { denovo, child_false_het, parent_dropout };
+
+struct PlantedCall {
+    uint32_t variant;  // 0-based
+    uint32_t trio;     // 0-based
+    Planted kind;
+    uint8_t member;    // the line changed: 0 offspring, 1 first parent, 2 second
+};
+
+// Codes of study.vcf's reads for a call that is an error: written as 0/0
+// though its reads are those of a 0/1 with few alt reads (a parent's
+// dropped heterozygote), or written 0/1 from a few alt reads of a 0/0.
+constexpr uint8_t code_dropped_het = 4, code_false_het = 5;
+
+// The planted chance per offspring of each variant: passing, of weight
+// above 0, on an autosome; in the --denovo-genes regions (those after the
+// signal regions) --denovo-ratio times --denovo-rate.
+void mark_denovo(const Options& o, Variants& v, const std::vector<Region>& regions)
+{
+    const size_t n = v.allele.size();
+    std::vector<uint8_t> enriched(n, 0);
+    const uint64_t first = std::min<uint64_t>(o.signal_regions, regions.size());
+    const uint64_t last = std::min<uint64_t>(first + o.denovo_genes, regions.size());
+    for (uint64_t j = first; j < last; ++j)
+        for (uint64_t q = regions[j].start; q <= regions[j].end; ++q)
+            enriched[q - 1] = 1;
+    v.denovo.assign(n, 0.0);
+    for (size_t q = 0; q < v.first_x; ++q)
+        if (v.pass[q] && v.weight[q] > 0)
+            v.denovo[q] = enriched[q] ? o.denovo_rate * o.denovo_ratio : o.denovo_rate;
+}
+
+// The largest planted chance: the sparse draws run at it and thin.
+double top_denovo_rate(const Options& o)
+{
+    return o.denovo_genes > 0 && o.denovo_ratio > 1.0 ? o.denovo_rate * o.denovo_ratio
+                                                       : o.denovo_rate;
+}
+
+// Plants trio t's de novo mutations and look-alike errors into its lines
+// (codes as simulate_codes wrote them), in variant order, into out. Draws
+// from rng alone, so the other streams keep their draws.
+void plant_denovo(Rng& rng, const Options& o, const Variants& v, uint32_t t, TrioLines& lines,
+                  std::vector<PlantedCall>& out)
+{
+    char* c[3] = {lines.line[0].data() + 1, lines.line[1].data() + 1, lines.line[2].data() + 1};
+    const auto code = [&](int k, size_t q) { return c[k][2 * q]; };
+    const auto all_ref = [&](size_t q) {
+        return code(0, q) == '0' && code(1, q) == '0' && code(2, q) == '0';
+    };
+    const size_t n = v.first_x;
+    const auto eligible = [&](size_t q) { return v.pass[q] && v.weight[q] > 0; };
+    const double top = top_denovo_rate(o);
+    pick_sparse(rng, n, top, [&](uint64_t q) {
+        const bool keep = next_unit(rng) * top < v.denovo[q];
+        if (keep && all_ref(q)) {
+            c[0][2 * q] = '1';
+            out.push_back({static_cast<uint32_t>(q), t, Planted::denovo, 0});
+        }
+    });
+    const size_t planted = out.size();
+    std::vector<PlantedCall> errors;
+    pick_sparse(rng, n, o.denovo_error_rate, [&](uint64_t q0) {
+        const bool false_het = (next_u64(rng) >> 63) != 0;
+        if (false_het) {
+            if (eligible(q0) && all_ref(q0)) {
+                c[0][2 * q0] = '1';
+                errors.push_back({static_cast<uint32_t>(q0), t, Planted::child_false_het, 0});
+            }
+            return;
+        }
+        // The next transmitted heterozygote of one parent (the other REF).
+        for (size_t q = q0; q < n; ++q) {
+            if (!eligible(q) || code(0, q) != '1')
+                continue;
+            const char a = code(1, q), b = code(2, q);
+            if ((a == '1' && b == '0') || (a == '0' && b == '1')) {
+                const int k = a == '1' ? 1 : 2;
+                c[k][2 * q] = '0';
+                errors.push_back({static_cast<uint32_t>(q), t, Planted::parent_dropout,
+                                  static_cast<uint8_t>(k)});
+                return;
+            }
+        }
+    });
+    out.insert(out.end(), errors.begin(), errors.end());
+    std::sort(out.begin() + static_cast<long>(planted), out.end(),
+              [](const PlantedCall& a, const PlantedCall& b) { return a.variant < b.variant; });
+}
+
+// The reads of one call: depth 4 to 54 (a sum of two uniform draws, mean
+// 29, below 10 in 3 % of calls); homozygous calls with a stray read of the
+// other allele in 2 %, heterozygotes binomial(depth, 1/2) alt reads (both
+// as long as the call stays the likeliest genotype), the errors 1 to a
+// quarter of the depth alt reads. PL from those reads (base error 1 %), GQ
+// the called genotype's lead over the next (0 when it is not the likeliest),
+// at most 99. Code 3 is missing.
+struct ReadModel {
+    double ln_right = exact_ln(0.99), ln_wrong = exact_ln(0.01), ln_half = exact_ln(0.5);
+    uint64_t stray = threshold32(0.02);
+};
+
+// The log-likelihoods of REF/REF, REF/ALT and ALT/ALT (haploid: REF, ALT
+// in the first two) from the reads; the count of genotypes.
+int read_likelihoods(const ReadModel& m, uint64_t ref, uint64_t alt, bool haploid,
+                     double ln_l[3])
+{
+    const double dr = static_cast<double>(ref), da = static_cast<double>(alt);
+    ln_l[0] = dr * m.ln_right + da * m.ln_wrong;
+    ln_l[1] = (dr + da) * m.ln_half;
+    ln_l[2] = dr * m.ln_wrong + da * m.ln_right;
+    if (haploid)
+        ln_l[1] = ln_l[2];  // the haploid ALT
+    return haploid ? 2 : 3;
+}
+
+// Whether genotype g is the likeliest of the reads (ties to g).
+bool likeliest(const ReadModel& m, uint64_t ref, uint64_t alt, bool haploid, int g)
+{
+    double ln_l[3];
+    const int n = read_likelihoods(m, ref, alt, haploid, ln_l);
+    for (int h = 0; h < n; ++h)
+        if (ln_l[h] > ln_l[g])
+            return false;
+    return true;
+}
+
+void append_reads(std::string& s, Rng& rng, const ReadModel& m, uint8_t code, bool haploid)
+{
+    if (code == 3) {
+        s += ":.:.:.:.";
+        return;
+    }
+    const uint64_t depth = 4 + next_below(rng, 26) + next_below(rng, 26);
+    const uint64_t r = next_u64(rng);
+    int called = code == 2 ? 2 : code == 1 || code == code_false_het ? 1 : 0;
+    if (haploid)
+        called = code == 1;
+    // A true call's reads make its genotype the likeliest, as a caller's
+    // would: a stray read only where it leaves the call so, and a
+    // heterozygote's binomial draw again (up to 16 times) until it is.
+    uint64_t alt = 0;
+    if (code == 0 || code == 2 || haploid) {
+        const bool alt_call = code != 0;
+        const uint64_t stray = low32(r) < m.stray ? 1 : 0;
+        const uint64_t odd = likeliest(m, alt_call ? stray : depth - stray,
+                                       alt_call ? depth - stray : stray, haploid, called)
+                                 ? stray
+                                 : 0;
+        alt = alt_call ? depth - odd : odd;
+    } else if (code == 1) {
+        for (int k = 0;; ++k) {
+            alt = static_cast<uint64_t>(
+                __builtin_popcountll(next_u64(rng) & ((1ull << depth) - 1)));
+            if (likeliest(m, depth - alt, alt, false, 1))
+                break;
+            if (k == 15) {
+                alt = depth / 2;
+                break;
+            }
+        }
+    } else {
+        alt = 1 + high32(r) % std::max<uint64_t>(1, depth / 4);
+    }
+    const uint64_t ref = depth - alt;
+    double ln_l[3];
+    const int n = read_likelihoods(m, ref, alt, haploid, ln_l);
+    double best = ln_l[0];
+    for (int g = 1; g < n; ++g)
+        best = std::max(best, ln_l[g]);
+    uint64_t pl[3];
+    for (int g = 0; g < n; ++g)
+        pl[g] = static_cast<uint64_t>(std::nearbyint((best - ln_l[g]) * 4.3429448190325182));
+    uint64_t lead = 99;
+    for (int g = 0; g < n; ++g)
+        if (g != called)
+            lead = std::min(lead, pl[g] > pl[called] ? pl[g] - pl[called] : 0);
+    s += ':';
+    append_uint(s, ref);
+    s += ',';
+    append_uint(s, alt);
+    s += ':';
+    append_uint(s, depth);
+    s += ':';
+    append_uint(s, lead);
+    for (int g = 0; g < n; ++g) {
+        s += g == 0 ? ':' : ',';
+        append_uint(s, pl[g]);
+    }
 }
 
 // Leading columns: family, individual, father, mother, sex, phenotype.
@@ -861,6 +1186,7 @@ void trio_prefixes(uint64_t t, int64_t trait, bool male, Options::Design design,
 // missing) and the PED lines (the trio file's leading columns).
 struct StudyKeep {
     std::vector<uint8_t> codes;
+    std::vector<PlantedCall> planted;  // --denovo-rate: trio by trio, variants rising
     std::vector<uint8_t> male;  // per sample
     std::string ped;
 };
@@ -882,6 +1208,22 @@ void keep_trio(const TrioLines& lines, const std::string pre[3], uint64_t n_vari
         if (binary && k == 0)
             keep.ped.back() = keep.ped.back() == '1' ? '2' : '1';
         keep.ped += '\n';
+    }
+}
+
+// The errors among keep's planted calls from index from on get the codes of
+// their reads (code_dropped_het, code_false_het).
+void mark_errors(StudyKeep& keep, size_t from, uint64_t n_variants)
+{
+    // Samples per trio: first parent, second parent, offspring.
+    static const uint64_t sample_of_member[3] = {2, 0, 1};
+    for (size_t i = from; i < keep.planted.size(); ++i) {
+        const PlantedCall& p = keep.planted[i];
+        if (p.kind == Planted::denovo)
+            continue;
+        const uint64_t s = 3 * uint64_t{p.trio} + sample_of_member[p.member];
+        keep.codes[s * n_variants + p.variant] =
+            p.kind == Planted::parent_dropout ? code_dropped_het : code_false_het;
     }
 }
 
@@ -961,6 +1303,12 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     if (o.x_variants > 0)
         s += "##contig=<ID=" + chrom_name(x_chrom) + ">\n";
     s += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
+    if (o.denovo)
+        s += "##FORMAT=<ID=AD,Number=R,Type=Integer,Description=\"Reads per allele\">\n"
+             "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Read depth\">\n"
+             "##FORMAT=<ID=GQ,Number=1,Type=Integer,Description=\"Genotype quality\">\n"
+             "##FORMAT=<ID=PL,Number=G,Type=Integer,Description=\"Phred-scaled genotype "
+             "likelihoods\">\n";
     s += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
     for (uint64_t t = 1; t <= o.trios; ++t)
         for (uint64_t k = 1; k <= 3; ++k) {
@@ -976,10 +1324,13 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
     s += '\n';
     if (!put(f, s))
         return false;
-    static const char* const gt[4] = {"\t0/0", "\t0/1", "\t1/1", "\t./."};
+    // Codes 4 and 5 are errors written as 0/0 and 0/1 (see append_reads).
+    static const char* const gt[6] = {"\t0/0", "\t0/1", "\t1/1", "\t./.", "\t0/0", "\t0/1"};
     // A male's call on X: one allele.
     static const char* const haploid[4] = {"\t0", "\t1", "\t?", "\t."};
     Rng rng = make_rng(o.seed, unrelated_stream);
+    Rng reads = make_rng(o.seed, reads_stream);
+    const ReadModel reads_model;
     const uint64_t nsamp = 3 * o.trios;
     for (uint64_t q = 0; q < n_variants; ++q) {
         s = chrom_name(l.chrom[q]);
@@ -992,20 +1343,97 @@ bool write_vcf(const Options& o, const Variants& v, const Layout& l, const Study
         s += '\t';
         s += l.alt[q];
         s += v.pass[q] ? "\t.\tPASS\t.\tGT" : "\t.\tLowQual\t.\tGT";
+        if (o.denovo)
+            s += ":AD:DP:GQ:PL";
         if (q < first_x) {
-            for (uint64_t k = 0; k < nsamp; ++k)
-                s.append(gt[keep.codes[k * n_variants + q]], 4);
+            for (uint64_t k = 0; k < nsamp; ++k) {
+                const uint8_t c = keep.codes[k * n_variants + q];
+                s.append(gt[c], 4);
+                if (o.denovo)
+                    append_reads(s, reads, reads_model, c, false);
+            }
         } else {
             for (uint64_t k = 0; k < nsamp; ++k) {
                 const uint8_t c = keep.codes[k * n_variants + q];
                 s.append(keep.male[k] ? haploid[c] : gt[c], keep.male[k] ? 2 : 4);
+                if (o.denovo)
+                    append_reads(s, reads, reads_model, c, keep.male[k] != 0);
             }
         }
         const uint64_t thr = v.allele[q];
         for (uint64_t u = 0; u < o.unrelated; ++u) {
             const uint64_t r = next_u64(rng);
-            s.append(gt[(low32(r) < thr) + (high32(r) < thr)], 4);
+            const uint8_t c = static_cast<uint8_t>((low32(r) < thr) + (high32(r) < thr));
+            s.append(gt[c], 4);
+            if (o.denovo)
+                append_reads(s, reads, reads_model, c, false);
         }
+        s += '\n';
+        if (!put(f, s))
+            return false;
+    }
+    return close_out(f);
+}
+
+// denovo_truth.tsv: every planted call, in study.vcf's order (variant, then
+// trio), with its kind.
+bool write_denovo_truth(const Layout& l, const StudyKeep& keep, const std::string& path)
+{
+    std::vector<PlantedCall> calls = keep.planted;
+    std::sort(calls.begin(), calls.end(), [](const PlantedCall& a, const PlantedCall& b) {
+        return a.variant != b.variant ? a.variant < b.variant : a.trio < b.trio;
+    });
+    static const char* const kinds[3] = {"denovo", "child_false_het", "parent_dropout"};
+    OutFile f;
+    if (!open_out(f, path) || !put(f, std::string("offspring\tchrom\tpos\tref\talt\tkind\n")))
+        return false;
+    std::string s;
+    for (const PlantedCall& c : calls) {
+        s = "FAM";
+        append_uint(s, uint64_t{c.trio} + 1);
+        s += "_3\t";
+        s += chrom_name(l.chrom[c.variant]);
+        s += '\t';
+        append_uint(s, l.pos[c.variant]);
+        s += '\t';
+        s += l.ref[c.variant];
+        s += '\t';
+        s += l.alt[c.variant];
+        s += '\t';
+        s += kinds[static_cast<int>(c.kind)];
+        s += '\n';
+        if (!put(f, s))
+            return false;
+    }
+    return close_out(f);
+}
+
+// mutation_rates.tsv: per region the background rate per haploid genome,
+// one class "all": an offspring's expected de novo count in the region
+// without enrichment is 2 mu, and each variant adds --denovo-rate times the
+// chance of two REF parents, (1 - f)^4, halved. The --denovo-genes regions
+// get the background rate too, as a study's own rate table would give them:
+// their enrichment is what the study is to find (denovo_truth.tsv has it).
+bool write_mutation_rates(const Options& o, const Variants& v, const std::vector<Region>& regions,
+                          const std::string& path)
+{
+    OutFile f;
+    if (!open_out(f, path) || !put(f, std::string("gene\tall\n")))
+        return false;
+    std::string s;
+    for (size_t j = 0; j < regions.size(); ++j) {
+        double mu = 0.0;
+        for (uint64_t q = regions[j].start; q <= regions[j].end; ++q) {
+            const double ref = 1.0 - static_cast<double>(v.allele[q - 1]) * 0x1p-32;
+            if (v.denovo[q - 1] > 0.0)
+                mu += o.denovo_rate * (ref * ref) * (ref * ref);
+        }
+        char b[40];
+        std::snprintf(b, sizeof b, "%.9g", mu / 2.0);
+        s = "GENE";
+        append_uint(s, j + 1);
+        s += '\t';
+        s += b;
         s += '\n';
         if (!put(f, s))
             return false;
@@ -1018,6 +1446,9 @@ bool write_study(const Options& o, const Variants& v, const std::vector<Region>&
 {
     const Layout l = make_layout(o, regions);
     if (!write_vcf(o, v, l, keep, dir + "study.vcf"))
+        return false;
+    if (o.denovo && (!write_denovo_truth(l, keep, dir + "denovo_truth.tsv") ||
+                     !write_mutation_rates(o, v, regions, dir + "mutation_rates.tsv")))
         return false;
     OutFile ped;
     if (!open_out(ped, dir + "study.ped") || !put(ped, keep.ped))
@@ -1085,21 +1516,26 @@ bool write_pedigree(const Options& o, const Variants& v, const std::string& path
     if (!open_out(f, path))
         return false;
     Rng rng = make_rng(o.seed, trio_stream);
-    const TrioModel m = {threshold32(o.missing_rate), threshold32(0.5),
-                         threshold32(0.5 + o.bias)};
+    const TrioModel m = make_trio_model(o);
+    Rng dn_rng = make_rng(o.seed, denovo_stream);
     TrioLines lines = make_lines(o.variants);
     std::string pre[3];
     for (uint64_t t = 1; t <= o.trios; ++t) {
         const int64_t trait = draw_trait(rng);
         const bool male = (next_u64(rng) >> 63) != 0;
         simulate_codes(rng, v, m, trait > 0, male, lines);
+        const size_t planted = keep ? keep->planted.size() : 0;
+        if (o.denovo)
+            plant_denovo(dn_rng, o, v, static_cast<uint32_t>(t - 1), lines, keep->planted);
         trio_prefixes(t, trait, male, o.design, pre);
         for (int k = 0; k < 3; ++k)
             if (!put(f, pre[k]) || !put(f, lines.line[k]))
                 return false;
-        if (keep)
+        if (keep) {
             keep_trio(lines, pre, o.variants, t, male, o.design != Options::Design::quantitative,
                       *keep);
+            mark_errors(*keep, planted, o.variants);
+        }
     }
     return close_out(f);
 }
@@ -1164,30 +1600,6 @@ bool make_outdir(const std::string& dir)
 
 
 // ------------------------------------------------------------------ --store
-
-// Calls f(i) for each i in [0, n) that an event of chance p picks, in
-// rising order, by geometric gaps: work in proportion to the events.
-template <class F>
-void pick_sparse(Rng& rng, uint64_t n, double p, F&& f)
-{
-    if (p <= 0.0)
-        return;
-    if (p >= 1.0) {
-        for (uint64_t i = 0; i < n; ++i)
-            f(i);
-        return;
-    }
-    const double ln_q = exact_ln(1.0 - p);
-    for (uint64_t i = 0;; ++i) {
-        const double gap = exact_ln(1.0 - next_unit(rng)) / ln_q;  // u in (0, 1]
-        if (!(gap < static_cast<double>(n - i)))
-            return;
-        i += static_cast<uint64_t>(gap);
-        f(i);
-        if (i + 1 >= n)
-            return;
-    }
-}
 
 // One trio touched at one variant: its codes, 9 for missing.
 struct Touched {
@@ -1257,7 +1669,7 @@ void draw_variant(Rng& rng, const Options& o, const Variants& v, const StoreCoho
             (slot & 1 ? out.back().p2 : out.back().p1) = g;
         });
     }
-    const uint64_t tt = v.signal[q] ? m.biased : m.fair;
+    const uint64_t tt = signal_threshold(m, v.signal[q]);
     for (Touched& e : out) {
         const uint64_t t_bits = next_u64(rng);
         const uint64_t use = c.high[e.trio] ? tt : m.fair;
@@ -1370,8 +1782,7 @@ bool write_text_twin(const Options& o, const StoreCohort& c, const TextKeep& kee
 bool write_store_file(const Options& o, const Variants& v, const std::string& dir)
 {
     const StoreCohort c = make_cohort(o);
-    const TrioModel m = {threshold32(o.missing_rate), threshold32(0.5),
-                         threshold32(0.5 + o.bias)};
+    const TrioModel m = make_trio_model(o);
     StoreParts p;
     p.n_trios = static_cast<int32_t>(o.trios);
     p.n_variants = static_cast<int32_t>(o.variants);
@@ -1421,7 +1832,12 @@ bool simulate(const Options& o)
         return false;
     Variants v = make_variants(o);
     const std::vector<Region> regions = make_regions(o);
-    mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
+    if (o.signal_bias.empty())
+        mark_signal(v, regions, o.signal_regions < o.regions ? o.signal_regions : o.regions);
+    else
+        mark_signal_bias(v, regions, o.signal_bias.size());
+    if (o.denovo)
+        mark_denovo(o, v, regions);
     const std::string dir = o.outdir + "/";
     bool ok = false;
     std::vector<std::string> names = {"pass.txt", "regions.txt", "weights.txt"};
@@ -1442,6 +1858,8 @@ bool simulate(const Options& o)
         names.push_back("pedigree.txt");
         if (o.vcf)
             names.insert(names.end(), {"study.vcf", "study.ped", "genes.bed", "mask.txt"});
+        if (o.denovo)
+            names.insert(names.end(), {"denovo_truth.tsv", "mutation_rates.tsv"});
     }
     // The manifest, so that orvane --study runs on the folder as on a prepared one.
     StudyManifest m;

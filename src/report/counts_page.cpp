@@ -9,57 +9,10 @@
 
 #include "base/text/text_lines.h"
 #include "report/html_escape.h"
+#include "report/tsv_rows.h"
 #include "run/counts/tu_text.h"
 
 namespace {
-
-// A tab-separated file with a header: each line's fields by column name.
-struct Columns {
-    std::vector<std::string> names;
-    int at(const char* name) const
-    {
-        const auto it = std::find(names.begin(), names.end(), name);
-        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
-    }
-};
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Calls row(fields) for each line after the header; false on a read error
-// or a line of another width than the header's.
-template <class Row>
-bool each_row(const std::string& path, Columns& cols, Error& err, Row row)
-{
-    TextLines in;
-    if (!open_lines(in, path, err))
-        return false;
-    bool ok = true;
-    bool head = true;
-    while (ok && next_line(in, err)) {
-        // The run's fingerprint line comes before the header.
-        if (in.fields.empty() || in.fields[0].front() == '#')
-            continue;
-        if (head) {
-            for (std::string_view f : in.fields)
-                cols.names.emplace_back(f);
-            head = false;
-            continue;
-        }
-        if (in.fields.size() != cols.names.size()) {
-            set_error(err, path, in.line, "%zu fields where the header has %zu",
-                      in.fields.size(), cols.names.size());
-            ok = false;
-            break;
-        }
-        row(in.fields);
-    }
-    close_lines(in);
-    return ok && !err.failed();
-}
 
 int64_t count_of(std::string_view s)
 {
@@ -152,7 +105,7 @@ bool read_counts_data(const std::string& tests_path, const std::vector<std::stri
         return false;
     const std::string dir = folder_of(tests_path);
     const std::set<std::string> wanted(shown.begin(), shown.end());
-    if (exists(dir + "variants.tsv")) {
+    if (tsv_file_exists(dir + "variants.tsv")) {
         d.has_variants = true;
         Columns v;
         ok = each_row(dir + "variants.tsv", v, err, [&](const std::vector<std::string_view>& f) {
@@ -190,7 +143,7 @@ bool read_counts_data(const std::string& tests_path, const std::vector<std::stri
         if (!ok)
             return false;
     }
-    if (exists(dir + "lovo.tsv")) {
+    if (tsv_file_exists(dir + "lovo.tsv")) {
         d.has_lovo = true;
         Columns l;
         ok = each_row(dir + "lovo.tsv", l, err, [&](const std::vector<std::string_view>& f) {

@@ -13,6 +13,9 @@ RankingP ranking_p(const ResultRow& r)
         return {std::nan(""), "none"};
     if (!std::isnan(r.p_exact))
         return {r.p_exact, "p_exact"};
+    // An adaptive run resampled the region as far as its p needed.
+    if (!std::isnan(r.p_resampled))
+        return {r.p_resampled, "p_resampled"};
     if (!std::isnan(r.p_analytic))
         return {r.p_analytic, "p_analytic"};
     if (!std::isnan(r.p_kurtosis))

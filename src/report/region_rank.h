@@ -1,6 +1,7 @@
 // The order in which regions are reported, and the one p-value each is
 // ranked, plotted and headlined by: p_exact where the run's table gives it
-// (the sign-flip p itself), else p_analytic, else p_kurtosis where defined;
+// (the sign-flip p itself), else an adaptive run's p_resampled, else
+// p_analytic, else p_kurtosis where defined;
 // never p_scaled, which runs high in the tail, and none for a degenerate
 // region. Never the smallest of several: the minimum of two p-values is not
 // a p-value.
@@ -12,7 +13,7 @@
 
 struct RankingP {
     double p;          // NaN when none of the three is defined
-    const char* name;  // "p_exact", "p_analytic", "p_kurtosis" or "none"
+    const char* name;  // "p_exact", "p_resampled", "p_analytic", "p_kurtosis" or "none"
 };
 
 RankingP ranking_p(const ResultRow& r);

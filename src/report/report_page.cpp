@@ -476,7 +476,9 @@ std::string top_table(const ReportData& d, const std::vector<size_t>& ranked)
          "Ordered by one p-value per region, shown "
          "in bold, by this rule in order: p_exact where the run's table gives it (the "
          "sign-flip p-value itself, from every sign pattern of at most --exact-max "
-         "informative trios), else p_analytic, else p_kurtosis; never p_scaled, which runs "
+         "informative trios), else p_resampled of an adaptive run (resampled until enough "
+         "resamples reached the observed statistic), else p_analytic, else p_kurtosis; never "
+         "p_scaled, which runs "
          "high in the tail. Regions with none of them, and tested:degenerate ones (their "
          "statistic cannot change under flips), come last. "
          "p_empirical is the share of resamples at least as large as the observed statistic, "
@@ -706,6 +708,8 @@ std::string render_report_page(const ReportData& d)
         s += top_omnibus_section(v);
         s += controls_section(d.counts);
         s += lovo_section(d.counts);
+        s += denovo_section(d.denovo);
+        s += tada_section(d.denovo);
     }
     s += skipped_section(d);
     s += mendel_section(d);

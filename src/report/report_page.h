@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/counts_page.h"
+#include "report/denovo_page.h"
 #include "report/genome_layout.h"
 #include "report/mendel_rates.h"
 #include "report/report_config.h"
@@ -38,6 +39,7 @@ struct ReportData {
     bool has_tests = false;             // a tests.tsv of a run of many tests
     TestsTable tests;
     CountsData counts;                  // the count columns, variants.tsv, lovo.tsv
+    DenovoReport denovo;                // the de novo files beside tests.tsv
     double lambda_acat = 0;             // NaN when no p_acat is defined
     double lambda_minp = 0;
     bool has_trio_checks = false;

@@ -14,6 +14,7 @@
 #include "base/io/temp_cleanup.h"
 #include "base/io/output_file.h"
 #include "report/html_escape.h"
+#include "report/denovo_page.h"
 #include "report/qq_stats.h"
 #include "report/report_page.h"
 #include "report/same_run.h"
@@ -24,6 +25,13 @@ namespace {
 constexpr int exit_failure = 2;
 constexpr const char* program = "orvane-report";
 constexpr double default_mendel_cutoff = 0.05;
+
+// The folder of a file, with its '/' ("" for a bare name).
+std::string folder_of_file(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 // The page must not replace one of the files it is made from.
 bool check_output_path(const ReportConfig& cfg, Error& err)
@@ -134,7 +142,8 @@ bool make_report(const ReportConfig& cfg, Error& err)
         std::vector<std::string> shown;
         for (size_t k : rank_by_acat(d.tests, top_omnibus_regions))
             shown.push_back(d.tests.regions[k].name);
-        if (!read_counts_data(cfg.tests_path, shown, d.counts, err))
+        if (!read_counts_data(cfg.tests_path, shown, d.counts, err) ||
+            !read_denovo_report(folder_of_file(cfg.tests_path), d.denovo, err))
             return false;
         std::vector<double> acat, minp;
         for (const OmnibusRow& r : d.tests.regions) {

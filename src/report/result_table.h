@@ -27,6 +27,8 @@ struct ResultRow {
     // tested:degenerate (then it has no p-value at all).
     double p_exact = std::numeric_limits<double>::quiet_NaN();
     bool degenerate = false;
+    // An adaptive run's sequential p (orvane --adaptive); NaN otherwise.
+    double p_resampled = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The scaled statistic is not finite: the resampled statistics do not vary

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/denovo_page.h"
 #include "run/fingerprint/run_fingerprint.h"
 
 namespace {
@@ -40,6 +41,10 @@ bool check_same_run(const ReportConfig& cfg, Error& err)
         add(folder_of(cfg.result_path) + run_companion_name, cfg.result_path);
     add(cfg.table_path, cfg.table_path);
     add(cfg.tests_path, cfg.tests_path);
+    // The de novo tables the page reads beside tests.tsv.
+    if (!cfg.tests_path.empty())
+        for (const std::string& f : denovo_files_in(folder_of(cfg.tests_path)))
+            add(f, f);
     if (!cfg.mendel_path.empty())
         add(folder_of(cfg.mendel_path) + run_companion_name, cfg.mendel_path);
     for (size_t k = 1; k < carried.size(); ++k)

@@ -221,7 +221,9 @@ std::string top_omnibus_section(const TestsView& v)
          "test (REGION.MASK.BIN and statistic) with the smallest p_test, the first in file "
          "order on a tie; its variants are those it selected. Its p_test is that one test's "
          "p-value, not corrected for the region's other tests: the omnibus p-values are the "
-         "region's." +
+         "region's. p_test is, in this order, p_exact where the test's sign patterns were "
+         "enumerated, else p_resampled in an adaptive run (--adaptive), else p_analytic or "
+         "the moment-matched p." +
          std::string(counts.has_counts
                          ? " T:U are the driving test's transmissions from heterozygous "
                            "parents (transmitted : not), T/U their odds ratio with its exact "

@@ -490,6 +490,65 @@ TEST(Simulate, FullBiasTransmitsToEveryHighTraitOffspringInSignalRegions)
     EXPECT_GT(untransmitted_elsewhere, 20u);
 }
 
+// --signal-bias gives each of the first regions its own bias: one value is
+// --signal-regions 1 with that --bias, byte for byte (text and store), and
+// a 0.5 and a 0 region follow their own.
+TEST(Simulate, SignalBiasListGivesEachRegionItsBias)
+{
+    const std::vector<std::string> base = {"--trios", "60", "--variants", "40", "--regions",
+                                           "4", "--common-rate", "1", "--error-rate", "0",
+                                           "--bad-rate", "0", "--missing-rate", "0"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), base.begin(), base.end());
+        return more;
+    };
+    for (const bool store : {false, true}) {
+        SCOPED_TRACE(store ? "store" : "text");
+        std::vector<std::string> s0 = store ? std::vector<std::string>{"--store", "--text"}
+                                            : std::vector<std::string>{};
+        auto plus = [&](std::vector<std::string> more) {
+            more.insert(more.end(), s0.begin(), s0.end());
+            return with(more);
+        };
+        const Sim one = simulate(plus({"--signal-regions", "1", "--bias", "0.3"}));
+        const Sim list = simulate(plus({"--signal-bias", "0.3"}));
+        ASSERT_EQ(one.run.status, 0) << one.run.err;
+        ASSERT_EQ(list.run.status, 0) << list.run.err;
+        for (const char* f : data_files)
+            EXPECT_TRUE(same_files(one, list, f)) << f;
+    }
+    const Sim s = simulate(with({"--signal-bias", "0,0.5"}));
+    const Data d = read_data(s, 60, 40, 4);
+    size_t full = 0, fair_untransmitted = 0;
+    for (size_t t = 0; t < d.codes.size(); ++t) {
+        if (d.trait[t] <= 0)
+            continue;
+        const auto& c = d.codes[t];
+        for (long q = 1; q <= 40; ++q) {
+            const int x = c[0][q - 1], p1 = c[1][q - 1], p2 = c[2][q - 1];
+            const int all_counted = (p1 + 1) / 2 + (p2 + 1) / 2;
+            const bool het = p1 == 1 || p2 == 1;
+            const bool in0 = q >= d.regions[0].start && q <= d.regions[0].end;
+            const bool in1 = q >= d.regions[1].start && q <= d.regions[1].end;
+            if (in1) {
+                EXPECT_EQ(x, all_counted) << "trio " << t + 1 << " variant " << q;
+                full += het;
+            } else if (in0) {
+                fair_untransmitted += het && x < all_counted;
+            }
+        }
+    }
+    EXPECT_GT(full, 10u);
+    EXPECT_GT(fair_untransmitted, 5u);
+    for (const char* bad : {"0.6", "0.1,", "", "0.1,,0.2"}) {
+        const std::string dir = make_temp_dir();
+        const ProgramResult r =
+            run_program(ORVANE_SIMULATE_BIN, {"--signal-bias", bad, dir + "/out"}, dir);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err.rfind("orvane_simulate: error: --signal-bias: ", 0), 0u) << r.err;
+    }
+}
+
 TEST(Simulate, ProgramRunsOnTheOutput)
 {
     const Sim s = simulate({"--trios", "50", "--variants", "150", "--regions", "12"});
@@ -527,6 +586,12 @@ TEST(Simulate, BadOptionsExitTwoWithOneErrorLine)
         {"--design", "binary", "out"},   {"--design", "", "out"},
         {"--variants", "5", "--regions", "2", "--x-variants", "6", "out"},
         {"--variants", "9000000", "--x-variants", "7000001", "out"},
+        {"--denovo-rate", "0.01", "out"},  // needs --vcf
+        {"--vcf", "--denovo-genes", "2", "out"},
+        {"--vcf", "--denovo-error-rate", "0.01", "out"},
+        {"--vcf", "--denovo-rate", "1.5", "out"},
+        {"--vcf", "--denovo-rate", "0.2", "--denovo-genes", "1", "--denovo-ratio", "6", "out"},
+        {"--vcf", "--denovo-rate", "0.01", "--denovo-ratio", "1001", "out"},
     };
     for (const auto& args : cases) {
         std::string name;
@@ -571,7 +636,9 @@ TEST(Simulate, HelpNamesEveryOption)
     for (const char* o : {"--trios", "--variants", "--regions", "--seed", "--maf-max",
                           "--common-rate", "--error-rate", "--bad-rate", "--missing-rate",
                           "--fail-rate", "--zero-weight-rate", "--signal-regions", "--bias",
-                          "--spectrum", "neutral", "skewed", "--design", "--x-variants"})
+                          "--spectrum", "neutral", "skewed", "--design", "--x-variants",
+                          "--denovo-rate", "--denovo-error-rate", "--denovo-genes",
+                          "--denovo-ratio"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 

@@ -50,7 +50,8 @@ const Target targets[] = {
     {"regions", fuzz_regions},       {"run", fuzz_run}, {"report", fuzz_report},
     {"study", fuzz_study},           {"covariate", fuzz_covariate},
     {"store", fuzz_store},           {"plan", fuzz_plan},
-    {"tada", fuzz_tada},
+    {"tada", fuzz_tada},             {"denovo", fuzz_denovo},
+    {"denovo_run", fuzz_denovo_run},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {

@@ -96,6 +96,13 @@ TEST(RankRegions, OneStatedPValueNeverTheSmallerOfTwo)
     for (size_t k : {2, 4, 6})
         EXPECT_TRUE(std::isnan(ranking_p(rows[k]).p)) << rows[k].name;
     EXPECT_EQ(rank_regions(rows, 10), (std::vector<size_t>{3, 1, 5, 0, 2, 4, 6}));
+    // An adaptive run's p_resampled comes after p_exact and before p_analytic.
+    ResultRow resampled = rows[5];
+    resampled.p_resampled = 0.003;
+    EXPECT_STREQ(ranking_p(resampled).name, "p_exact");
+    resampled.p_exact = na;
+    EXPECT_EQ(ranking_p(resampled).p, 0.003);
+    EXPECT_STREQ(ranking_p(resampled).name, "p_resampled");
 
     // The card and the top table say the same, and which p-value it is.
     ReportData d;

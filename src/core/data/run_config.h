@@ -62,6 +62,27 @@ struct RunConfig {
     // at most exact_max informative trios are enumerated.
     int32_t exact_max = 20;
     CentreRule centre = CentreRule::sum;
+    // De novo calls (orvane --study --mutation-rates, --tada, --case-control;
+    // run/denovo): DIR/denovo.tsv, the rates, the TADA priors, external
+    // case/control counts with their sizes, pi0, and the three outputs.
+    // An empty mutation_rates_path: none of it.
+    std::string denovo_calls_path;
+    std::string mutation_rates_path;
+    std::string tada_hyper_path;
+    std::string case_control_path;
+    double cc_n_case = 0, cc_n_ctrl = 0;
+    double tada_pi0 = 0.94;
+    std::string denovo_genes_out, denovo_classes_out, denovo_offspring_out, tada_out;
+    // Adaptive resampling of a plan run (--adaptive, --n-perm-min,
+    // --n-perm-max, --stop-hits): stages of doubling size on the counter-
+    // based signs, a test stopping at its hits-th exceedance or at n_max.
+    struct Adaptive {
+        bool on = false;
+        int64_t n_min = 1000;
+        int64_t n_max = 100000000;
+        int64_t hits = 100;
+        bool given = false;  // one of the three counts was given
+    } adaptive;
 };
 
 // Whether the run is a plan of many tests (OUTDIR/tests.tsv).

@@ -1,19 +1,14 @@
 #include "core/exact/exact_tail.h"
 
-#include <bit>
 #include <cmath>
+
+#include "core/exact/exact_gray.h"
 
 namespace {
 
 bool enumerable(const ExactUnits& u, int32_t max_units)
 {
     return u.finite && u.k <= max_units && u.k <= exact_max_limit;
-}
-
-// The sign of unit t (0-based) in the pattern with Gray bits g.
-bool negative(uint64_t g, int32_t t)
-{
-    return t > 0 && ((g >> (t - 1)) & 1u) != 0;
 }
 
 struct Tally {
@@ -32,16 +27,11 @@ ExactTail finish(const ExactUnits& u, const Tally& t)
     return r;
 }
 
-bool same_value(double a, double b)
-{
-    return std::fabs(a - b) <= exact_tie * std::fmax(std::fabs(a), std::fabs(b));
-}
-
 void plain_sums(const ExactUnits& u, uint64_t g, std::vector<int64_t>& s)
 {
     s.assign(static_cast<size_t>(u.shared), 0);
     for (int32_t t = 0; t < u.k; ++t) {
-        const bool neg = negative(g, t);
+        const bool neg = exact_negative(g, t);
         for (int32_t e = u.unit_start[static_cast<size_t>(t)];
              e < u.unit_start[static_cast<size_t>(t) + 1]; ++e) {
             const int64_t v = u.value[static_cast<size_t>(e)];
@@ -54,22 +44,8 @@ int64_t plain_burden(const ExactUnits& u, uint64_t g)
 {
     int64_t b = 0;
     for (int32_t t = 0; t < u.k; ++t)
-        b += negative(g, t) ? -u.burden[static_cast<size_t>(t)] : u.burden[static_cast<size_t>(t)];
+        b += exact_negative(g, t) ? -u.burden[static_cast<size_t>(t)] : u.burden[static_cast<size_t>(t)];
     return b;
-}
-
-// Moves the sums from the pattern before step i to pattern i; returns the
-// unit flipped.
-int32_t gray_step(const ExactUnits& u, uint64_t i, int64_t* s)
-{
-    const int32_t t = std::countr_zero(i) + 1;
-    const bool neg = negative(i ^ (i >> 1), t);
-    for (int32_t e = u.unit_start[static_cast<size_t>(t)];
-         e < u.unit_start[static_cast<size_t>(t) + 1]; ++e) {
-        const int64_t twice = 2 * u.value[static_cast<size_t>(e)];
-        s[u.col[static_cast<size_t>(e)]] += neg ? -twice : twice;
-    }
-    return t;
 }
 
 } // namespace
@@ -86,10 +62,10 @@ ExactTail exact_vc(const ExactUnits& u, int32_t max_units)
     t.at_least = 1;
     const uint64_t patterns = uint64_t{1} << (u.k - 1);
     for (uint64_t i = 1; i < patterns; ++i) {
-        gray_step(u, i, s.data());
+        exact_gray_step(u, i, s.data());
         const double q = exact_pattern_vc(u, s.data());
         t.at_least += exact_at_least(q, q_obs);
-        t.varies = t.varies || !same_value(q, q_obs);
+        t.varies = t.varies || !exact_same_value(q, q_obs);
     }
     return finish(u, t);
 }
@@ -109,7 +85,7 @@ ExactTail exact_vc_plain(const ExactUnits& u, int32_t max_units)
         plain_sums(u, i ^ (i >> 1), s);
         const double q = exact_pattern_vc(u, s.data());
         t.at_least += exact_at_least(q, q_obs);
-        t.varies = t.varies || !same_value(q, q_obs);
+        t.varies = t.varies || !exact_same_value(q, q_obs);
     }
     return finish(u, t);
 }
@@ -130,7 +106,7 @@ ExactTail exact_burden(const ExactUnits& u, int32_t max_units)
     for (uint64_t i = 1; i < patterns; ++i) {
         const int32_t unit = std::countr_zero(i) + 1;
         const int64_t twice = 2 * u.burden[static_cast<size_t>(unit)];
-        b += negative(i ^ (i >> 1), unit) ? -twice : twice;
+        b += exact_negative(i ^ (i >> 1), unit) ? -twice : twice;
         const uint64_t a = static_cast<uint64_t>(b < 0 ? -b : b);
         t.at_least += a >= obs;
         t.varies = t.varies || a != obs;
@@ -170,7 +146,7 @@ void exact_vc_tail_counts(const ExactUnits& u, std::span<const double> q,
     std::vector<int64_t> s(u.obs_sum);
     for (uint64_t i = 0; i < patterns; ++i) {
         if (i > 0)
-            gray_step(u, i, s.data());
+            exact_gray_step(u, i, s.data());
         const double v = exact_pattern_vc(u, s.data());
         for (size_t j = 0; j < t.size(); ++j)
             at_least[j] += exact_at_least(v, t[j]);
@@ -180,22 +156,13 @@ void exact_vc_tail_counts(const ExactUnits& u, std::span<const double> q,
 void exact_pattern_values(const ExactUnits& u, std::vector<double>& q_vc,
                           std::vector<double>& q_burden)
 {
-    const uint64_t patterns = u.k > 0 ? uint64_t{1} << (u.k - 1) : 1;
+    const uint64_t patterns = exact_patterns(u);
     q_vc.resize(patterns);
     q_burden.resize(patterns);
-    std::vector<int64_t> s(u.obs_sum);
-    int64_t b = 0;
-    for (int64_t v : u.burden)
-        b += v;
-    const int vc_e = -2 * u.vc_exponent, b_e = -2 * u.burden_exponent;
-    for (uint64_t i = 0; i < patterns; ++i) {
-        if (i > 0) {
-            const int32_t unit = gray_step(u, i, s.data());
-            const int64_t twice = 2 * u.burden[static_cast<size_t>(unit)];
-            b += negative(i ^ (i >> 1), unit) ? -twice : twice;
-        }
-        const double d = static_cast<double>(b);
-        q_vc[i] = std::ldexp(exact_pattern_vc(u, s.data()), vc_e);
-        q_burden[i] = std::ldexp(d * d, b_e);
-    }
+    std::vector<int64_t> s;
+    const ExactScale scale(u);
+    exact_walk(u, s, [&](uint64_t i, const int64_t* sums, int64_t b) {
+        q_vc[i] = scale.natural_vc(exact_pattern_vc(u, sums));
+        q_burden[i] = scale.natural_burden(b);
+    });
 }

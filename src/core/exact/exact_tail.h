@@ -10,6 +10,7 @@
 // pattern; the statistic from the sums is formed the same way in both
 // (exact_pattern_vc).
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -29,6 +30,12 @@ inline constexpr double exact_tie = 1e-12;
 inline bool exact_at_least(double q, double q_obs)
 {
     return q >= q_obs - exact_tie * q_obs;
+}
+
+// Two values of the variance component that are one pattern value.
+inline bool exact_same_value(double a, double b)
+{
+    return std::fabs(a - b) <= exact_tie * std::fmax(std::fabs(a), std::fabs(b));
 }
 
 struct ExactTail {

@@ -63,8 +63,8 @@ RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, i
                          const float* Qstat_p, int32_t n_perm, RegionAnalytic& scratch);
 
 // The exact tails of a test of many statistics (plan runs), on one set of
-// units: vc and burden up to exact_max informative units, the mix up to
-// exact_skato_limit; each only when asked for (else NaN, not degenerate).
+// units: vc, burden and the mix up to exact_max informative units; each
+// only when asked for (else NaN, not degenerate).
 struct RegionExact {
     ExactTail vc, burden;
     ExactSkato skato;

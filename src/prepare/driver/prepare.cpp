@@ -213,6 +213,8 @@ bool prepare_into(const PrepareConfig& cfg, VcfInput& vcf, CreatedDirs& dirs,
     DenovoRecord dn;
     if (denovo) {
         init_denovo(dn, plan, *samples, cfg.denovo);
+        if (!dn.list_path.empty() && !load_denovo_list(dn, err))
+            return false;
         vcf.denovo = &dn;
     }
 

@@ -183,12 +183,23 @@ const char* prepare_usage()
            "  --covar-names A,B the columns of --covar to use [all]\n"
            "  --denovo-calls    also write DIR/denovo.tsv: each trio and variant where\n"
            "                    the offspring carries the ALT allele and no parent does\n"
-           "                    (a VCF or BCF; the Mendelian checks are unchanged) [off]\n"
+           "                    (a VCF or BCF; the Mendelian checks are unchanged), judged\n"
+           "                    by the reads where the header declares FORMAT/AD, else\n"
+           "                    each a hard_call (GT alone) [off]\n"
            "  --dnm-tag TAG     keep only the candidates whose offspring has FORMAT/TAG\n"
            "                    (a probability, e.g. from bcftools +trio-dnm2 --dnm-tag\n"
            "                    DNM:prob) of at least --min-dnm; implies --denovo-calls\n"
-           "                    [none: every candidate, each a hard_call]\n"
            "  --min-dnm P       the posterior a call needs with --dnm-tag, 0 to 1 [0.5]\n"
+           "  --dnm-rule R      without --dnm-tag: ad, the reads rule (FORMAT/AD); gt, GT\n"
+           "                    alone; auto, ad where the header declares AD [auto]\n"
+           "  --dnm-min-ab F    reads rule: the offspring's least alt fraction [0.2]\n"
+           "  --dnm-max-parent-ab F  reads rule: each parent's largest alt fraction\n"
+           "                    [0.05]\n"
+           "  --dnm-min-dp N    reads rule: the least depth (sum of AD) of each [10]\n"
+           "  --dnm-min-gq N    reads rule: the offspring's least GQ, where declared [20]\n"
+           "  --denovo FILE     keep the calls of a de novo list instead (sample, chrom,\n"
+           "                    pos, ref, alt columns by name; tab or comma), matched to\n"
+           "                    the variants; not with the options above\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }
@@ -212,7 +223,7 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
             continue;
         }
         if (a == "--denovo-calls") {
-            cfg.denovo.record = true;
+            cfg.denovo.calls_flag = true;
             continue;
         }
         const size_t eq = a.find('=');
@@ -229,7 +240,7 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         for (const RateOption& r : rate_options)
             if (name == r.name)
                 rate = &r;
-        const bool denovo_option = name == "--dnm-tag" || name == "--min-dnm";
+        const bool denovo_option = is_denovo_option(name);
         if (!path && !choice && !rate && !denovo_option && name != "--threads" &&
             name != "--covar-names") {
             set_error(err, "", 0, "%s: %s (see --help)", shown(a).c_str(),
@@ -262,23 +273,9 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
                           name.c_str(), shown(value).c_str(), name == "--ibs0-maf" ? "0.5" : "1");
                 return PrepareParse::error;
             }
-        } else if (name == "--dnm-tag") {
-            if (!cfg.denovo.tag.empty()) {
-                set_error(err, "", 0, "%s: given twice", name.c_str());
+        } else if (denovo_option) {
+            if (!set_denovo_option(cfg.denovo, name, value, err))
                 return PrepareParse::error;
-            }
-            cfg.denovo.tag = value;
-        } else if (name == "--min-dnm") {
-            if (cfg.min_dnm_given) {
-                set_error(err, "", 0, "%s: given twice", name.c_str());
-                return PrepareParse::error;
-            }
-            if (!parse_rate(value, 0, 1, cfg.denovo.min_p)) {
-                set_error(err, "", 0, "%s: '%s' is not a decimal number from 0 to 1",
-                          name.c_str(), shown(value).c_str());
-                return PrepareParse::error;
-            }
-            cfg.min_dnm_given = true;
         } else if (name == "--covar-names") {
             if (!cfg.covar_names.empty()) {
                 set_error(err, "", 0, "%s: given twice", name.c_str());
@@ -329,17 +326,8 @@ PrepareParse parse_prepare_args(int argc, char** argv, PrepareConfig& cfg, Error
         set_error(err, "", 0, "--covar-names: needs --covar FILE (see --help)");
         return PrepareParse::error;
     }
-    if (cfg.min_dnm_given && cfg.denovo.tag.empty()) {
-        set_error(err, "", 0, "--min-dnm: needs --dnm-tag TAG (see --help)");
+    if (!check_denovo_settings(cfg.denovo, !cfg.vcf.empty(), err))
         return PrepareParse::error;
-    }
-    if (!cfg.denovo.tag.empty())
-        cfg.denovo.record = true;
-    if (cfg.denovo.record && cfg.vcf.empty()) {
-        set_error(err, "", 0, "%s: de novo candidates are read from a VCF or BCF (--vcf)",
-                  cfg.denovo.tag.empty() ? "--denovo-calls" : "--dnm-tag");
-        return PrepareParse::error;
-    }
     if (cfg.threads == 0)
         cfg.threads = std::min(available_cpus(), max_prepare_threads);
     const bool many = !cfg.anno_file.empty() || !cfg.set_list.empty() || !cfg.mask_def.empty();

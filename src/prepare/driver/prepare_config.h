@@ -36,9 +36,9 @@ struct PrepareConfig {
     std::string pheno, pheno_name;
     std::string covar;
     std::vector<std::string> covar_names;  // empty: every column
-    // De novo candidates (DIR/denovo.tsv): --denovo-calls, --dnm-tag, --min-dnm.
+    // De novo candidates (DIR/denovo.tsv): --denovo-calls, --dnm-tag,
+    // --min-dnm, --dnm-rule and the reads rule's thresholds, --denovo FILE.
     DenovoSettings denovo;
-    bool min_dnm_given = false;
 };
 
 enum class PrepareParse { run, help, version, error };

@@ -13,6 +13,7 @@
 #include <htslib/vcf.h>
 
 #include "base/memory/address_room.h"
+#include "prepare/denovo/denovo_reads.h"
 #include "prepare/denovo/denovo_tag.h"
 #include "prepare/read/bcf_read_ahead.h"
 #include "prepare/read/hts_messages.h"
@@ -576,22 +577,35 @@ bool read_vcf(VcfInput& in, StudyVariants& v, Error& err)
     // The de novo candidates of a variant (codes as read, or flipped by
     // --count minor), with their evidence.
     DenovoTagValues tag_values;
+    DenovoReadValues read_values;
     if (in.denovo && !in.denovo->tag.empty() &&
         !check_denovo_tag(s.hdr.get(), in.denovo->tag, in.path, err))
+        return false;
+    if (in.denovo && in.denovo->tag.empty() && in.denovo->list_path.empty() &&
+        !check_denovo_reads(s.hdr.get(), in.denovo->rule, in.path, in.denovo->reads, err))
         return false;
     auto note_denovo = [&](const VariantDesc& d, const uint8_t* c, bool flipped,
                            const std::vector<uint32_t>* nz) {
         DenovoRecord& r = *in.denovo;
-        find_denovo(r, chrom_kind(chrom, d.pos, v.build), c, flipped, nz);
+        const ChromKind kind = chrom_kind(chrom, d.pos, v.build);
+        if (!r.list_path.empty())
+            return note_listed_calls(r, kind, chrom, d.pos, d.ref, d.alt, c, flipped, err);
+        find_denovo(r, kind, c, flipped, nz);
         if (r.found.empty())
             return true;
         std::string detail;
         if (!r.tag.empty() && !read_denovo_tag(s.hdr.get(), rec, r.tag, nsamples, tag_values,
                                                detail))
             return fail("a de novo posterior that cannot be read", detail);
+        if (r.reads.ad &&
+            !read_denovo_reads(s.hdr.get(), rec, r.reads, nsamples, read_values, detail))
+            return fail("de novo evidence that cannot be read", detail);
         for (int32_t t : r.found) {
             std::string evidence = "hard_call";
-            if (!r.tag.empty()) {
+            if (r.reads.ad) {
+                if (!judge_trio_reads(r, t, kind, plan, read_values, d.alt_index, evidence))
+                    continue;
+            } else if (!r.tag.empty()) {
                 const int32_t child = r.trios[static_cast<size_t>(t)].child;
                 switch (judge_denovo_value(tag_values, plan.columns[static_cast<size_t>(child)],
                                            r.tag, r.min_p, evidence)) {

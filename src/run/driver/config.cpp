@@ -133,7 +133,17 @@ std::string usage_text()
            "                 gets p_exact in the table: every sign pattern of its trios\n"
            "  --centre RULE  the phenotype centre: sum (default) 0.05 when the phenotypes\n"
            "                 sum to the number of trios, else their mean; mean, their mean\n"
-           "                 unless every phenotype is 1 (then 0.05)\n") +
+           "                 unless every phenotype is 1 (then 0.05)\n"
+           "  --adaptive     a plan run resamples each test in stages of doubling size on\n"
+           "                 counter-based signs until --stop-hits resamples reach its\n"
+           "                 statistic or --n-perm-max are drawn (p_resampled in tests.tsv);\n"
+           "                 N_PERM is not used\n"
+           "  --n-perm-min N the first stage (1 to 10000000, default 1000): the moment\n"
+           "                 scales and calibrations come from it\n"
+           "  --n-perm-max N the most resamples of a test (up to 10^12, default 10^8); a\n"
+           "                 test with p_exact stops after the first stage\n"
+           "  --stop-hits H  a test stops at its H-th exceedance (1 to 1000000, default\n"
+           "                 100: a relative standard error of about 10 %)\n") +
            threads + "  --             end of options\n" + study_usage_text();
 }
 
@@ -212,6 +222,46 @@ bool tail_option(int argc, char** argv, int& i, RunConfig& cfg, Error& err, bool
             set_error(err, "", 0, "--centre: '%s' is not sum or mean", value.c_str());
             return false;
         }
+        return true;
+    }
+    return true;
+}
+
+// Adaptive resampling: "--adaptive", and "--n-perm-min N", "--n-perm-max
+// N", "--stop-hits H" (or with "="), each a whole number in its range.
+bool adaptive_option(int argc, char** argv, int& i, RunConfig& cfg, Error& err, bool& matched)
+{
+    RunConfig::Adaptive& ad = cfg.adaptive;
+    if (std::strcmp(argv[i], "--adaptive") == 0) {
+        matched = ad.on = true;
+        return true;
+    }
+    struct Count {
+        const char* name;
+        int64_t* field;
+        int64_t limit;
+    };
+    const Count counts[] = {{"--n-perm-min", &ad.n_min, adaptive_n_min_limit},
+                            {"--n-perm-max", &ad.n_max, adaptive_n_max_limit},
+                            {"--stop-hits", &ad.hits, adaptive_hits_limit}};
+    for (const Count& c : counts) {
+        const size_t len = std::strlen(c.name);
+        const char* a = argv[i];
+        if (std::strncmp(a, c.name, len) != 0 || (a[len] != '\0' && a[len] != '='))
+            continue;
+        matched = ad.given = true;
+        std::string value;
+        if (a[len] == '=')
+            value = a + len + 1;
+        else if (i + 1 < argc)
+            value = argv[++i];
+        int64_t v = 0;
+        if (!parse_whole(value, c.limit, v) || v < 1) {
+            set_error(err, "", 0, "%s: '%s' is not a whole number from 1 to %lld", c.name,
+                      value.c_str(), static_cast<long long>(c.limit));
+            return false;
+        }
+        *c.field = v;
         return true;
     }
     return true;
@@ -316,6 +366,8 @@ ParseResult parse_command_line(int argc, char** argv, RunConfig& cfg, Error& err
         if (!matched && !file_option(argc, argv, i, "--variants", cfg.variants_path, err, matched))
             return ParseResult::error;
         if (!matched && !tail_option(argc, argv, i, cfg, err, matched))
+            return ParseResult::error;
+        if (!matched && !adaptive_option(argc, argv, i, cfg, err, matched))
             return ParseResult::error;
         if (matched)
             continue;
@@ -428,6 +480,19 @@ bool check_config(const RunConfig& cfg, Error& err)
     else if (cfg.lovo > 0 && cfg.shard.given)
         set_error(err, "", 0, "--lovo: the regions with the smallest p are the whole run's, "
                               "not a shard's");
+    else if (cfg.adaptive.given && !cfg.adaptive.on)
+        set_error(err, "", 0, "--n-perm-min, --n-perm-max and --stop-hits are only used with "
+                              "--adaptive");
+    else if (cfg.adaptive.on && !is_plan_run(cfg))
+        set_error(err, "", 0, "--adaptive: only a plan run resamples adaptively (orvane --study "
+                              "DIR without a single --statistic)");
+    else if (cfg.adaptive.on && cfg.adaptive.n_min > cfg.adaptive.n_max)
+        set_error(err, "", 0, "--n-perm-min %lld is more than --n-perm-max %lld",
+                  static_cast<long long>(cfg.adaptive.n_min),
+                  static_cast<long long>(cfg.adaptive.n_max));
+    else if (cfg.adaptive.on && cfg.lovo > 0)
+        set_error(err, "", 0, "--lovo: not with --adaptive (its tests are redone on a fixed "
+                              "count)");
     else if ((cfg.lovo > 0) != !cfg.lovo_path.empty())
         set_error(err, "", 0, cfg.lovo > 0 ? "--lovo needs --lovo-table FILE"
                                            : "--lovo-table is only used with --lovo K");

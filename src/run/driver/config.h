@@ -21,6 +21,11 @@ float convert_decimal_arg(const char* s, bool* whole = nullptr);
 std::string make_output_name(const std::string& prefix, float maf_cutoff, float mendel_cutoff,
                              int32_t stat_choice);
 
+// The bounds of the adaptive counts.
+inline constexpr int64_t adaptive_n_min_limit = 10000000;
+inline constexpr int64_t adaptive_n_max_limit = 1000000000000;
+inline constexpr int64_t adaptive_hits_limit = 1000000;
+
 enum class ParseResult { run, help, version, error };
 
 // The value of --threads: 1 to max_threads, digits only. False with err set

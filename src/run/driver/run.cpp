@@ -19,10 +19,13 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 
+#include "run/adaptive/adaptive_run.h"
+
 #include "base/io/temp_cleanup.h"
 #include "run/counts/lovo.h"
 #include "run/counts/variant_output.h"
 #include "run/counts/variant_regions.h"
+#include "run/denovo/denovo_study.h"
 #include "run/driver/banner.h"
 #include "run/driver/config.h"
 #include "run/driver/study_args.h"
@@ -276,6 +279,13 @@ std::vector<RunFile> run_outputs(const RunConfig& cfg)
                                                    : cfg.variant_table_path});
     if (!cfg.lovo_path.empty())
         out.push_back({"--lovo-table file", cfg.lovo_path});
+    if (!cfg.mutation_rates_path.empty()) {
+        out.push_back({"de novo gene table", cfg.denovo_genes_out});
+        out.push_back({"de novo class table", cfg.denovo_classes_out});
+        out.push_back({"de novo offspring table", cfg.denovo_offspring_out});
+    }
+    if (!cfg.tada_hyper_path.empty())
+        out.push_back({"TADA table", cfg.tada_out});
     if (!cfg.plan_path.empty()) {
         out.push_back({"tests file", sharded ? part_name(cfg.plan_out, cfg.shard) : cfg.plan_out});
         return out;
@@ -293,7 +303,9 @@ std::vector<RunFile> run_inputs(const RunConfig& cfg)
 {
     return {{"trio genotype file", cfg.pedigree_path}, {"pass file", cfg.pass_path},
             {"region file", cfg.region_path},          {"weight file", cfg.weight_path},
-            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path}};
+            {"--variants file", cfg.variants_path},    {"plan", cfg.plan_path},
+            {"de novo calls", cfg.denovo_calls_path},  {"--mutation-rates file", cfg.mutation_rates_path},
+            {"--tada file", cfg.tada_hyper_path},      {"--case-control file", cfg.case_control_path}};
 }
 
 // Keeps the carrier lists of the kept variants that pass the selection's
@@ -334,8 +346,38 @@ bool selectable_columns(RunData& data, const RunConfig& cfg, std::vector<uint8_t
 // lines of its regions (range, as the single run's shards cut them) to its
 // part of tests.tsv, the header in part 1 only, so that the parts joined in
 // order are the whole run's file; the report is part 1's.
+// The de novo outputs (denovo given), written once the plan's bins are set.
+struct DenovoFiles {
+    OutputFile genes, classes, offspring, tada;
+};
+
+bool write_whole(OutputFile& out, const std::string& path, const std::string& text, Error& err)
+{
+    return open_output(out, path, err) && write_output_bytes(out, text.data(), text.size(), err) &&
+           finish_output(out, err);
+}
+
+bool write_denovo_files(const RunConfig& cfg, const RunData& data, const PlanFile& plan,
+                        const VariantTable* variants, const DenovoInputs& denovo, DenovoFiles& files,
+                        std::string& summary, Error& err)
+{
+    DenovoOutputs dn;
+    if (!variants) {
+        set_error(err, "", 0, "--mutation-rates: the run has no variant positions");
+        return false;
+    }
+    if (!denovo_results(cfg, data, plan, *variants, denovo, dn, err))
+        return false;
+    summary = dn.summary;
+    const bool tada = !cfg.tada_hyper_path.empty();
+    return write_whole(files.genes, cfg.denovo_genes_out, dn.genes, err) &&
+           write_whole(files.classes, cfg.denovo_classes_out, dn.classes, err) &&
+           write_whole(files.offspring, cfg.denovo_offspring_out, dn.offspring, err) &&
+           (!tada || write_whole(files.tada, cfg.tada_out, dn.tada, err));
+}
+
 bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange& range,
-              const VariantTable* variants, Error& err)
+              const VariantTable* variants, const DenovoInputs* denovo, Error& err)
 {
     PlanFile plan;
     if (cfg.plan_every_variant)
@@ -374,13 +416,21 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     // The reference loops count each region's own frequencies (the same
     // bits); these tell which regions outside a shard draw their signs.
     data.parent_freq = parental_frequencies(data);
+    DenovoFiles denovo_files;
+    std::string denovo_summary;
+    if (denovo &&
+        !write_denovo_files(cfg, data, plan, variants, *denovo, denovo_files, denovo_summary, err))
+        return false;
     // Regions before the first that can be tested belong to part 1.
     PlanWindow window{0, data.n_regions, true};
     if (sharded)
         window = {first ? 0 : range.region_lo, range.region_hi, first};
     bool ok = false;
     try {
-        ok = run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r, tests, err);
+        ok = cfg.adaptive.on ? run_plan_adaptive(data, cfg, plan, cfg.plan_stats, window, places,
+                                                 gsl_rng_default_seed, tests, err)
+                             : run_test_plan(data, cfg, plan, cfg.plan_stats, window, places, r,
+                                             tests, err);
         if (ok && writes_variants) {
             PlanShared shared;
             plan_shared_init(shared, data, cfg, plan, cfg.plan_stats, places);
@@ -402,8 +452,14 @@ bool run_plan(const RunConfig& cfg, RunData& data, gsl_rng* r, const ShardRange&
     ok = ok && (!writes_variants || finish_output(variant_lines, err)) &&
          (!writes_lovo || finish_output(lovo, err)) && (!first || close_output(report, err)) &&
          close_output(tests, err) && (!writes_variants || close_output(variant_lines, err)) &&
-         (!writes_lovo || close_output(lovo, err));
-    if (ok && std::fputs(plan_summary_line(plan, cfg.plan_stats, tests_name).c_str(), stdout) < 0) {
+         (!writes_lovo || close_output(lovo, err)) &&
+         (!denovo || (close_output(denovo_files.genes, err) &&
+                      close_output(denovo_files.classes, err) &&
+                      close_output(denovo_files.offspring, err) &&
+                      (cfg.tada_hyper_path.empty() || close_output(denovo_files.tada, err))));
+    if (ok && std::fputs((plan_summary_line(plan, cfg.plan_stats, tests_name,
+                                                   cfg.adaptive.on ? &cfg.adaptive : nullptr) + denovo_summary).c_str(),
+                         stdout) < 0) {
         set_error(err, "standard output", 0, "write failed: %s", std::strerror(errno));
         return false;
     }
@@ -764,7 +820,27 @@ std::string result_settings(const RunConfig& cfg)
                   cfg.flip_families ? "family" : "trio",
                   type && *type ? type : "mt19937",
                   seed && *seed ? std::strtoul(seed, nullptr, 0) : 0ul);
-    return text;
+    std::string settings = text;
+    // An adaptive run's counts (a fixed-count run's settings text is unchanged).
+    if (cfg.adaptive.on)
+        settings += "adaptive " + std::to_string(cfg.adaptive.n_min) + " " +
+                    std::to_string(cfg.adaptive.n_max) + " " +
+                    std::to_string(cfg.adaptive.hits) + "\n";
+    // The de novo inputs by their bytes, only when given (no other run's
+    // fingerprint changes).
+    if (!cfg.mutation_rates_path.empty())
+        settings += "mutation_rates " + file_fingerprint(cfg.mutation_rates_path) + "\n";
+    if (!cfg.tada_hyper_path.empty()) {
+        char pi0[64];
+        std::snprintf(pi0, sizeof pi0, "pi0 %.17g\n", cfg.tada_pi0);
+        settings += "tada " + file_fingerprint(cfg.tada_hyper_path) + "\n" + pi0;
+    }
+    if (!cfg.case_control_path.empty()) {
+        char sizes[96];
+        std::snprintf(sizes, sizeof sizes, "n_case %.17g\nn_ctrl %.17g\n", cfg.cc_n_case, cfg.cc_n_ctrl);
+        settings += "case_control " + file_fingerprint(cfg.case_control_path) + "\n" + sizes;
+    }
+    return settings;
 }
 
 // The run in its phases; each phase's findings are in found for the next.
@@ -778,12 +854,19 @@ bool run(const RunConfig& cfg, Error& err)
     RunFound found;
     if (!count_inputs(cfg, steps, data, found, err) || !read_inputs(cfg, steps, data, found, err))
         return false;
+    // The de novo calls and rates, before the check that the folder is unchanged.
+    DenovoInputs denovo;
+    const bool wants_denovo = !cfg.mutation_rates_path.empty();
+    if (wants_denovo &&
+        !read_denovo_inputs(cfg, data, steps.from_store ? &found.store : nullptr, denovo, err))
+        return false;
     // Every input is read: they all came from the one folder checked.
     if (cfg.study && !study_unchanged(*cfg.study, err))
         return false;
     if (steps.many_tests)
         return run_plan(cfg, data, rng.get(), found.range,
-                        cfg.variants_path.empty() ? nullptr : &found.variants, err);
+                        cfg.variants_path.empty() ? nullptr : &found.variants,
+                        wants_denovo ? &denovo : nullptr, err);
     RunOutputs out;
     return open_outputs(cfg, steps, data, out, err) && plan_tests(cfg, steps, data, found, err) &&
            test_regions(cfg, data, rng.get(), found, out, err) &&
@@ -874,6 +957,17 @@ int orvane_main(int argc, char** argv, bool force_plain)
     cfg.plan_stats = plan_args.stats;
     cfg.plan_every_variant = plan_args.every_variant;
     cfg.plan_bin_name = plan_args.bin_name;
+    cfg.denovo_calls_path = form.denovo.calls;
+    cfg.mutation_rates_path = form.denovo.rates;
+    cfg.tada_hyper_path = form.denovo.tada;
+    cfg.case_control_path = form.denovo.case_control;
+    cfg.cc_n_case = form.denovo.n_case;
+    cfg.cc_n_ctrl = form.denovo.n_ctrl;
+    cfg.tada_pi0 = form.denovo.pi0;
+    cfg.denovo_genes_out = form.denovo.genes_out;
+    cfg.denovo_classes_out = form.denovo.classes_out;
+    cfg.denovo_offspring_out = form.denovo.offspring_out;
+    cfg.tada_out = form.denovo.tada_out;
     if (study_form && form.hold.fd >= 0) {
         cfg.study = &form.hold;
         fingerprint = make_fingerprint(form.hold.manifest_text, result_settings(cfg));

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <sys/stat.h>
 
+#include "base/text/fields.h"
 #include "base/text/token_reader.h"
 #include "run/plan/plan_tests.h"
 
@@ -21,7 +23,10 @@ struct StudyArgs {
     std::vector<std::string> run_options;
     // Transmission counts: --variant-table [all], --lovo K.
     bool variant_table = false, variant_table_all = false;
+    bool adaptive = false;  // --adaptive
     std::string lovo;
+    // De novo counts and TADA (StudyDenovoArgs).
+    std::string mutation_rates, tada, case_control, n_case, n_ctrl, pi0;
 };
 
 bool whole_number(const std::string& s)
@@ -41,6 +46,65 @@ bool exists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+// --mutation-rates and the TADA options: what needs what, and the numbers.
+template <typename Holds>
+bool check_denovo_args(const StudyArgs& a, bool single, bool sharded, const Holds& holds, StudyDenovoArgs& out,
+                       Error& err)
+{
+    const auto needs = [&](const std::string& v, const char* opt, const std::string& other, const char* what) {
+        if (v.empty() || !other.empty())
+            return true;
+        set_error(err, "", 0, "%s: needs %s", opt, what);
+        return false;
+    };
+    if (!needs(a.tada, "--tada", a.mutation_rates, "--mutation-rates FILE (the genes' rates)") ||
+        !needs(a.pi0, "--pi0", a.tada, "--tada FILE") ||
+        !needs(a.case_control, "--case-control", a.tada, "--tada FILE") ||
+        !needs(a.case_control, "--case-control", a.n_case, "--n-case N (its cases)") ||
+        !needs(a.case_control, "--case-control", a.n_ctrl, "--n-ctrl N (its controls)") ||
+        !needs(a.n_case, "--n-case", a.case_control, "--case-control FILE") ||
+        !needs(a.n_ctrl, "--n-ctrl", a.case_control, "--case-control FILE"))
+        return false;
+    for (const auto& [v, opt, field] : {std::tuple{&a.n_case, "--n-case", &out.n_case},
+                                        std::tuple{&a.n_ctrl, "--n-ctrl", &out.n_ctrl}}) {
+        int64_t n = 0;
+        if (!v->empty() && !parse_whole(*v, int64_t{1} << 40, n)) {
+            set_error(err, "", 0, "%s: '%s' is not a whole number, 0 or more", opt, shown_token(*v).c_str());
+            return false;
+        }
+        *field = static_cast<double>(n);
+    }
+    if (!a.pi0.empty() && (!parse_double(a.pi0, out.pi0) || !(out.pi0 > 0 && out.pi0 < 1))) {
+        set_error(err, "", 0, "--pi0: '%s' is not a number between 0 and 1 (both excluded)",
+                  shown_token(a.pi0).c_str());
+        return false;
+    }
+    if (a.mutation_rates.empty())
+        return true;
+    if (single) {
+        set_error(err, "", 0, "--mutation-rates: needs a plan run (not with --statistic %s alone)", a.ro.c_str());
+        return false;
+    }
+    if (sharded) {
+        set_error(err, "", 0, "--mutation-rates: not with --shard (the enrichment is the whole study's)");
+        return false;
+    }
+    if (!holds("denovo.tsv")) {
+        set_error(err, "", 0, "--mutation-rates: %s/denovo.tsv does not exist; prepare the study with "
+                  "orvane-prepare --denovo-calls (or --dnm-tag TAG) to record the de novo calls", a.dir.c_str());
+        return false;
+    }
+    if (!holds("variants.txt")) {
+        set_error(err, "", 0, "--mutation-rates: %s/variants.txt does not exist (the de novo calls are matched "
+                  "to its variants); prepare the study again", a.dir.c_str());
+        return false;
+    }
+    out.rates = a.mutation_rates;
+    out.tada = a.tada;
+    out.case_control = a.case_control;
+    return true;
 }
 
 } // namespace
@@ -78,8 +142,17 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            {"--min-variants", &StudyArgs::min_variants},
                            {"--flip-unit", &StudyArgs::flip_unit},
                            {"--lovo", &StudyArgs::lovo},
+                           {"--mutation-rates", &StudyArgs::mutation_rates},
+                           {"--tada", &StudyArgs::tada},
+                           {"--case-control", &StudyArgs::case_control},
+                           {"--n-case", &StudyArgs::n_case},
+                           {"--n-ctrl", &StudyArgs::n_ctrl},
+                           {"--pi0", &StudyArgs::pi0},
                            {"--threads", nullptr},             {"--shard", nullptr},
-                           {"--exact-max", nullptr}};
+                           {"--exact-max", nullptr},
+                           // Adaptive resampling: passed on.
+                           {"--n-perm-min", nullptr},          {"--n-perm-max", nullptr},
+                           {"--stop-hits", nullptr}};
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -106,9 +179,10 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
             a.variant_table = a.variant_table_all = true;
             continue;
         }
-        if (opt == "--plain" || opt == "--pvalues") {
-            if (opt == "--plain")
+        if (opt == "--plain" || opt == "--pvalues" || opt == "--adaptive") {
+            if (opt != "--pvalues")
                 a.run_options.push_back(opt);
+            a.adaptive = a.adaptive || opt == "--adaptive";
             continue;
         }
         const Named* n = nullptr;
@@ -179,6 +253,11 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                 return true;
         return false;
     };
+    if (a.adaptive && given("--n-perm")) {
+        set_error(err, "", 0, "--n-perm: not with --adaptive (its counts are --n-perm-min and "
+                              "--n-perm-max)");
+        return false;
+    }
     if (plan && given_plan && given("--maf")) {
         set_error(err, "", 0, "--maf: not with a test plan (%s): each test's frequency bound is "
                   "its bin's (orvane-prepare --aaf-bins)", tests.c_str());
@@ -206,6 +285,9 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
         err = study_err;
         return false;
     }
+    StudyDenovoArgs denovo;
+    if (!check_denovo_args(a, single, given("--shard"), holds, denovo, err))
+        return false;
     const std::string stat_choice = a.ro == "burden" ? "1" : "0";
     const std::string d = a.dir + "/";
     const std::string trios = holds("trios.orv") ? d + "trios.orv" : d + "pedigree.txt";
@@ -231,6 +313,15 @@ bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, 
                            a.maf, a.mendel, stat_choice, a.min_variants});
     if (form) {
         form->out = a.out;
+        form->denovo = denovo;
+        if (!denovo.rates.empty()) {
+            form->denovo.calls = d + "denovo.tsv";
+            form->denovo.genes_out = a.out + "/denovo_genes.tsv";
+            form->denovo.classes_out = a.out + "/denovo_classes.tsv";
+            form->denovo.offspring_out = a.out + "/denovo_offspring.tsv";
+        }
+        if (!denovo.tada.empty())
+            form->denovo.tada_out = a.out + "/tada.tsv";
     }
     return true;
 }
@@ -244,6 +335,9 @@ std::string study_usage_text()
                "         [--statistic vc|burden|LIST] [--min-variants K] [--threads N]\n"
                "         [--shard K/N] [--plain] [--flip-unit family|trio]\n"
                "         [--variant-table [all]] [--lovo K] [--exact-max K]\n"
+               "         [--adaptive [--n-perm-min N] [--n-perm-max N] [--stop-hits H]]\n"
+               "         [--mutation-rates FILE [--tada FILE [--pi0 P]\n"
+               "          [--case-control FILE --n-case N --n-ctrl N]]]\n"
                "  reads DIR/trios.orv (else DIR/pedigree.txt), DIR/pass.txt, DIR/regions.txt\n"
                "  and DIR/weights.txt. With --statistic vc or burden, writes OUTDIR/result_*\n"
                "  and OUTDIR/mendel_* as the eleven-argument form does with those prefixes,\n"
@@ -275,5 +369,19 @@ std::string study_usage_text()
            "  --variant-table writes OUTDIR/variants.tsv, a line per variant that a tested\n"
            "  region selects (every variant with --variant-table all) with its\n"
            "  transmission counts; --lovo K writes OUTDIR/lovo.tsv, the K regions (or\n"
-           "  tests) with the smallest p again with each variant left out in turn.\n";
+           "  tests) with the smallest p again with each variant left out in turn.\n"
+           "  --mutation-rates FILE (a header gene, then a column per class, the plan's\n"
+           "  mask names; rates per haploid genome per generation) counts the calls of\n"
+           "  DIR/denovo.tsv (orvane-prepare --denovo-calls) per region x mask among\n"
+           "  affected and unaffected offspring against 2 x N x mu, with the one-sided\n"
+           "  Poisson p, into OUTDIR/denovo_genes.tsv, the class totals with their 99 %\n"
+           "  interval into OUTDIR/denovo_classes.tsv and each offspring's calls into\n"
+           "  OUTDIR/denovo_offspring.tsv (a binary trait; a plan run).\n"
+           "  --tada FILE (orvane-tada's hyperparameter file, one line per class, classes\n"
+           "  among the masks) adds OUTDIR/tada.tsv: per gene the TADA Bayes factor of its\n"
+           "  affected offspring's de novo calls and of the copies transmitted (cases) and\n"
+           "  not transmitted (controls) at the variants of its test at the widest bin,\n"
+           "  each class's mu its column of the rates file, and Bayesian FDR q-values with\n"
+           "  --pi0 P [0.94]; --case-control FILE (columns Gene, case.C, ctrl.C) with\n"
+           "  --n-case N --n-ctrl N pools external counts into the inherited ones.\n";
 }

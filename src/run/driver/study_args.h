@@ -46,9 +46,19 @@ struct StudyPlanArgs {
 };
 // With form, the folder is checked against its manifest first (and held,
 // see studydir/study_check.h).
+// De novo counts and TADA (--mutation-rates, --tada, --case-control with
+// --n-case and --n-ctrl, --pi0): the files, DIR/denovo.tsv and the outputs
+// OUTDIR/denovo_genes.tsv, denovo_classes.tsv and tada.tsv; checked here.
+struct StudyDenovoArgs {
+    std::string calls, rates, tada, case_control;
+    double n_case = 0, n_ctrl = 0;
+    double pi0 = 0.94;
+    std::string genes_out, classes_out, offspring_out, tada_out;
+};
 struct StudyForm {
     StudyHold hold;
     std::string out;  // OUTDIR
+    StudyDenovoArgs denovo;
 };
 bool translate_study_args(int argc, char** argv, std::vector<std::string>& out, Error& err,
                           StudyPlanArgs* plan = nullptr, StudyForm* form = nullptr);

@@ -38,6 +38,24 @@ RunFingerprint make_fingerprint(const std::string& manifest_text, const std::str
     return f;
 }
 
+std::string file_fingerprint(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "unreadable";
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    char buf[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        XXH3_64bits_update(state, buf, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    const uint64_t h = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    return failed ? "unreadable" : hex(h);
+}
+
 std::string fingerprint_line(const RunFingerprint& f)
 {
     return std::string(prefix) + f.run + " study " + f.study + "\n";

@@ -25,6 +25,10 @@ std::string study_fingerprint(const std::string& manifest_text);
 // folder), or "" when that folder has none.
 std::string study_fingerprint_beside(const std::string& file);
 
+// The XXH3_64 of a file's bytes (16 hex digits; "unreadable" when it cannot
+// be read), for the settings of a run that reads the file.
+std::string file_fingerprint(const std::string& path);
+
 // The comment line, with its newline.
 std::string fingerprint_line(const RunFingerprint& f);
 

@@ -20,7 +20,7 @@ struct TestLine {
     double p_test = std::numeric_limits<double>::quiet_NaN();
     double rho = std::numeric_limits<double>::quiet_NaN();
     double p_analytic = std::numeric_limits<double>::quiet_NaN();  // vc and burden
-    int32_t n_resamples = 0;  // N_PERM when tested
+    int64_t n_resamples = 0;  // N_PERM when tested; an adaptive run's own count
     // The transmission counts' columns (counts/count_columns.h), last;
     // empty: NA.
     std::string counts;
@@ -28,7 +28,17 @@ struct TestLine {
     // test (its statistic cannot change under flips) has no p-value at all.
     double p_exact = std::numeric_limits<double>::quiet_NaN();
     bool degenerate = false;
+    // An adaptive run's sequential p (run/plan/sequential_p.h); NaN: NA.
+    double p_resampled = std::numeric_limits<double>::quiet_NaN();
+    int64_t n_exceed = -1;
+    double rel_se = std::numeric_limits<double>::quiet_NaN();
 };
+
+// An adaptive run's test: its own resample count, p_resampled, n_exceed
+// and rel_se, and p_test = p_exact where defined, else p_resampled. Call
+// after set_exact_tail.
+struct SequentialP;
+void set_adaptive_p(TestLine& t, const SequentialP& seq);
 
 // The exact tail e of a tested test into t: degenerate (e's, or every
 // resample equal to the observed statistic), else p_exact, which becomes
@@ -55,7 +65,8 @@ std::string test_line_text(const Region& g, const RegionPlace& place, const Test
 // on which p_minp is calibrated. degenerate: every tested one is degenerate
 // (status tested:degenerate, no p-value).
 std::string omnibus_line_text(const Region& g, const RegionPlace& place, bool any, double acat,
-                              double minp, int32_t n_resamples, bool degenerate);
+                              double minp, int64_t n_resamples, bool degenerate,
+                              const SequentialP* minp_seq = nullptr);
 
 // Region j's place, or all NA when places is empty.
 RegionPlace plan_region_place(const RegionPlaces& places, int32_t j);

@@ -28,7 +28,7 @@ namespace {
 
 size_t perm_count(const RunConfig& cfg)
 {
-    return cfg.n_perm > 0 ? static_cast<size_t>(cfg.n_perm) : 0;
+    return static_cast<size_t>(plan_stage_resamples(cfg));
 }
 
 // The member row of variant number (1-based) in the region's plan, or null.
@@ -301,17 +301,6 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
 
 namespace {
 
-// One distinct test's figures for one statistic.
-struct StatFigures {
-    std::vector<std::string> result;
-    float q_obs = 0.0f;
-    double p_test = std::numeric_limits<double>::quiet_NaN();
-    double rho = std::numeric_limits<double>::quiet_NaN();
-    ExactTail exact;        // by enumeration (NaN above --exact-max)
-    bool constant = false;  // every resample equals the observed statistic
-    double p_analytic = std::numeric_limits<double>::quiet_NaN();
-};
-
 // region_result_line (with the p-values) from moments already taken.
 std::string result_line_of(const Region& g, float q_obs, const SeriesMoments& mo, int32_t n_perm)
 {
@@ -331,17 +320,21 @@ std::string result_line_of(const Region& g, float q_obs, const SeriesMoments& mo
 
 } // namespace
 
-std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc)
+void plan_region_figures(const PlanShared& s, PlanRegion& r, PlanScratch& sc, PlanFigures& pf)
 {
     const RunData& data = *s.data;
     const int32_t n = data.n;
-    const int32_t n_perm = s.cfg->n_perm;
-    const size_t np = perm_count(*s.cfg);
+    const int32_t n_perm = plan_stage_resamples(*s.cfg);
+    const size_t np = static_cast<size_t>(n_perm);
     const Region& g = data.regions[static_cast<size_t>(r.j)];
     // Figures per distinct test: [t][0 vc, 1 burden, 2 skato].
-    std::vector<std::array<StatFigures, 3>> fig(s.n_tests);
-    std::vector<int32_t> informative(s.n_tests, -1);
-    std::vector<ScaledTest> minp;
+    std::vector<std::array<StatFigures, 3>>& fig = pf.fig;
+    std::vector<int32_t>& informative = pf.informative;
+    std::vector<ScaledTest>& minp = pf.minp;
+    fig.assign(s.n_tests, {});
+    informative.assign(s.n_tests, -1);
+    minp.clear();
+    pf.minp_of.clear();
     // The moments of every vc and burden series of the region side by side.
     sc.series.clear();
     sc.series_obs.clear();
@@ -383,8 +376,10 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
             f.exact = i == 0 ? ex.vc : ex.burden;
             f.constant = resamples_all_equal(q_obs, q, n_perm);
             // A degenerate test takes no part in the omnibus.
-            if (!f.exact.degenerate && !f.constant)
+            if (!f.exact.degenerate && !f.constant) {
                 minp.push_back({q, mo.with_obs, test_pvalue(result_columns(q_obs, mo.with_obs))});
+                pf.minp_of.push_back({t, i});
+            }
         }
         if (s.stats & plan_skato) {
             StatFigures& f = fig[u][2];
@@ -402,6 +397,17 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                          resamples_all_equal(r.burden_obs[u], bq, n_perm);
         }
     }
+}
+
+std::string plan_region_lines(const PlanShared& s, PlanRegion& r, PlanScratch& sc,
+                              const PlanFigures& pf)
+{
+    const RunData& data = *s.data;
+    const int32_t n_perm = s.cfg->n_perm;
+    const Region& g = data.regions[static_cast<size_t>(r.j)];
+    const std::vector<std::array<StatFigures, 3>>& fig = pf.fig;
+    const std::vector<int32_t>& informative = pf.informative;
+    const bool adaptive = s.cfg->adaptive.on;
     const RegionPlace place = plan_region_place(*s.places, r.j);
     std::string text;
     std::vector<double> acat_p;
@@ -437,7 +443,9 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
                 line.p_analytic = f.p_analytic;
                 line.n_resamples = n_perm;
                 set_exact_tail(line, f.exact, f.constant);
-                if (st == plan_burden)
+                if (adaptive)
+                    set_adaptive_p(line, f.seq);
+                else if (st == plan_burden)
                     set_burden_saddlepoint(line);
                 if (!line.degenerate) {
                     acat_p.push_back(line.p_test);
@@ -449,6 +457,20 @@ std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
     const double acat = live ? p_acat(acat_p) : none;
-    const double mp = !live || minp.empty() ? none : p_minp_scaled(minp, n_perm, sc.order, sc.hit);
+    if (adaptive) {
+        const bool minp_live = live && !std::isnan(pf.minp_seq.p);
+        return text + omnibus_line_text(g, place, any, acat, minp_live ? pf.minp_seq.p : none,
+                                        pf.minp_seq.n_resamples, any && !live,
+                                        minp_live ? &pf.minp_seq : nullptr);
+    }
+    const double mp =
+        !live || pf.minp.empty() ? none : p_minp_scaled(pf.minp, n_perm, sc.order, sc.hit);
     return text + omnibus_line_text(g, place, any, acat, mp, n_perm, any && !live);
+}
+
+std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& sc)
+{
+    PlanFigures pf;
+    plan_region_figures(s, r, sc, pf);
+    return plan_region_lines(s, r, sc, pf);
 }

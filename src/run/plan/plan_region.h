@@ -12,7 +12,9 @@
 // columns, so each test keeps its own pass, on the same lane words. Tests
 // with the same columns (bins that add no variant) are computed once.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@
 #include "core/stat/moments_lanes.h"
 #include "core/stat/region_analytic.h"
 #include "core/stat/resample_fast.h"
+#include "core/exact/exact_tail.h"
+#include "core/omnibus/minp.h"
+#include "run/plan/sequential_p.h"
 
 // What every region of the run reads; set up once, read-only after.
 struct PlanShared {
@@ -113,3 +118,37 @@ void plan_region_block(const PlanShared& s, PlanRegion& r, int32_t k0, int32_t k
 
 // The region's lines and its omnibus line, every resample done.
 std::string plan_region_text(const PlanShared& s, PlanRegion& r, PlanScratch& scratch);
+
+// The resamples a region stores: N_PERM, or an adaptive run's first stage.
+inline int32_t plan_stage_resamples(const RunConfig& cfg)
+{
+    if (cfg.adaptive.on)
+        return static_cast<int32_t>(cfg.adaptive.n_min);
+    return cfg.n_perm > 0 ? cfg.n_perm : 0;
+}
+
+// One distinct test's figures for one statistic, from the stored resamples.
+struct StatFigures {
+    std::vector<std::string> result;
+    float q_obs = 0.0f;
+    double p_test = std::numeric_limits<double>::quiet_NaN();
+    double rho = std::numeric_limits<double>::quiet_NaN();
+    ExactTail exact;        // by enumeration (NaN above --exact-max)
+    bool constant = false;  // every resample equals the observed statistic
+    double p_analytic = std::numeric_limits<double>::quiet_NaN();
+    SequentialP seq;        // an adaptive run's resampled p
+};
+
+// plan_region_text in two steps: the figures of every distinct test (for
+// an adaptive run, of its first stage), then the lines.
+struct PlanFigures {
+    std::vector<std::array<StatFigures, 3>> fig;  // [test][0 vc, 1 burden, 2 skato]
+    std::vector<int32_t> informative;             // per test
+    std::vector<ScaledTest> minp;                 // the vc and burden tests, for p_minp
+    std::vector<std::array<int32_t, 2>> minp_of;  // each one's test and statistic
+    SequentialP minp_seq;                         // an adaptive run's p_minp
+};
+void plan_region_figures(const PlanShared& s, PlanRegion& r, PlanScratch& scratch,
+                         PlanFigures& figures);
+std::string plan_region_lines(const PlanShared& s, PlanRegion& r, PlanScratch& scratch,
+                              const PlanFigures& figures);

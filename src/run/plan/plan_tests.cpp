@@ -82,10 +82,11 @@ std::string plan_tests_header()
            "selected_mac\tq_obs\tscaled_stat\tscaled_df\tkurtosis_stat\tkurtosis_df\tp_scaled\t"
            "p_kurtosis\tp_empirical\tp_test\trho\tp_acat\tp_minp\tchrom\tstart\tend\t"
            "p_analytic\tn_resamples\tp_exact" +
-           count_columns_header() + '\n';
+           count_columns_header() + "\tp_resampled\tn_exceed\trel_se\n";
 }
 
-std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file)
+std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file,
+                              const RunConfig::Adaptive* adaptive)
 {
     std::string s = "tests: ";
     const char* sep = "";
@@ -107,7 +108,12 @@ std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::s
     const size_t n = plan.regions.size();
     return s + " of " + names("mask", "masks", plan.masks) + " x " + names("bin", "bins", bins) +
            " in " + std::to_string(n) + (n == 1 ? " region" : " regions") +
-           ", and an omnibus line (p_acat, p_minp) per region, in " + file + "\n";
+           ", and an omnibus line (p_acat, p_minp) per region" +
+           (adaptive ? ", resampled adaptively (" + std::to_string(adaptive->n_min) + " to " +
+                           std::to_string(adaptive->n_max) + " resamples, each test to " +
+                           std::to_string(adaptive->hits) + " exceedances)"
+                     : std::string()) +
+           ", in " + file + "\n";
 }
 
 bool run_test_plan(const RunData& data, const RunConfig& cfg, const PlanFile& plan,

@@ -40,7 +40,10 @@ std::string plan_tests_header();
 // bins, into file, e.g. "tests: vc, burden, skato of mask all x bin 0.01
 // in 12 regions, and an omnibus line (p_acat, p_minp) per region, in
 // o/tests.tsv".
-std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file);
+// An adaptive run (adaptive given) says so before ", in": ", resampled
+// adaptively (1000 to 100000000 resamples, each test to 100 exceedances)".
+std::string plan_summary_line(const PlanFile& plan, uint32_t stats, const std::string& file,
+                              const RunConfig::Adaptive* adaptive = nullptr);
 
 // Runs the plan over the window's regions of data (read and cleaned;
 // parent_freq set) with cfg's settings (cfg.maf_cutoff unused: each test

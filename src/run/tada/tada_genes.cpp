@@ -21,7 +21,9 @@ bool tada_genes(const TadaTable& table, const std::vector<TadaClassPrior>& class
         for (size_t c = 0; c < nc; ++c) {
             TadaClassBF& bf = out.per_class[g * nc + c];
             const TadaCounts& x = table.counts[g * nc + c];
-            bf.log_dn = tada_log_bf_dn(x.dn, sizes.n_dn, table.mut_rate[g] * classes[c].mu_frac, classes[c]);
+            const double mu = table.class_rate.empty() ? table.mut_rate[g] * classes[c].mu_frac
+                                                        : table.class_rate[g * nc + c];
+            bf.log_dn = tada_log_bf_dn(x.dn, sizes.n_dn, mu, classes[c]);
             const auto key = std::make_tuple(c, x.cases, x.ctrls);
             if (const auto it = cc_of.find(key); it != cc_of.end()) {
                 bf.log_cc = it->second;

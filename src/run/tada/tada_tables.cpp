@@ -6,101 +6,8 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "base/text/delimited.h"
 #include "base/text/fields.h"
-#include "base/text/text_lines.h"
-
-namespace {
-
-// A table's lines after its header, split by the header's separator.
-struct DelimitedReader {
-    TextLines in;
-    char sep = ',';
-    std::vector<std::string> fields;
-    std::string why;
-    ~DelimitedReader() { close_lines(in); }
-};
-
-// The next line that is not blank (and, before the header, no '#' comment).
-bool next_record(DelimitedReader& r, bool header, Error& err)
-{
-    while (next_line(r.in, err)) {
-        if (r.in.fields.empty() || (header && is_comment_line(r.in)))
-            continue;
-        const std::string_view line(r.in.buf, std::strlen(r.in.buf));
-        if (header)
-            r.sep = delimiter_of(line);
-        if (!split_delimited(line, r.sep, r.fields, r.why)) {
-            set_error(err, r.in.path, r.in.line, "%s", r.why.c_str());
-            return false;
-        }
-        return true;
-    }
-    return false;
-}
-
-bool read_header(DelimitedReader& r, const std::string& path, Error& err)
-{
-    if (!open_lines(r.in, path, err))
-        return false;
-    if (next_record(r, true, err))
-        return true;
-    if (!err.failed())
-        set_error(err, path, 0, "is empty: no header line");
-    return false;
-}
-
-// Column name -> index; a name twice is refused.
-bool index_columns(const DelimitedReader& r, std::unordered_map<std::string, size_t>& at, Error& err)
-{
-    for (size_t i = 0; i < r.fields.size(); ++i)
-        if (!at.emplace(r.fields[i], i).second) {
-            set_error(err, r.in.path, r.in.line, "column '%s' is named twice", shown_token(r.fields[i]).c_str());
-            return false;
-        }
-    return true;
-}
-
-bool column(const DelimitedReader& r, const std::unordered_map<std::string, size_t>& at, const std::string& name,
-            size_t& index, Error& err)
-{
-    const auto it = at.find(name);
-    if (it == at.end()) {
-        set_error(err, r.in.path, r.in.line, "the header has no column '%s'", shown_token(name).c_str());
-        return false;
-    }
-    index = it->second;
-    return true;
-}
-
-bool field_count(const DelimitedReader& r, size_t want, Error& err)
-{
-    if (r.fields.size() == want)
-        return true;
-    set_error(err, r.in.path, r.in.line, "%zu fields where the header has %zu", r.fields.size(), want);
-    return false;
-}
-
-bool positive(const DelimitedReader& r, size_t index, const char* name, double& out, Error& err)
-{
-    const std::string& f = r.fields[index];
-    if (parse_double(f, out) && std::isfinite(out) && out > 0)
-        return true;
-    set_error(err, r.in.path, r.in.line, "%s '%s' is not a number above 0", name, shown_token(f).c_str());
-    return false;
-}
-
-bool count_value(const DelimitedReader& r, size_t index, const std::string& name, double& out, Error& err)
-{
-    const std::string& f = r.fields[index];
-    if (parse_double(f, out) && std::isfinite(out) && out >= 0 && out <= 1e15 && out == std::floor(out))
-        return true;
-    set_error(err, r.in.path, r.in.line, "%s '%s' is not a count (a whole number, 0 or more)", name.c_str(),
-              shown_token(f).c_str());
-    return false;
-}
-
-} // namespace
+#include "run/tada/delimited_table.h"
 
 bool read_tada_hyper(const std::string& path, std::vector<TadaClassPrior>& classes, Error& err)
 {
@@ -155,8 +62,12 @@ bool read_tada_hyper(const std::string& path, std::vector<TadaClassPrior>& class
     return true;
 }
 
-bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>& classes,
-                      const TadaSizes& sizes, TadaTable& table, Error& err)
+namespace {
+
+// The count table (with_rate: its mut.rate and dn.C columns too) or the
+// case/control table alone.
+bool read_counts(const std::string& path, const std::vector<TadaClassPrior>& classes, const TadaSizes& sizes,
+                 bool with_rate, TadaTable& table, Error& err)
 {
     table = TadaTable{};
     DelimitedReader r;
@@ -166,7 +77,7 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
     if (!index_columns(r, at, err))
         return false;
     size_t gene_at = 0, rate_at = 0;
-    if (!column(r, at, "Gene", gene_at, err) || !column(r, at, "mut.rate", rate_at, err))
+    if (!column(r, at, "Gene", gene_at, err) || (with_rate && !column(r, at, "mut.rate", rate_at, err)))
         return false;
     // Per class: dn, case, ctrl columns, their names and sizes.
     const size_t nc = classes.size();
@@ -176,7 +87,7 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
     const double kind_size[] = {sizes.n_dn, sizes.n_case, sizes.n_ctrl};
     const char* size_option[] = {"--n-dn", "--n-case", "--n-ctrl"};
     for (size_t c = 0; c < nc; ++c)
-        for (size_t k = 0; k < 3; ++k) {
+        for (size_t k = with_rate ? 0 : 1; k < 3; ++k) {
             count_name[3 * c + k] = kinds[k] + classes[c].name;
             if (!column(r, at, count_name[3 * c + k], count_at[3 * c + k], err))
                 return false;
@@ -196,7 +107,7 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
             return false;
         }
         double rate = 0;
-        if (!positive(r, rate_at, "mut.rate", rate, err))
+        if (with_rate && !positive(r, rate_at, "mut.rate", rate, err))
             return false;
         if (rate >= 1) {
             set_error(err, path, r.in.line, "mut.rate '%s' is not below 1 (a rate per haploid genome per generation)",
@@ -207,8 +118,8 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
         table.mut_rate.push_back(rate);
         table.line.push_back(r.in.line);
         for (size_t c = 0; c < nc; ++c) {
-            double v[3];
-            for (size_t k = 0; k < 3; ++k) {
+            double v[3] = {0, 0, 0};
+            for (size_t k = with_rate ? 0 : 1; k < 3; ++k) {
                 if (!count_value(r, count_at[3 * c + k], count_name[3 * c + k], v[k], err))
                     return false;
                 if (v[k] > 0 && kind_size[k] == 0) {
@@ -227,4 +138,18 @@ bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>& classes,
+                      const TadaSizes& sizes, TadaTable& table, Error& err)
+{
+    return read_counts(path, classes, sizes, true, table, err);
+}
+
+bool read_tada_case_control(const std::string& path, const std::vector<TadaClassPrior>& classes,
+                            const TadaSizes& sizes, TadaTable& table, Error& err)
+{
+    return read_counts(path, classes, sizes, false, table, err);
 }

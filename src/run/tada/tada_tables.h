@@ -18,6 +18,9 @@ struct TadaTable {
     std::vector<double> mut_rate;
     std::vector<TadaCounts> counts;   // gene-major: counts[gene * classes + class]
     std::vector<long> line;           // each gene's line in the file, for messages
+    // Per gene and class its own rate mu_j (gene-major, as counts), in place
+    // of mut.rate x mu.frac; empty: mut.rate x mu.frac.
+    std::vector<double> class_rate;
 };
 
 bool read_tada_hyper(const std::string& path, std::vector<TadaClassPrior>& classes, Error& err);
@@ -26,3 +29,8 @@ bool read_tada_hyper(const std::string& path, std::vector<TadaClassPrior>& class
 // classes' are ignored. A count above 0 where its size is 0 is refused.
 bool read_tada_counts(const std::string& path, const std::vector<TadaClassPrior>& classes,
                       const TadaSizes& sizes, TadaTable& table, Error& err);
+
+// External case/control counts: columns Gene and, per class C, case.C and
+// ctrl.C (others ignored); the rates and de novo counts are left 0.
+bool read_tada_case_control(const std::string& path, const std::vector<TadaClassPrior>& classes,
+                            const TadaSizes& sizes, TadaTable& table, Error& err);

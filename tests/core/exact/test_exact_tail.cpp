@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/analytic/region_matrix.h"
+#include "core/exact/exact_fixtures.h"
 #include "core/exact/exact_skato.h"
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
@@ -15,50 +16,7 @@
 
 namespace {
 
-// A test's data, dense: n trios by m variants, trio-major.
-struct Dense {
-    int32_t n = 0, m = 0;
-    std::vector<float> geno, weight, pheno;
-    float centre = 0.0f;
-};
-
-RegionMatrix matrix_of(const Dense& d)
-{
-    RegionMatrix a;
-    region_matrix_from_dense(d.geno.data(), d.n, d.m, a);
-    return a;
-}
-
-ExactUnits units_of(const Dense& d)
-{
-    ExactUnits u;
-    std::vector<int32_t> index;
-    exact_units(matrix_of(d), d.weight, d.pheno, d.centre, {}, u, index);
-    return u;
-}
-
-// Residuals of a transmission model (-1, -0.5, 0, 0.5, 1), some rows all 0;
-// weights and phenotypes spread over several orders of size, so that a sum
-// in another order would round differently.
-Dense random_test(std::mt19937& rng, int32_t n, int32_t m, double carry)
-{
-    Dense d;
-    d.n = n;
-    d.m = m;
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const float levels[] = {-1.0f, -0.5f, 0.5f, 1.0f};
-    d.geno.assign(static_cast<size_t>(n) * static_cast<size_t>(m), 0.0f);
-    for (auto& g : d.geno)
-        if (u(rng) < carry)
-            g = levels[rng() % 4];
-    for (int32_t c = 0; c < m; ++c)
-        d.weight.push_back(static_cast<float>(std::pow(10.0, 3.0 * u(rng) - 1.0)));
-    for (int32_t t = 0; t < n; ++t)
-        d.pheno.push_back(static_cast<float>(std::pow(10.0, 2.0 * u(rng) - 1.0) *
-                                             (u(rng) < 0.5 ? -1.0 : 1.0)));
-    d.centre = 0.125f;
-    return d;
-}
+using namespace exact_fixtures;
 
 // Written apart from the room: every one of the 2^n sign vectors (no
 // symmetry, no Gray code, no fixed point), the statistic in double from the
@@ -96,14 +54,20 @@ Brute brute_force(const Dense& d)
     Brute r;
     r.vc = tail(vc, vc[0]);
     r.burden = tail(burden, burden[0]);
-    // The mix: each rho's p in every pattern, the min, its tail.
-    std::vector<double> minp(total, 2.0), mix(total);
+    // The mix: each rho's p in every pattern (from its values in order),
+    // the min, its tail.
+    std::vector<double> minp(total, 2.0), mix(total), order;
     for (float rho_f : skato_rho) {
         const double rho = static_cast<double>(rho_f);
         for (size_t s = 0; s < total; ++s)
             mix[s] = (1 - rho) * vc[s] + rho * burden[s];
-        for (size_t s = 0; s < total; ++s)
-            minp[s] = std::min(minp[s], tail(mix, mix[s]));
+        order = mix;
+        std::sort(order.begin(), order.end());
+        for (size_t s = 0; s < total; ++s) {
+            const auto at = std::lower_bound(order.begin(), order.end(), mix[s] * (1.0 - 1e-9));
+            minp[s] = std::min(minp[s], static_cast<double>(order.end() - at) /
+                                            static_cast<double>(total));
+        }
     }
     size_t at = 0;
     for (double p : minp)
@@ -116,11 +80,12 @@ TEST(ExactTail, AgreesWithBruteForceUpToTwelveUnits)
 {
     std::mt19937 rng(11);
     ExactSkatoScratch sk;
-    int checked = 0;
+    int checked = 0, skato_checked = 0;
     for (int32_t n : {2, 3, 5, 8, 12}) {
-        for (int rep = 0; rep < (n <= 8 ? 6 : 2); ++rep) {
+        for (int rep = 0; rep < (n <= 8 ? 8 : 3); ++rep) {
             const int32_t m = 1 + static_cast<int32_t>(rng() % 4);
-            const Dense d = random_test(rng, n, m, 0.45);
+            // Every other one affected-only on variants of one weight: ties.
+            const Dense d = rep % 2 == 0 ? random_test(rng, n, m, 0.45) : tied_test(rng, n, m);
             const ExactUnits u = units_of(d);
             const Brute b = brute_force(d);
             const ExactTail vc = exact_vc(u, 26), bu = exact_burden(u, 26);
@@ -131,15 +96,15 @@ TEST(ExactTail, AgreesWithBruteForceUpToTwelveUnits)
             if (!bu.degenerate) {
                 EXPECT_EQ(bu.p, b.burden) << n << " " << rep;
             }
-            if (n <= 8) {
-                const ExactSkato s = exact_skato(u, 26, skato_rho, sk);
-                if (!s.tail.degenerate) {
-                    EXPECT_EQ(s.tail.p, b.skato) << n << " " << rep;
-                }
+            const ExactSkato s = exact_skato(u, 26, skato_rho, sk);
+            if (!s.tail.degenerate) {
+                EXPECT_EQ(s.tail.p, b.skato) << n << " " << rep;
+                ++skato_checked;
             }
         }
     }
     EXPECT_GT(checked, 15);
+    EXPECT_GT(skato_checked, 20);
 }
 
 TEST(ExactTail, GrayPathMatchesTheClearLoopBitForBit)

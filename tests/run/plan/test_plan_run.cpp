@@ -388,8 +388,17 @@ TEST(DefaultPlan, RunsVcBurdenSkatoAndTheOmnibusWhereOneStatisticKeepsTheSingleR
     const std::vector<std::string> rows = rows_of(read_file(d.path + "/dp/tests.tsv"));
     ASSERT_EQ(rows.size(), 1u + 12u * 4u);
     const std::vector<std::string> head = split(rows[0], '\t');
-    // Then p_exact; the transmission counts' twelve columns come last.
-    ASSERT_EQ(head.size(), 27u + 12u);
+    // Then p_exact, the transmission counts' twelve columns, and the
+    // adaptive run's three (NA here) last.
+    ASSERT_EQ(head.size(), 27u + 12u + 3u);
+    EXPECT_EQ(std::vector<std::string>(head.end() - 3, head.end()),
+              (std::vector<std::string>{"p_resampled", "n_exceed", "rel_se"}));
+    for (size_t k = 2; k < rows.size(); ++k) {
+        const std::vector<std::string> f = split(rows[k], '\t');
+        ASSERT_EQ(f.size(), head.size());
+        EXPECT_EQ(std::vector<std::string>(f.end() - 3, f.end()),
+                  (std::vector<std::string>{"NA", "NA", "NA"}));
+    }
     EXPECT_EQ(std::vector<std::string>(head.begin() + 21, head.begin() + 27),
               (std::vector<std::string>{"chrom", "start", "end", "p_analytic", "n_resamples",
                                         "p_exact"}));
