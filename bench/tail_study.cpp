@@ -1,12 +1,20 @@
 // orvane_tail_study: the variance component's analytic forms against its
 // exact sign-flip law, region by region. For random regions of k informative
 // trios in two designs (a quantitative trait; affected-only, every centred
-// phenotype 0.95), the statistic values at which the kurtosis-matched form
-// gives 1e-2 ... 1e-7 are set against the exact tail there: every sign
-// pattern (one Gray-code pass, core/exact) for k up to 31, or R resamples
-// above. Prints, per design, k and p band, the ratio approximation / exact
-// (median, least, largest over the regions) of the three forms: skewness
-// (three cumulants), kurtosis (k1, k2, k4) and the mixture (Davies).
+// phenotype 0.95), the statistic values at which the block saddlepoint
+// (core/vctail) gives 1e-2 ... 1e-7 are set against the exact tail there:
+// every sign pattern (one Gray-code pass, core/exact) for k up to 26, or R
+// resamples above (counter-based signs, core/rng/counter_signs.h, and the
+// carrier-list kernel, core/stat/sparse_stat.h, the resamples split over
+// the threads). Prints one line per design, k, p band and form: the ratio
+// approximation / exact (median, least, largest over the regions), and on
+// standard error one line per region, band and form. Forms:
+// skewness (three cumulants, the earlier p_analytic), kurtosis (k1, k2, k4),
+// mixture (the Gaussian analogue by Davies), gauss_sp (its saddlepoint),
+// gauss_sp4 (with the fourth-cumulant correction), block_sp (the blocks
+// law, core/vctail/vc_law.h), block_sp4 (its Gaussian blocks corrected, when
+// blocks are not cut), reported (p_analytic: block_sp, or the larger of it
+// and skewness where vc_tail_guarded says so).
 //
 // With STAT burden: the burden statistic's tail instead, the columns being
 // the saddlepoint with Daniels' term (the one reported), without it, and the
@@ -14,7 +22,7 @@
 //
 // Usage: orvane_tail_study [REGIONS] [K,K,...] [RESAMPLES] [THREADS] [PER_VARIANT] [STAT]
 //                          [resample]
-//   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 31, 8
+//   defaults 12 regions, k = 10,14,18,22,26,30, 10^8 resamples above 26, 8
 //   threads, about 3 informative trios per variant (k / 3 variants).
 #include <algorithm>
 #include <array>
@@ -37,6 +45,11 @@
 #include "core/analytic/region_matrix.h"
 #include "core/exact/exact_tail.h"
 #include "core/exact/exact_units.h"
+#include "core/rng/counter_signs.h"
+#include "core/stat/sparse_kernels.h"
+#include "core/stat/sparse_stat.h"
+#include "core/vctail/vc_law.h"
+#include "core/vctail/vc_saddlepoint.h"
 
 namespace {
 
@@ -82,49 +95,118 @@ double form_p(const RegionMatrix& a, const Region& r, SignFlipShape shape, doubl
     return analytic_pvalue(a, r.weight, in, static_cast<float>(q), s).p;
 }
 
-// The q at which the kurtosis form gives p (bisection on log q).
-double q_at(const RegionMatrix& a, const Region& r, double p, AnalyticScratch& s)
+// The q at which the law's saddlepoint tail gives p (bisection).
+double law_q_at(const VcLaw& law, double p)
 {
-    double lo = 1e-300, hi = 1.0;
-    while (form_p(a, r, SignFlipShape::kurtosis, hi, s) > p && hi < 1e300)
-        hi *= 2.0;
-    lo = hi / 2.0;
-    while (form_p(a, r, SignFlipShape::kurtosis, lo, s) < p && lo > 1e-300)
-        lo /= 2.0;
-    for (int it = 0; it < 80; ++it) {
-        const double mid = std::sqrt(lo * hi);
-        (form_p(a, r, SignFlipShape::kurtosis, mid, s) > p ? lo : hi) = mid;
+    const VcCgf k = vc_law_cgf(law, 0.0, false);
+    double lo = k.k1, hi = k.k1 + std::sqrt(k.k2);
+    while (vc_saddlepoint_tail(law, hi) > p && hi < 1e300)
+        hi = lo + 2.0 * (hi - lo);
+    for (int it = 0; it < 100; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (vc_saddlepoint_tail(law, mid) > p ? lo : hi) = mid;
     }
     return hi;
 }
 
-// Resampled counts of Q >= q[i] over n random sign vectors of the units.
-void resampled_counts(const ExactUnits& u, std::span<const double> q, uint64_t n, uint64_t seed,
-                      std::vector<uint64_t>& at_least)
+// Resampled counts of Q >= q[i] over n resamples of the region's r.n trios:
+// counter-based signs (region key id), the carrier-list kernel, 32
+// resamples a batch, the batches dealt out to the threads.
+void resampled_counts(const RegionMatrix& a, const Region& r, std::span<double> q,
+                      uint64_t n, uint32_t id, int threads, std::vector<uint64_t>& at_least)
 {
-    std::mt19937_64 rng(seed);
-    std::vector<double> t(q.size());
+    std::vector<float> prod(a.trio.size());
+    std::vector<uint32_t> slot(a.trio.size());
+    for (size_t e = 0; e < a.trio.size(); ++e) {
+        const float rt = r.pheno[static_cast<size_t>(a.trio[e])] - r.centre;
+        prod[e] = rt * a.residual[e];
+        slot[e] = lane_slot(static_cast<uint32_t>(a.trio[e]));
+    }
+    std::vector<uint64_t> col(a.col_start.begin(), a.col_start.end());
+    const SimdLevel level = best_simd_level();
+    const SparseKernels& kern = sparse_kernels_at(level);
+    const uint64_t batches = (n + 31) / 32;
+    std::vector<std::vector<uint64_t>> counts(static_cast<size_t>(threads),
+                                              std::vector<uint64_t>(q.size(), 0));
+    std::vector<std::vector<double>> lowest(static_cast<size_t>(threads),
+                                            std::vector<double>(q.size(), HUGE_VAL));
+    auto work = [&](int t) {
+        const uint32_t n_signs = static_cast<uint32_t>(r.n);
+        const size_t gen_words = counter_sign_row_words(n_signs);
+        const size_t row_words = sign_row_words(r.n);
+        std::vector<uint32_t> gen(gen_words * 32), rows(row_words * 32, 0u), lw(row_words * 32);
+        float out[32];
+        const CounterSignKey key{0x5eedull, id};
+        std::vector<uint64_t>& c = counts[static_cast<size_t>(t)];
+        std::vector<double>& least = lowest[static_cast<size_t>(t)];
+        for (uint64_t b = static_cast<uint64_t>(t); b < batches; b += static_cast<uint64_t>(threads)) {
+            counter_sign_rows(level, key, b * 32, 32, n_signs, gen.data());
+            for (size_t l = 0; l < 32; ++l)
+                std::copy(gen.begin() + static_cast<std::ptrdiff_t>(l * gen_words),
+                          gen.begin() + static_cast<std::ptrdiff_t>((l + 1) * gen_words),
+                          rows.begin() + static_cast<std::ptrdiff_t>(l * row_words));
+            kern.sign_lane_words(rows.data(), row_words, lw.data());
+            kern.vc(prod.data(), slot.data(), col.data(), r.weight.data(), a.m, lw.data(), out);
+            for (int l = 0; l < 32; ++l)
+                for (size_t j = 0; j < q.size(); ++j) {
+                    const double v = static_cast<double>(out[l]);
+                    if (v >= q[j]) {
+                        ++c[j];
+                        least[j] = std::min(least[j], v);
+                    }
+                }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work, t);
+    for (auto& t : pool)
+        t.join();
+    at_least.assign(q.size(), 0);
+    for (const auto& c : counts)
+        for (size_t j = 0; j < q.size(); ++j)
+            at_least[j] += c[j];
+    // Each point moved up to the least resampled value at or above it: the
+    // same count, at a value the statistic takes (as an observed one is).
+    for (size_t j = 0; j < q.size(); ++j) {
+        double v = HUGE_VAL;
+        for (const auto& l : lowest)
+            v = std::min(v, l[j]);
+        if (std::isfinite(v))
+            q[j] = v;
+    }
+}
+
+// The same over every sign pattern: each point moved up to the least
+// pattern value at or above it (ties as the enumeration counts them), then
+// the patterns at or above it counted.
+void exact_counts(const ExactUnits& u, std::span<double> q, std::vector<uint64_t>& at_least)
+{
+    std::vector<double> t(q.size()), least(q.size(), HUGE_VAL);
     for (size_t i = 0; i < q.size(); ++i)
         t[i] = std::ldexp(q[i], 2 * u.vc_exponent);
-    at_least.assign(q.size(), 0);
-    std::vector<int64_t> s(static_cast<size_t>(u.shared));
-    for (uint64_t k = 0; k < n; ++k) {
-        std::fill(s.begin(), s.end(), 0);
-        uint64_t bits = 0;
-        for (int32_t unit = 0; unit < u.k; ++unit) {
-            if (unit % 64 == 0)
-                bits = rng();
-            const bool neg = (bits >> (unit % 64)) & 1u;
+    std::vector<int64_t> s(u.obs_sum);
+    const uint64_t patterns = uint64_t{1} << (u.k - 1);
+    for (uint64_t i = 0; i < patterns; ++i) {
+        if (i > 0) {
+            const int32_t unit = std::countr_zero(i) + 1;
+            const bool neg = (((i ^ (i >> 1)) >> (unit - 1)) & 1u) != 0;
             for (int32_t e = u.unit_start[static_cast<size_t>(unit)];
                  e < u.unit_start[static_cast<size_t>(unit) + 1]; ++e) {
-                const int64_t v = u.value[static_cast<size_t>(e)];
-                s[static_cast<size_t>(u.col[static_cast<size_t>(e)])] += neg ? -v : v;
+                const int64_t twice = 2 * u.value[static_cast<size_t>(e)];
+                s[static_cast<size_t>(u.col[static_cast<size_t>(e)])] += neg ? -twice : twice;
             }
         }
         const double v = exact_pattern_vc(u, s.data());
         for (size_t j = 0; j < t.size(); ++j)
-            at_least[j] += exact_at_least(v, t[j]);
+            if (exact_at_least(v, t[j]))
+                least[j] = std::min(least[j], v);
     }
+    for (size_t j = 0; j < q.size(); ++j)
+        if (std::isfinite(least[j]))
+            q[j] = std::ldexp(least[j], -2 * u.vc_exponent);
+    at_least.assign(q.size(), 0);
+    exact_vc_tail_counts(u, q, at_least);
 }
 
 // The trios' burden scores on the natural scale.
@@ -208,6 +290,128 @@ struct Cell {
     size_t zero = 0;               // regions whose exact tail was 0 there
 };
 
+constexpr int vc_forms = 8;
+const char* const vc_form_name[vc_forms] = {"skewness", "kurtosis",  "mixture",   "gauss_sp",
+                                            "gauss_sp4", "block_sp", "block_sp4", "reported"};
+
+// The variance component's study at one design and k: per region, the
+// exact or resampled tail at the block saddlepoint's band points, and every
+// form there.
+void vc_study(int design, int32_t k, int regions, double resamples, int threads,
+              int32_t per_variant, bool force_resampling, const std::vector<double>& bands)
+{
+    const bool exact = k <= 26 && !force_resampling;
+    const uint64_t n_resamples = (static_cast<uint64_t>(resamples) + 31) / 32 * 32;
+    const double total_resampled = static_cast<double>(n_resamples);
+    // found[i][band] = {exact, form 0 .. 7}
+    std::vector<std::vector<std::array<double, vc_forms + 1>>> found(static_cast<size_t>(regions));
+    // Per region: the share of Q's variance the block law gave back as a
+    // normal term (the squares of variants cut apart that share trios).
+    std::vector<double> lost(static_cast<size_t>(regions), 0.0);
+    auto one = [&](int i, int inner_threads) {
+        AnalyticScratch s;
+        VcLawScratch ls;
+        VcLaw block_law, gauss_law;
+        const Region r = make_region(k, design == 1,
+                                     1000003ull * static_cast<uint64_t>(k) +
+                                         7919ull * static_cast<uint64_t>(i) +
+                                         static_cast<uint64_t>(design) +
+                                         104729ull * static_cast<uint64_t>(per_variant),
+                                     per_variant);
+        RegionMatrix a;
+        region_matrix_from_dense(r.geno.data(), r.n, r.m, a);
+        ExactUnits u;
+        std::vector<int32_t> index;
+        exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
+        vc_law(u, VcLawSettings{}, block_law, ls);
+        lost[static_cast<size_t>(i)] = block_law.normal_var / vc_law_cgf(block_law, 0.0, false).k2;
+        VcLawSettings gs;
+        gs.enumerate_max = 0;
+        gs.cut = false;
+        vc_law(u, gs, gauss_law, ls);
+        std::vector<double> q;
+        for (double p : bands)
+            q.push_back(law_q_at(block_law, p));
+        std::vector<uint64_t> at(bands.size());
+        // Points at or beyond Q's largest value have no tail to compare.
+        std::vector<bool> beyond(q.size());
+        for (size_t j = 0; j < q.size(); ++j)
+            beyond[j] = !(vc_saddlepoint_tail(block_law, q[j]) < 1.0) ||
+                        vc_saddlepoint_tail(block_law, q[j] * (1.0 + 1e-9)) == 0.0;
+        if (exact)
+            exact_counts(u, q, at);
+        else
+            resampled_counts(a, r, q, n_resamples, static_cast<uint32_t>(i), inner_threads, at);
+        const double total = exact ? std::ldexp(1.0, u.k - 1) : total_resampled;
+        const SignFlipShape shapes[3] = {SignFlipShape::skewness, SignFlipShape::kurtosis,
+                                         SignFlipShape::mixture};
+        for (size_t bi = 0; bi < bands.size(); ++bi) {
+            std::array<double, vc_forms + 1> v{};
+            v[0] = beyond[bi] ? 0.0 : static_cast<double>(at[bi]) / total;
+            for (int f = 0; f < 3; ++f)
+                v[static_cast<size_t>(f) + 1] = form_p(a, r, shapes[f], q[bi], s);
+            const double g = vc_saddlepoint_tail(gauss_law, q[bi]);
+            const double g4 = vc_saddlepoint_tail(gauss_law, q[bi], {true, false});
+            const double b = vc_saddlepoint_tail(block_law, q[bi]);
+            const double b4 = vc_saddlepoint_tail(block_law, q[bi], {true, false});
+            v[4] = g;
+            v[5] = std::isfinite(g4) ? g4 : g;
+            v[6] = b;
+            v[7] = std::isfinite(b4) ? b4 : b;
+            // As p_analytic takes it (core/stat/region_analytic.cpp).
+            v[8] = vc_tail_guarded(block_law) ? std::max(b, v[1]) : b;
+            found[static_cast<size_t>(i)].push_back(v);
+        }
+    };
+    if (exact) {
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i; (i = next++) < regions;)
+                    one(i, 1);
+            });
+        for (auto& t : pool)
+            t.join();
+    } else {
+        for (int i = 0; i < regions; ++i)
+            one(i, threads);
+    }
+    for (size_t b = 0; b < bands.size(); ++b) {
+        std::vector<double> ratio[vc_forms];
+        for (int i = 0; i < regions; ++i) {
+            const auto& v = found[static_cast<size_t>(i)][b];
+            // Resampling: at least 20 hits for a ratio.
+            if (!(v[0] > 0) || (!exact && v[0] * total_resampled < 20))
+                continue;
+            for (int f = 0; f < vc_forms; ++f)
+                ratio[f].push_back(v[static_cast<size_t>(f) + 1] / v[0]);
+        }
+        if (ratio[0].empty())
+            continue;
+        // Every region's ratios on standard error, for pooling over k.
+        for (int i = 0; i < regions; ++i) {
+            const auto& v = found[static_cast<size_t>(i)][b];
+            if (!(v[0] > 0) || (!exact && v[0] * total_resampled < 20))
+                continue;
+            for (int f = 0; f < vc_forms; ++f)
+                std::fprintf(stderr, "%s\t%d\t%d\t%.0e\t%d\t%s\t%.6g\t%.4g\n",
+                             design ? "affected" : "quantitative", k, per_variant, bands[b], i,
+                             vc_form_name[f], v[static_cast<size_t>(f) + 1] / v[0],
+                             lost[static_cast<size_t>(i)]);
+        }
+        for (int f = 0; f < vc_forms; ++f) {
+            auto& r = ratio[f];
+            std::sort(r.begin(), r.end());
+            std::printf("%s\t%d\t%d\t%.0e\t%zu\t%s\t%s\t%.3f\t%.3f\t%.3f\n",
+                        design ? "affected" : "quantitative", k, per_variant, bands[b], r.size(),
+                        exact ? "exact" : "resampled", vc_form_name[f], r[r.size() / 2], r.front(),
+                        r.back());
+        }
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,14 +434,16 @@ int main(int argc, char** argv)
     // the enumeration against resampling on the same regions).
     const bool force_resampling = argc > 7 && std::string(argv[7]) == "resample";
     const std::vector<double> bands = {1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
-    const SignFlipShape shapes[3] = {SignFlipShape::skewness, SignFlipShape::kurtosis,
-                                     SignFlipShape::mixture};
-    if (burden)
-        std::printf("design\tk\tp_band\tregions\tmethod\tsp2_median\tsp2_lo\tsp2_hi\t"
-                    "sp1_median\tsp1_lo\tsp1_hi\tnormal_median\tnormal_lo\tnormal_hi\n");
-    else
-        std::printf("design\tk\tp_band\tregions\tmethod\tskew_median\tskew_lo\tskew_hi\t"
-                    "kurt_median\tkurt_lo\tkurt_hi\tmix_median\tmix_lo\tmix_hi\n");
+    if (!burden) {
+        std::printf("design\tk\tper_variant\tp_band\tregions\tmethod\tform\tmedian\tlo\thi\n");
+        for (int design = 0; design < 2; ++design)
+            for (int32_t k : ks)
+                vc_study(design, k, regions, resamples, threads, per_variant, force_resampling,
+                         bands);
+        return 0;
+    }
+    std::printf("design\tk\tp_band\tregions\tmethod\tsp2_median\tsp2_lo\tsp2_hi\t"
+                "sp1_median\tsp1_lo\tsp1_hi\tnormal_median\tnormal_lo\tnormal_hi\n");
     for (int design = 0; design < 2; ++design)
         for (int32_t k : ks) {
             std::vector<Cell> cells(bands.size());
@@ -245,7 +451,6 @@ int main(int argc, char** argv)
             std::atomic<int> next{0};
             const bool exact = k <= 31 && !force_resampling;
             auto work = [&] {
-                AnalyticScratch s;
                 for (int i; (i = next++) < regions;) {
                     const Region r = make_region(k, design == 1, 1000003ull * static_cast<uint64_t>(k) + 7919ull * static_cast<uint64_t>(i) + static_cast<uint64_t>(design), per_variant);
                     RegionMatrix a;
@@ -254,27 +459,18 @@ int main(int argc, char** argv)
                     std::vector<int32_t> index;
                     exact_units(a, r.weight, r.pheno, r.centre, {}, u, index);
                     std::vector<double> q;
-                    const std::vector<double> b = burden ? burden_scores(u) : std::vector<double>{};
+                    const std::vector<double> b = burden_scores(u);
                     for (double p : bands)
-                        q.push_back(burden ? burden_q_at(b, p) : q_at(a, r, p, s));
+                        q.push_back(burden_q_at(b, p));
                     std::vector<uint64_t> at(bands.size());
                     double total = exact ? std::ldexp(1.0, u.k - 1) : resamples;
-                    if (burden) {
-                        burden_counts(u, q, exact, static_cast<uint64_t>(resamples),
-                                      static_cast<uint64_t>(i) + 1, at);
-                    } else if (exact) {
-                        exact_vc_tail_counts(u, q, at);
-                    } else {
-                        resampled_counts(u, q, static_cast<uint64_t>(resamples),
-                                         static_cast<uint64_t>(i) + 1, at);
-                    }
+                    burden_counts(u, q, exact, static_cast<uint64_t>(resamples),
+                                  static_cast<uint64_t>(i) + 1, at);
                     for (size_t bi = 0; bi < bands.size(); ++bi) {
                         std::array<double, 4> v{};
                         v[0] = static_cast<double>(at[bi]) / total;
                         for (int f = 0; f < 3; ++f)
-                            v[static_cast<size_t>(f) + 1] = burden
-                                                                ? burden_form(b, f, q[bi])
-                                                                : form_p(a, r, shapes[f], q[bi], s);
+                            v[static_cast<size_t>(f) + 1] = burden_form(b, f, q[bi]);
                         found[static_cast<size_t>(i)].push_back(v);
                     }
                 }

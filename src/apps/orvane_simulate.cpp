@@ -282,8 +282,8 @@ void print_usage(const Options& d)
         "                        and passing variant of weight above 0 where both\n"
         "                        parents are REF (autosomes) with chance R, 0 to 1; also\n"
         "                        write FORMAT AD:DP:GQ:PL in study.vcf, the planted calls\n"
-        "                        in denovo_truth.tsv and the rates per gene in\n"
-        "                        mutation_rates.tsv [off]\n"
+        "                        in denovo_truth.tsv and the background rates per gene\n"
+        "                        (--denovo-genes not raised) in mutation_rates.tsv [off]\n"
         "  --denovo-error-rate E with --denovo-rate: genotyping errors that look like de\n"
         "                        novo calls, chance E per offspring and variant: half\n"
         "                        an offspring REF called 0/1 with few alt reads, half a\n"
@@ -1408,11 +1408,13 @@ bool write_denovo_truth(const Layout& l, const StudyKeep& keep, const std::strin
     return close_out(f);
 }
 
-// mutation_rates.tsv: per region the rate per haploid genome that the
-// planting gives, one class "all": an offspring's expected de novo count
-// in the region is 2 mu, and each variant adds its chance times that of
-// two REF parents, (1 - f)^4, halved.
-bool write_mutation_rates(const Variants& v, const std::vector<Region>& regions,
+// mutation_rates.tsv: per region the background rate per haploid genome,
+// one class "all": an offspring's expected de novo count in the region
+// without enrichment is 2 mu, and each variant adds --denovo-rate times the
+// chance of two REF parents, (1 - f)^4, halved. The --denovo-genes regions
+// get the background rate too, as a study's own rate table would give them:
+// their enrichment is what the study is to find (denovo_truth.tsv has it).
+bool write_mutation_rates(const Options& o, const Variants& v, const std::vector<Region>& regions,
                           const std::string& path)
 {
     OutFile f;
@@ -1423,7 +1425,8 @@ bool write_mutation_rates(const Variants& v, const std::vector<Region>& regions,
         double mu = 0.0;
         for (uint64_t q = regions[j].start; q <= regions[j].end; ++q) {
             const double ref = 1.0 - static_cast<double>(v.allele[q - 1]) * 0x1p-32;
-            mu += v.denovo[q - 1] * (ref * ref) * (ref * ref);
+            if (v.denovo[q - 1] > 0.0)
+                mu += o.denovo_rate * (ref * ref) * (ref * ref);
         }
         char b[40];
         std::snprintf(b, sizeof b, "%.9g", mu / 2.0);
@@ -1445,7 +1448,7 @@ bool write_study(const Options& o, const Variants& v, const std::vector<Region>&
     if (!write_vcf(o, v, l, keep, dir + "study.vcf"))
         return false;
     if (o.denovo && (!write_denovo_truth(l, keep, dir + "denovo_truth.tsv") ||
-                     !write_mutation_rates(v, regions, dir + "mutation_rates.tsv")))
+                     !write_mutation_rates(o, v, regions, dir + "mutation_rates.tsv")))
         return false;
     OutFile ped;
     if (!open_out(ped, dir + "study.ped") || !put(ped, keep.ped))

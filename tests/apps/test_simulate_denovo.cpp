@@ -124,9 +124,10 @@ TEST(SimulateDenovo, PlantedCallsAreTheVcfsDeNovoPatternsWithTheirReads)
         planted.insert(k);
     EXPECT_EQ(patterns, planted);
 
-    // The rates: 2 N mu over the genes is the expected count of planted
-    // mutations, and the two enriched genes (3 and 4, after the 2 signal
-    // regions) carry about 8 times the rate per variant.
+    // The rates are the background ones, the enriched genes (3 and 4, after
+    // the 2 signal regions) included: 2 N mu over the genes, with those two
+    // at 8 times, is the expected count of planted mutations, and per variant
+    // the enriched genes' rates are like the others'.
     const std::vector<std::string> rates = split_on(read_file(out + "mutation_rates.tsv"), '\n');
     ASSERT_EQ(rates.at(0), "gene\tall");
     ASSERT_EQ(rates.size(), 12u + 1);
@@ -137,7 +138,7 @@ TEST(SimulateDenovo, PlantedCallsAreTheVcfsDeNovoPatternsWithTheirReads)
         ASSERT_EQ(f.size(), 2u);
         EXPECT_EQ(f[0], "GENE" + std::to_string(j));
         mu.push_back(std::stod(f[1]));
-        total += 2 * 40 * mu.back();
+        total += 2 * 40 * mu.back() * (j == 3 || j == 4 ? 8 : 1);
     }
     const double seen = kinds["denovo"];
     EXPECT_LT(std::fabs(seen - total), 4 * std::sqrt(total)) << seen << " vs " << total;
@@ -147,8 +148,10 @@ TEST(SimulateDenovo, PlantedCallsAreTheVcfsDeNovoPatternsWithTheirReads)
         return mu[j] / static_cast<double>(std::stol(f[2]) - std::stol(f[1]) + 1);
     };
     for (size_t j : {2u, 3u})
-        for (size_t other : {0u, 1u, 4u, 7u, 11u})
-            EXPECT_GT(per_variant(j), 4 * per_variant(other)) << j << " " << other;
+        for (size_t other : {0u, 1u, 4u, 7u, 11u}) {
+            EXPECT_LT(per_variant(j), 2 * per_variant(other)) << j << " " << other;
+            EXPECT_GT(2 * per_variant(j), per_variant(other)) << j << " " << other;
+        }
 }
 
 TEST(SimulateDenovo, SameSeedSameBytesAndTheRateLeavesTheOtherDraws)

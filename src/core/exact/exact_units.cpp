@@ -99,7 +99,11 @@ void exact_units(const RegionMatrix& g, std::span<const float> weight, std::span
                 u.constant += (w * w) * d * d;
                 continue;
             }
-            u.obs_sum[static_cast<size_t>(s)] += v;
+            // Only enumerated tests (at most 26 units) read the sum, where it
+            // stays below 2^61; with thousands of units it may wrap, which
+            // unsigned arithmetic keeps defined.
+            int64_t& sum = u.obs_sum[static_cast<size_t>(s)];
+            sum = static_cast<int64_t>(static_cast<uint64_t>(sum) + static_cast<uint64_t>(v));
             ++per_unit[static_cast<size_t>(index[static_cast<size_t>(g.trio[static_cast<size_t>(e)])]) + 1];
         }
     }

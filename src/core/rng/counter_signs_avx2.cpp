@@ -12,33 +12,46 @@ constexpr uint32_t philox_m1 = 0xCD9E8D57u;
 constexpr uint32_t philox_w0 = 0x9E3779B9u;
 constexpr uint32_t philox_w1 = 0xBB67AE85u;
 
-// The high and low words of a * m in each of the eight lanes.
-__attribute__((target("avx2"))) inline void mul_hi_lo(__m256i a, __m256i m, __m256i& hi, __m256i& lo)
+// The round keys, k0 + r w0 and k1 + r w1 in every lane, for rounds 0 to 9.
+struct RoundKeys {
+    __m256i k0[10], k1[10];
+};
+
+__attribute__((target("avx2"))) inline RoundKeys round_keys(uint32_t k0, uint32_t k1)
 {
-    const __m256i even = _mm256_mul_epu32(a, m);
-    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), m);
-    lo = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
-    hi = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+    RoundKeys k;
+    for (int round = 0; round < 10; ++round) {
+        k.k0[round] = _mm256_set1_epi32(static_cast<int>(k0));
+        k.k1[round] = _mm256_set1_epi32(static_cast<int>(k1));
+        k0 += philox_w0;
+        k1 += philox_w1;
+    }
+    return k;
 }
 
-// Ten Philox rounds on eight counters, one per lane of c0..c3.
-__attribute__((target("avx2"))) inline void philox8(__m256i& c0, __m256i& c1, __m256i& c2, __m256i& c3,
-                                                  uint32_t k0, uint32_t k1)
+// Ten Philox rounds on 4 * S counters, held as S sets of four in the even
+// words of the 64-bit lanes (the odd words are scratch): a 32 x 32-bit
+// product of an even word is then its whole 64-bit lane, the low word in
+// place and the high word one shift away, with no blending. Several sets
+// side by side hide the products' latency.
+template <int S>
+__attribute__((target("avx2"))) inline void philox_even(__m256i c[S][4], const RoundKeys& k)
 {
     const __m256i m0 = _mm256_set1_epi32(static_cast<int>(philox_m0));
     const __m256i m1 = _mm256_set1_epi32(static_cast<int>(philox_m1));
     for (int round = 0; round < 10; ++round) {
-        __m256i hi0, lo0, hi1, lo1;
-        mul_hi_lo(c0, m0, hi0, lo0);
-        mul_hi_lo(c2, m1, hi1, lo1);
-        const __m256i n0 = _mm256_xor_si256(_mm256_xor_si256(hi1, c1), _mm256_set1_epi32(static_cast<int>(k0)));
-        const __m256i n2 = _mm256_xor_si256(_mm256_xor_si256(hi0, c3), _mm256_set1_epi32(static_cast<int>(k1)));
-        c0 = n0;
-        c1 = lo1;
-        c2 = n2;
-        c3 = lo0;
-        k0 += philox_w0;
-        k1 += philox_w1;
+        for (int h = 0; h < S; ++h) {
+            const __m256i p0 = _mm256_mul_epu32(c[h][0], m0);
+            const __m256i p1 = _mm256_mul_epu32(c[h][2], m1);
+            const __m256i n0 =
+                _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(p1, 32), c[h][1]), k.k0[round]);
+            const __m256i n2 =
+                _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(p0, 32), c[h][3]), k.k1[round]);
+            c[h][0] = n0;
+            c[h][1] = p1;
+            c[h][2] = n2;
+            c[h][3] = p0;
+        }
     }
 }
 
@@ -61,6 +74,58 @@ __attribute__((target("avx2"))) inline void store_interleaved(__m256i x0, __m256
     _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(l2, l3, 0x31));
 }
 
+struct Rows {
+    uint32_t* bits;
+    uint64_t first;
+    size_t row_words;
+    uint32_t n_signs;
+    uint32_t groups;  // of eight outputs per row
+    __m256i seed_hi;
+};
+
+// The counters of group g (row g / groups, outputs from 8 (g % groups)) as
+// two sets: outputs j, j + 2, j + 4, j + 6 in the even words of the first,
+// j + 1, j + 3, ... of the second, so that interleaving the two sets' even
+// words gives the eight in order.
+__attribute__((target("avx2"))) inline void start_group(const Rows& r, uint64_t g, __m256i* set)
+{
+    const uint64_t resample = r.first + g / r.groups;
+    const uint32_t j = static_cast<uint32_t>(g % r.groups) * 8;
+    const __m256i lo = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(resample)));
+    const __m256i hi = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(resample >> 32)));
+    const __m256i base = _mm256_set1_epi32(static_cast<int>(j));
+    set[0] = _mm256_add_epi32(base, _mm256_setr_epi32(0, 0, 2, 0, 4, 0, 6, 0));
+    set[1] = lo;
+    set[2] = hi;
+    set[3] = r.seed_hi;
+    set[4] = _mm256_add_epi32(base, _mm256_setr_epi32(1, 0, 3, 0, 5, 0, 7, 0));
+    set[5] = lo;
+    set[6] = hi;
+    set[7] = r.seed_hi;
+}
+
+// Group g's eight outputs into their row; the last group's words beyond the
+// row go to a scratch block and only the row's part is copied, and the bits
+// above the last sign are cleared.
+__attribute__((target("avx2"))) inline void finish_group(const Rows& r, uint64_t g, const __m256i* set)
+{
+    uint32_t* row = r.bits + static_cast<size_t>(g / r.groups) * r.row_words;
+    __m256i x[4];
+    for (int w = 0; w < 4; ++w)
+        x[w] = _mm256_blend_epi32(set[w], _mm256_slli_epi64(set[4 + w], 32), 0xAA);
+    const size_t at = 32 * static_cast<size_t>(g % r.groups);
+    if (at + 32 <= r.row_words) {
+        store_interleaved(x[0], x[1], x[2], x[3], row + at);
+    } else {
+        alignas(32) uint32_t tail[32];
+        store_interleaved(x[0], x[1], x[2], x[3], tail);
+        for (size_t w = at; w < r.row_words; ++w)
+            row[w] = tail[w - at];
+    }
+    if (at + 32 >= r.row_words && r.n_signs % 32 != 0)
+        row[r.row_words - 1] &= (uint32_t{1} << (r.n_signs % 32)) - 1;
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) void counter_sign_rows_avx2(const CounterSignKey& key, uint64_t first,
@@ -71,30 +136,26 @@ __attribute__((target("avx2"))) void counter_sign_rows_avx2(const CounterSignKey
     const uint32_t k0 = static_cast<uint32_t>(key.seed);
     const uint32_t k1 = key.region;
     const __m256i seed_hi = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(key.seed >> 32)));
-    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    alignas(32) uint32_t tail[32];
-    for (uint32_t r = 0; r < rows; ++r) {
-        const uint64_t resample = first + r;
-        uint32_t* row = bits + static_cast<size_t>(r) * row_words;
-        const __m256i lo = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(resample)));
-        const __m256i hi = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(resample >> 32)));
-        // Eight outputs at a time; the last group's words beyond the row go
-        // to a scratch block and only the row's part is copied.
-        for (uint32_t j = 0; j < outputs; j += 8) {
-            __m256i c0 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(j)), step);
-            __m256i c1 = lo, c2 = hi, c3 = seed_hi;
-            philox8(c0, c1, c2, c3, k0, k1);
-            const size_t at = 4 * static_cast<size_t>(j);
-            if (at + 32 <= row_words) {
-                store_interleaved(c0, c1, c2, c3, row + at);
-            } else {
-                store_interleaved(c0, c1, c2, c3, tail);
-                for (size_t w = at; w < row_words; ++w)
-                    row[w] = tail[w - at];
-            }
-        }
-        if (n_signs % 32 != 0)
-            row[row_words - 1] &= (uint32_t{1} << (n_signs % 32)) - 1;
+    const RoundKeys keys = round_keys(k0, k1);
+    // The groups of eight outputs of every row in order, two at a time
+    // (from one row or two): group g is row g / groups, outputs from
+    // 8 (g % groups).
+    const Rows at{bits, first, row_words, n_signs, (outputs + 7) / 8, seed_hi};
+    const uint64_t total = static_cast<uint64_t>(rows) * at.groups;
+    uint64_t g = 0;
+    for (; g + 2 <= total; g += 2) {
+        __m256i c[4][4];
+        start_group(at, g, c[0]);
+        start_group(at, g + 1, c[2]);
+        philox_even<4>(c, keys);
+        finish_group(at, g, c[0]);
+        finish_group(at, g + 1, c[2]);
+    }
+    if (g < total) {
+        __m256i c[2][4];
+        start_group(at, g, c[0]);
+        philox_even<2>(c, keys);
+        finish_group(at, g, c[0]);
     }
 }
 #else

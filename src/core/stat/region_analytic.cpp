@@ -1,5 +1,6 @@
 #include "core/stat/region_analytic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -7,6 +8,7 @@
 #include "core/data/run_data.h"
 #include "core/exact/exact_tail.h"
 #include "core/stat/region_facts.h"
+#include "core/vctail/vc_saddlepoint.h"
 
 AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
                                     int32_t n, float centre, int32_t stat_choice, RegionAnalytic& scratch)
@@ -74,11 +76,39 @@ AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float
                          stat_choice};
 }
 
+namespace {
+
+// p_analytic once the region is in scratch.a and, for the variance
+// component, its units in scratch.units: the block saddlepoint
+// (core/vctail), or the chi-square form where that has no value.
+double p_analytic_of(const RegionWork& w, const AnalyticInput& in, int32_t stat_choice,
+                     float q_obs, RegionAnalytic& scratch)
+{
+    if (stat_choice == 0 && w.n_selected > 0 && scratch.units.k > 0 && std::isfinite(q_obs)) {
+        vc_law(scratch.units, VcLawSettings{}, scratch.law, scratch.law_scratch);
+        const double p = vc_saddlepoint_tail(scratch.law, static_cast<double>(q_obs));
+        if (std::isfinite(p) && !vc_tail_guarded(scratch.law))
+            return p;
+        if (std::isfinite(p)) {
+            // Variants cut apart that share units: the tail can come out
+            // too thin there, so never below the three-cumulant form.
+            const double wide = analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+            return std::isfinite(wide) ? std::max(p, wide) : p;
+        }
+    }
+    return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+}
+
+} // namespace
+
 double region_p_analytic(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
                          float centre, int32_t stat_choice, float q_obs, RegionAnalytic& scratch)
 {
     const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
-    return analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
+    if (stat_choice == 0)
+        exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
+                    scratch.index);
+    return p_analytic_of(w, in, stat_choice, q_obs, scratch);
 }
 
 RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, int32_t n,
@@ -87,9 +117,9 @@ RegionTails region_tails(const RegionWork& w, const std::vector<float>& pheno, i
 {
     RegionTails t;
     const AnalyticInput in = region_analytic_input(w, pheno, n, centre, stat_choice, scratch);
-    t.p_analytic = analytic_pvalue(scratch.a, w.weight, in, q_obs, scratch.s).p;
     exact_units(scratch.a, w.weight, in.pheno, in.centre, in.products, scratch.units,
                 scratch.index);
+    t.p_analytic = p_analytic_of(w, in, stat_choice, q_obs, scratch);
     const ExactTail e = stat_choice == 1 ? exact_burden(scratch.units, exact_max)
                                 : exact_vc(scratch.units, exact_max);
     t.p_exact = e.p;

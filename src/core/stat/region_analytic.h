@@ -12,6 +12,7 @@
 #include "core/exact/exact_skato.h"
 #include "core/exact/exact_units.h"
 #include "core/region/assemble.h"
+#include "core/vctail/vc_law.h"
 
 // One per thread, reused from region to region.
 struct RegionAnalytic {
@@ -27,6 +28,9 @@ struct RegionAnalytic {
     ExactUnits units;
     std::vector<int32_t> index;
     ExactSkatoScratch skato;
+    // The variance component's law for its saddlepoint p_analytic.
+    VcLaw law;
+    VcLawScratch law_scratch;
 };
 
 // The region as the analytic and exact rooms read it: scratch.a (and, for
@@ -34,7 +38,10 @@ struct RegionAnalytic {
 AnalyticInput region_analytic_input(const RegionWork& w, const std::vector<float>& pheno,
                                     int32_t n, float centre, int32_t stat_choice, RegionAnalytic& scratch);
 
-// NaN where undefined (see analytic_pvalue). When w flips families, the
+// NaN where undefined (see analytic_pvalue). The variance component's is
+// the saddlepoint on its law of independent blocks (core/vctail), the
+// three-cumulant chi-square (analytic_pvalue) only where that has no value.
+// When w flips families, the
 // matrix is over families: a family's entry in a column is the sum over its
 // children of r_t G[t][c], in double precision (a family of one child has
 // its trio's entry, bit for bit).

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,6 @@ const TsvRow* find_row(const std::vector<TsvRow>& rows, const std::string& a, co
         if (r.size() > 1 && r[0] == a && r[1] == b)
             return &r;
     return nullptr;
-}
-
-std::string shortest(double v)
-{
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 size_t column_of(const std::vector<TsvRow>& rows, const std::string& name)
@@ -352,16 +344,8 @@ TEST(DenovoStudy, SimulatedNullCalibratesAndPlantedGenesLead)
                                              "--out", dir + "_st"},
                                             d.path);
         ASSERT_EQ(p.status, 0) << p.err;
-        // GENE1..GENE3 (no signal regions before them) back at the null rate.
-        std::string rates;
-        for (const std::string& l : split_on(read_file(d.path + "/" + dir + "_sim/mutation_rates.tsv"), '\n')) {
-            const std::vector<std::string> f = split_on(l, '\t');
-            const bool enriched = planted && (f[0] == "GENE1" || f[0] == "GENE2" || f[0] == "GENE3");
-            rates += f[0] + '\t' + (enriched ? shortest(std::stod(f[1]) / 15) : f[1]) + '\n';
-        }
-        d.file(dir + "_rates.tsv", rates);
         const ProgramResult r = run_orvane(d, {"--study", dir + "_st", "--out", dir + "_o", "--n-perm", "10",
-                                               "--mutation-rates", dir + "_rates.tsv"});
+                                               "--mutation-rates", dir + "_sim/mutation_rates.tsv"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<TsvRow> c = tsv_lines(read_file(d.path + "/" + dir + "_o/denovo_classes.tsv"));
         std::vector<TsvRow> g = tsv_lines(read_file(d.path + "/" + dir + "_o/denovo_genes.tsv"));
