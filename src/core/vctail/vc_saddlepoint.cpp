@@ -61,21 +61,27 @@ double log_cosh(double x)
     return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453094;
 }
 
-// log E exp(s S^2), S = sum_t s_t b_t, s > 0, through the Gaussian
-// integral exp(s S^2) = E_z exp(sqrt(2 s) z S):
-//   E exp(s S^2) = E_z prod_t cosh(sqrt(2 s) b_t z),
+// log E exp(s S^2), S = sum_t s_t b_t, s > 0, and its first two
+// derivatives, through the Gaussian integral exp(s S^2) = E_z exp(c z S),
+// c = sqrt(2 s):
+//   E exp(s S^2) = E_z prod_t cosh(c b_t z),
 // an even integrand exp(f(z)), f = -z^2 / 2 + sum_t log cosh(c b_t z), with
-// one peak on z >= 0 (f'' falls with |z|). The trapezoidal rule on a grid
-// a quarter of the peak's width apart (from its curvature or, where that
-// vanishes, its quartic term), out to where the integrand is below
-// 1e-18 of its peak, is accurate to rounding for such a smooth integrand.
-double column_log_mgf(std::span<const double> b, double s)
+// one peak on z >= 0 (f'' falls with |z|). Written in y = c z the normal
+// kernel carries all of s, so under the tilted law of z (density
+// proportional to the integrand), K' = (E z^2 - 1) / (2 s) and
+// K'' = (E z^4 - 6 E z^2 + 3) / (4 s^2) - K'^2, no differences of K. The
+// trapezoidal rule on a grid a quarter of the peak's width apart (from its
+// curvature or, where that vanishes, its quartic term), out to where the
+// integrand is below 1e-18 of its peak, is accurate to rounding for such
+// a smooth integrand.
+void column_cgf_positive(std::span<const double> b, double s, VcCgf& k)
 {
     const double c = std::sqrt(2.0 * s);
-    double v = 0.0, sum_abs = 0.0;
+    double v = 0.0, sum_abs = 0.0, b4 = 0.0;
     for (double x : b) {
         v += x * x;
         sum_abs += std::fabs(x);
+        b4 += (x * x) * (x * x);
     }
     auto f = [&](double z) {
         double r = -0.5 * z * z;
@@ -105,36 +111,39 @@ double column_log_mgf(std::span<const double> b, double s)
     }
     // Near c^2 sum b^2 = 1 the peak is flat to second order and its width
     // is set by the quartic term, -c^4 sum b^4 z^4 / 12: the finer of both.
-    double b4 = 0.0;
-    for (double x : b)
-        b4 += (x * x) * (x * x);
     const double quartic_width = std::pow(12.0 / (c * c * c * c * b4), 0.25);
     const double width = std::min(1.0 / std::sqrt(std::max(-curve, 1e-300)), quartic_width);
     const double h = 0.25 * width;
     const double top = f(peak);
     const int64_t at = static_cast<int64_t>(std::llround(peak / h));
-    double sum = 0.0;
-    for (int64_t i = at;; ++i) {
-        const double g = std::exp(f(static_cast<double>(i) * h) - top);
-        sum += i == 0 ? 0.5 * g : g;
-        if (g < 1e-18 || i - at > 100000)
+    double s0 = 0.0, s2 = 0.0, s4 = 0.0;
+    auto add = [&](int64_t i) {
+        const double z = static_cast<double>(i) * h;
+        const double g = std::exp(f(z) - top) * (i == 0 ? 0.5 : 1.0);
+        s0 += g;
+        s2 += g * z * z;
+        s4 += g * (z * z) * (z * z);
+        return g;
+    };
+    for (int64_t i = at;; ++i)
+        if (add(i) < 1e-18 * (i == 0 ? 0.5 : 1.0) || i - at > 100000)
             break;
-    }
-    for (int64_t i = at - 1; i >= 0; --i) {
-        const double g = std::exp(f(static_cast<double>(i) * h) - top);
-        sum += i == 0 ? 0.5 * g : g;
-        if (g < 1e-18)
+    for (int64_t i = at - 1; i >= 0; --i)
+        if (add(i) < 1e-18 * (i == 0 ? 0.5 : 1.0))
             break;
-    }
     // Both halves of the even integrand, against the normal density.
-    return top + std::log(2.0 * h * sum / sqrt_2pi);
+    const double m2 = s2 / s0, m4 = s4 / s0;
+    const double k1 = (m2 - 1.0) / (2.0 * s);
+    k.k0 += top + std::log(2.0 * h * s0 / sqrt_2pi);
+    k.k1 += k1;
+    k.k2 += (m4 - 6.0 * m2 + 3.0) / (4.0 * s * s) - k1 * k1;
 }
 
-// The piece's K, K', K'' at s: by the integral above with central
-// differences for s > 0; for s <= 0 (the lower tail, and the first 1e-6 / v
-// above it) a shifted and scaled chi-square with its exact mean, variance
-// and third cumulant, v, 2 (p1^2 - p2) and 8 (p1^3 - 3 p1 p2 + 2 p3) with
-// p_j = sum_t b_t^(2j), so that both sides of the mean meet.
+// The piece's K, K', K'' at s: by the integral above for s > 0; for
+// s <= 0 (the lower tail, and the first 1e-6 / v above it) a shifted and
+// scaled chi-square with its exact mean, variance and third cumulant, v,
+// 2 (p1^2 - p2) and 8 (p1^3 - 3 p1 p2 + 2 p3) with p_j = sum_t b_t^(2j),
+// so that both sides of the mean meet.
 void column_cgf(std::span<const double> b, double s, VcCgf& k)
 {
     double v = 0.0, p2 = 0.0, p3 = 0.0;
@@ -157,12 +166,7 @@ void column_cgf(std::span<const double> b, double s, VcCgf& k)
         k.k3 += 8.0 * dof * r * r * r;
         return;
     }
-    const double d = 1e-3 * s;
-    const double minus = column_log_mgf(b, s - d), mid = column_log_mgf(b, s),
-                 plus = column_log_mgf(b, s + d);
-    k.k0 += mid;
-    k.k1 += (plus - minus) / (2.0 * d);
-    k.k2 += (plus - 2.0 * mid + minus) / (d * d);
+    column_cgf_positive(b, s, k);
 }
 
 } // namespace
@@ -250,10 +254,17 @@ double vc_saddlepoint_tail(const VcLaw& law, double q, const VcTailOptions& opti
         return q <= top.value + tie ? top.prob : 0.0;
     if (bottom.bounded && q <= bottom.value + tie)
         return 1.0;
-    // Near the mean the formula divides 0 by 0: its limit there.
-    const double centre = 0.5 - at0.k3 / (6.0 * var * sd * sqrt_2pi);
-    if (std::fabs(q - mean) <= 1e-6 * sd)
-        return std::clamp(centre, top.bounded ? top.prob : 0.0, 1.0);
+    // Near the mean the formula divides 0 by 0, and its value rests on
+    // differences of nearly equal numbers: within a quarter of a standard
+    // deviation the one-term Edgeworth tail stands in (p between 0.4 and
+    // 0.6, where no decision is made).
+    const double z = (q - mean) / sd;
+    const double skew = at0.k3 / (var * sd);
+    const double centre = 0.5 - skew / (6.0 * sqrt_2pi);
+    if (std::fabs(z) < 0.25) {
+        const double e = upper_normal(z) + std::exp(-0.5 * z * z) / sqrt_2pi * skew / 6.0 * (z * z - 1.0);
+        return std::clamp(e, top.bounded ? top.prob : 0.0, 1.0);
+    }
 
     // K' = q on the side of q; its domain ends at the nearest pole of a
     // Gaussian block, else it is bounded by Q's extreme value.

@@ -135,6 +135,13 @@ TEST(VcSaddlepoint, IsAProbabilityFallingWithQOnTheEdgeCases)
             EXPECT_LE(p, last * (1 + 1e-9) + 1e-15) << "k " << c.k << " z " << z;
             last = p;
         }
+        // Next to the mean, where the saddlepoint's terms nearly cancel (a
+        // variant of many carriers once gave 0 there): a tail near 1/2.
+        for (double z : {-0.3, -0.1, -1e-4, 1e-4, 0.01, 0.1, 0.3}) {
+            const double p = vc_saddlepoint_tail(law, k.k1 + z * sd);
+            EXPECT_GT(p, 0.15) << "k " << c.k << " z " << z;
+            EXPECT_LT(p, 0.85) << "k " << c.k << " z " << z;
+        }
     }
 }
 
