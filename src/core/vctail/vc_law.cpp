@@ -57,11 +57,10 @@ struct Block {
     int32_t k;
 };
 
-// Every sign pattern of the block (unit 0 kept +), in Gray-code order on
-// exact fixed-point sums; the distinct values with their probabilities.
-void exact_block(const ExactUnits& u, const Block& b, VcLaw& law, VcLawScratch& s)
+// Local column numbers: s.local[c] for the shared columns of the block, in
+// the order its units carry them; s.cols the columns themselves.
+void number_block_columns(const ExactUnits& u, const Block& b, VcLawScratch& s)
 {
-    // Local column numbers: s.local[c] for the shared columns of the block.
     s.cols.clear();
     for (int32_t i = 0; i < b.k; ++i) {
         const int32_t* piece = b.entry + b.start[i];
@@ -74,6 +73,13 @@ void exact_block(const ExactUnits& u, const Block& b, VcLaw& law, VcLawScratch& 
             }
         }
     }
+}
+
+// Every sign pattern of the block (unit 0 kept +), in Gray-code order on
+// exact fixed-point sums; the distinct values with their probabilities.
+void exact_block(const ExactUnits& u, const Block& b, VcLaw& law, VcLawScratch& s)
+{
+    number_block_columns(u, b, s);
     s.sums.assign(s.cols.size(), 0);
     for (int32_t i = 0; i < b.k; ++i) {
         const int32_t* piece = b.entry + b.start[i];
@@ -161,18 +167,7 @@ bool gaussian_block(const ExactUnits& u, const Block& b, const VcLawSettings& se
                     VcLaw& law, VcLawScratch& s)
 {
     const int scale = -u.vc_exponent;
-    s.cols.clear();
-    for (int32_t i = 0; i < b.k; ++i) {
-        const int32_t* piece = b.entry + b.start[i];
-        for (const int32_t* x = piece; x < b.entry + b.start[i + 1]; ++x) {
-            const int32_t e = *x;
-            const int32_t c = u.col[static_cast<size_t>(e)];
-            if (s.local[static_cast<size_t>(c)] < 0) {
-                s.local[static_cast<size_t>(c)] = static_cast<int32_t>(s.cols.size());
-                s.cols.push_back(c);
-            }
-        }
-    }
+    number_block_columns(u, b, s);
     const size_t m = s.cols.size();
     auto a_of = [&](int32_t e) {
         return std::ldexp(static_cast<double>(u.value[static_cast<size_t>(e)]), scale);
